@@ -1,0 +1,83 @@
+#include "app/BackupList.h"
+
+#include "platform/dos/dos.h"
+
+bool SortedStringList::Less::operator()(const Key& a, const Key& b) const
+{
+    const int c = dos::compareNoCase(a.text, b.text);
+    if (c != 0) return c < 0;
+    return a.seq < b.seq;
+}
+
+std::size_t SortedStringList::placeFor(std::string_view item) const
+{
+    return tree_.order_of_key(Key{std::string(item), nextSeq_});
+}
+
+std::size_t SortedStringList::add(std::string_view item)
+{
+    Key key{std::string(item), nextSeq_++};
+    const std::size_t index = tree_.order_of_key(key);
+    tree_.insert(std::move(key));
+    return index;
+}
+
+void SortedStringList::removeAt(std::size_t index)
+{
+    tree_.erase(tree_.find_by_order(index));
+}
+
+void SortedStringList::clear()
+{
+    tree_.clear();
+    nextSeq_ = 0;
+}
+
+const std::string& SortedStringList::at(std::size_t index) const
+{
+    return tree_.find_by_order(index)->text;
+}
+
+std::vector<std::string> SortedStringList::items() const
+{
+    std::vector<std::string> out;
+    out.reserve(tree_.size());
+    for (const Key& k : tree_) out.push_back(k.text);
+    return out;
+}
+
+int BackupListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(list_.size());
+}
+
+QVariant BackupListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return QString::fromStdString(list_.at(static_cast<std::size_t>(index.row())));
+    return {};
+}
+
+std::size_t BackupListModel::add(std::string_view item)
+{
+    const std::size_t row = list_.placeFor(item);
+    beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
+    list_.add(item);
+    endInsertRows();
+    return row;
+}
+
+void BackupListModel::removeAt(std::size_t index)
+{
+    beginRemoveRows({}, static_cast<int>(index), static_cast<int>(index));
+    list_.removeAt(index);
+    endRemoveRows();
+}
+
+void BackupListModel::clear()
+{
+    beginResetModel();
+    list_.clear();
+    endResetModel();
+}

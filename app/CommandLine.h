@@ -1,0 +1,25 @@
+// The command line: subcommands that reuse the program's units without the
+// window. Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or skipped.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum ExitCode { Done = 0, Failed = 1, BadUsage = 2, Skipped = 3 };
+
+// Options that change how the window starts.
+struct WindowOptions {
+    bool classicLook = false;
+};
+
+// Runs a subcommand when the arguments name one and returns its exit code;
+// returns nothing when the window should open (with `window` filled in).
+std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window);
+
+// The usage text of --help.
+std::string usage();
+
+} // namespace cli

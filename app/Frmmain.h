@@ -1,0 +1,121 @@
+// The main window: menus, toolbar, the project and date fields, the backup
+// list and the status bar. Every command is a handler of this form.
+#pragma once
+
+#include "app/BackupList.h"
+#include "components/Form3d.h"
+
+#include <QListView>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+// The backup list box: items kept in its own order, several selectable.
+class TListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget* parent = nullptr);
+    BackupListModel& model() { return model_; }
+    const BackupListModel& model() const { return model_; }
+    std::size_t count() const { return model_.list().size(); }
+    const std::string& item(std::size_t i) const { return model_.list().at(i); }
+    std::size_t add(const std::string& item) { return model_.add(item); }
+    void clear() { model_.clear(); }
+    void removeAt(std::size_t i) { model_.removeAt(i); }
+    bool isSelected(std::size_t i) const;
+    void setSelected(std::size_t i, bool selected);
+
+private:
+    BackupListModel model_;
+};
+
+class TMainForm : public TForm3D {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    // Switches every command that needs a list.
+    void EnableListCommands(bool enable);
+    // Rewrites the file count and byte total panels.
+    void ShowTotals(bool count);
+    // Shows one blank and the application's current hint in labProgress.
+    void ShowStatusHint(const std::string& hint);
+    // Writes a status text into labProgress and repaints it at once.
+    void SetProgress(const std::string& text);
+    // "Pelbury", or "Pelbury - " and the set name.
+    void SetCaption(bool withSetName);
+
+    // Controls, named as the layout names them.
+    QFrame* Toolbar = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* labProject = nullptr;
+    QLabel* label10 = nullptr;
+    QLineEdit* labModified = nullptr;
+    QLabel* Label2 = nullptr;
+    TListBox* lstFiles = nullptr;
+    QFrame* Status = nullptr;
+    QLabel* labProgress = nullptr;
+    QLabel* labTotFiles = nullptr;
+    QLabel* labTotBytes = nullptr;
+
+    QMenu* mnuBackup = nullptr;
+    QAction* mnuNew = nullptr;
+    QAction* mnuOpen = nullptr;
+    QAction* mnuSave = nullptr;
+    QAction* mnuStartBackup = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuRevert = nullptr;
+    QMenu* mnuFiles = nullptr;
+    QAction* mnuAppend = nullptr;
+    QAction* mnuDelete = nullptr;
+    QAction* mnuInclude = nullptr;
+    QAction* mnuRunVB = nullptr;
+    QMenu* mnuSettings = nullptr;
+    QAction* mnuPrgSettings = nullptr;
+    QAction* mnuExclude = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* SearchforHelpOn1 = nullptr;
+    QAction* HowtoUseHelp1 = nullptr;
+    QAction* About1 = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* mnuPopupAppend = nullptr;
+    QAction* mnuPopupDelete = nullptr;
+
+    QToolButton* btnNew = nullptr;
+    QToolButton* btnOpen = nullptr;
+    QToolButton* btnSave = nullptr;
+    QToolButton* btnStart = nullptr;
+    QToolButton* btnVB = nullptr;
+    QToolButton* btnAppend = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QToolButton* btnPrint = nullptr;
+    QToolButton* btnHelp = nullptr;
+
+public slots:
+    void mnuExitClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildMenus();
+    void buildToolbar();
+    void buildPanels();
+    QAction* addItem(QMenu* menu, const char* name, const char* caption, const char* shortcut,
+                     const char* hint);
+    QToolButton* addButton(const char* name, int left, int picture, const char* hint);
+};
+
+extern TMainForm* MainForm;

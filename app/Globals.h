@@ -1,0 +1,15 @@
+// State the Parts of the program share for the whole run.
+#pragma once
+
+#include "components/bounded.h"
+
+#include <string>
+
+// The list changed since it was last saved or opened.
+extern bool ModifiedFlag;
+// Name of the current set; shown in the caption and the report.
+extern ShortString<128> BackupSetName;
+// Full path of the project file the list belongs to.
+extern ShortString<255> ProjectFileName;
+// The application's help file ("PELBURY.HLP"), set by the main window.
+extern std::string ApplicationHelpFile;

@@ -1,0 +1,24 @@
+// The main block: platform set-up, the application title, the main window,
+// and the message loop until the main window has closed.
+#include "app/CommandLine.h"
+#include "app/Frmmain.h"
+#include "platform/fonts/fonts.h"
+#include "platform/ui/application.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    cli::WindowOptions window;
+    if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window)) return *code;
+
+    ui::Application app(argc, argv);
+    // The title of the program's task-list entry and of its icon.
+    QCoreApplication::setApplicationName("Pelbury v1.1");
+    fonts::installSubstitutes();
+    TMainForm form;
+    form.show();
+    app.exec();
+    return 0;
+}

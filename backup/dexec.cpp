@@ -1,0 +1,101 @@
+#include "backup/dexec.h"
+
+#include "platform/exec/exec.h"
+#include "platform/ui/application.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// One turn of the wait: handle what is pending, then sleep in the event loop
+// until something arrives or a short while has passed, so a long wait keeps
+// the windows alive without spinning a core.
+void pumpAndPause()
+{
+    constexpr auto pause = std::chrono::milliseconds(25);
+    ui::processMessages();
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(pause);
+        return;
+    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(pause);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+int showCodeFor(TExec::Tshow show)
+{
+    switch (show) {
+    case TExec::Minimized: return exec::swShowMinNoActive;
+    case TExec::Maximized: return exec::swShowMaximized;
+    case TExec::Normal: break;
+    }
+    return exec::swShowNormal;
+}
+
+} // namespace
+
+TExec::TExec(QObject* owner) : QObject(owner) {}
+
+TExec::~TExec() = default;
+
+std::string TExec::messageFor(int reasoncode)
+{
+    switch (reasoncode) {
+    case 0: return "Out Of Memory";
+    case 3: return "Path Not Found";
+    case 5: return "Sharing Violation";
+    case 6: return "Library/Segment Error";
+    case 8: return "Out of Memory";
+    case 10: return "Incorrect Windows Version";
+    case 11: return "Invalid File";
+    case 12: return "Incorrect DOS Version";
+    case 13: return "Incorrect DOS Version";
+    case 14: return "No Association for File Type";
+    case 15: return "Incorrect Windows Version";
+    case 16: return "Program Already Running";
+    case 19: return "File is Compressed";
+    case 20: return "Invalid DLL";
+    case 21: return "Program Requires 32-bit Extensions";
+    default: return "File Not Found";
+    }
+}
+
+void TExec::Execute()
+{
+    message_ = "";
+    returncode_ = 0;
+    reasoncode_ = 0;
+    instance_ = 0;
+
+    // A monotonic clock: a wait that runs past midnight still ends.
+    const auto start = std::chrono::steady_clock::now();
+    const int showCode = showCodeFor(show_);
+    const ShortString<255> cmdLine(progName_.str() + " " + progParams_.str());
+
+    const auto r = static_cast<std::uint16_t>(exec::winExec(cmdLine, showCode));
+    if (r < 32) {
+        returncode_ = 1;
+        reasoncode_ = static_cast<std::int16_t>(r);
+        message_ = messageFor(r);
+        return;
+    }
+    instance_ = r;
+    if (!wait_) return;
+    for (;;) {
+        if (exec::getModuleUsage(instance_) <= 0) break;
+        pumpAndPause();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto s = static_cast<std::uint16_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+        if (timeout_ != 0 && timeout_ < s) {
+            returncode_ = 2;
+            break;
+        }
+    }
+}

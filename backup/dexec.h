@@ -1,0 +1,66 @@
+// TExec: starts another program from a command line, optionally waits for it
+// to end or for a time limit, and reports the outcome in read-only properties
+// instead of raising errors.
+#pragma once
+
+#include "components/bounded.h"
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+
+class TExec : public QObject {
+    Q_OBJECT
+public:
+    enum Tshow { Normal, Minimized, Maximized };
+    Q_ENUM(Tshow)
+
+private:
+    Q_PROPERTY(std::string ProgName READ progName WRITE setProgName)
+    Q_PROPERTY(std::string ProgParams READ progParams WRITE setProgParams)
+    Q_PROPERTY(Tshow Show READ show WRITE setShow)
+    Q_PROPERTY(bool Wait READ wait WRITE setWait)
+    Q_PROPERTY(quint16 Timeout READ timeout WRITE setTimeout)
+    Q_PROPERTY(qint16 Returncode READ returncode)
+    Q_PROPERTY(qint16 Reasoncode READ reasoncode)
+    Q_PROPERTY(quint16 Instance READ instance)
+    Q_PROPERTY(std::string Message READ message)
+
+public:
+    explicit TExec(QObject* owner = nullptr);
+    ~TExec() override;
+
+    const std::string& progName() const { return progName_; }
+    void setProgName(const std::string& s) { progName_ = s; }
+    const std::string& progParams() const { return progParams_; }
+    void setProgParams(const std::string& s) { progParams_ = s; }
+    Tshow show() const { return show_; }
+    void setShow(Tshow s) { show_ = s; }
+    bool wait() const { return wait_; }
+    void setWait(bool w) { wait_ = w; }
+    std::uint16_t timeout() const { return timeout_; }
+    void setTimeout(std::uint16_t seconds) { timeout_ = seconds; }
+
+    std::int16_t returncode() const { return returncode_; }
+    std::int16_t reasoncode() const { return reasoncode_; }
+    std::uint16_t instance() const { return instance_; }
+    const std::string& message() const { return message_; }
+
+    // Starts ProgName with ProgParams; waits when Wait is set. A failed start
+    // is reported through Returncode 1, Reasoncode and Message, never raised.
+    void Execute();
+
+    // The failure text for a start failure code (0 to 31).
+    static std::string messageFor(int reasoncode);
+
+private:
+    ShortString<255> progName_;
+    ShortString<255> progParams_;
+    Tshow show_ = Normal;
+    bool wait_ = false;
+    std::uint16_t timeout_ = 0;
+    std::int16_t returncode_ = 0;
+    std::int16_t reasoncode_ = 0;
+    std::uint16_t instance_ = 0;
+    ShortString<255> message_;
+};

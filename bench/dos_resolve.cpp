@@ -1,0 +1,91 @@
+// Case-insensitive DOS path lookup against a plain stat() of the exact host name.
+//
+// A directory of 5,000 files with lower-case names; 10,000 DOS paths spelled in
+// capitals, so every one misses the exact-name test and needs the cached listing.
+#include "platform/dos/dos.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+constexpr int kFiles = 5000;
+constexpr int kPaths = 10000;
+constexpr int kRounds = 7;
+
+double millisSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main()
+{
+    char tmpl[] = "/tmp/pelbury-bench-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string root = tmpl;
+    const std::string dir = root + "/proj";
+    std::filesystem::create_directory(dir);
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "unit%04d.pas", i);
+        names.emplace_back(name);
+        std::ofstream(dir + "/" + name) << "x";
+    }
+    ::setenv("PELBURY_DRIVES", ("B=" + root).c_str(), 1);
+    dos::reloadDrives();
+
+    std::vector<int> order(kPaths);
+    for (int i = 0; i < kPaths; ++i) order[i] = i % kFiles;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    std::vector<std::string> hostPaths, dosPaths;
+    for (const int i : order) {
+        hostPaths.push_back(dir + "/" + names[i]);
+        dosPaths.push_back("B:\\PROJ\\" + dos::upper(names[i]));
+    }
+
+    double bestStat = 1e300, bestResolve = 1e300, firstResolve = 0;
+    std::size_t wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        int found = 0;
+        for (const auto& p : hostPaths) {
+            struct stat st {};
+            found += ::stat(p.c_str(), &st) == 0;
+        }
+        bestStat = std::min(bestStat, millisSince(start));
+        if (found != kPaths) wrong += std::size_t(kPaths - found);
+
+        start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < dosPaths.size(); ++i)
+            if (dos::toHost(dosPaths[i]) != hostPaths[i]) ++wrong;
+        const double t = millisSince(start);
+        if (round == 0) firstResolve = t;
+        bestResolve = std::min(bestResolve, t);
+    }
+    std::filesystem::remove_all(root);
+
+    std::printf("dos_resolve: %d upper-case DOS paths into a directory of %d lower-case files\n", kPaths, kFiles);
+    std::printf("  stat() of the exact host names : %8.2f ms  (%.0f ns a path)\n", bestStat, bestStat * 1e6 / kPaths);
+    std::printf("  dos::toHost of the DOS paths   : %8.2f ms  (%.0f ns a path; first run, listings read: %.2f ms)\n",
+                bestResolve, bestResolve * 1e6 / kPaths, firstResolve);
+    std::printf("  ratio toHost / stat            : %8.2fx (target at most 1.5x)\n", bestResolve / bestStat);
+    if (wrong) {
+        std::printf("  WRONG RESULTS: %zu\n", wrong);
+        return 1;
+    }
+    return 0;
+}

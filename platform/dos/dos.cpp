@@ -1,0 +1,608 @@
+// Drive table, DOS paths, case-insensitive lookup, directory search, disks.
+#include "platform/dos/dos.h"
+
+#include "platform/dos/listing.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace dos {
+namespace {
+
+struct State {
+    bool loaded = false;
+    std::vector<Drive> drives;               // in letter order
+    std::vector<std::string> physicalRoots;  // per drive: its root with links resolved, if that differs
+    std::array<std::string, 26> current{};   // per drive: current directory as a DOS path, empty = root
+    char drive = 'C';
+};
+
+State& rawState()
+{
+    static State s;
+    return s;
+}
+
+State& state()
+{
+    State& s = rawState();
+    if (!s.loaded) reloadDrives();
+    return s;
+}
+
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+char foldChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+char upperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Adds the components of `text` to `parts`, folding "." and "..";
+// ".." never climbs above the root.
+template <typename IsSep>
+void addComponents(std::vector<std::string_view>& parts, std::string_view text, IsSep isSep)
+{
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t j = i;
+        while (j < text.size() && !isSep(text[j])) ++j;
+        const std::string_view c = text.substr(i, j - i);
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.push_back(c);
+        }
+        i = j + 1;
+    }
+}
+
+std::string hostWorkingDirectory()
+{
+    std::vector<char> buf(PATH_MAX);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE) return "/";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+// Absolute, "." and ".." folded, no doubled or trailing '/' (except "/").
+std::string normalizeHost(std::string_view path)
+{
+    std::string base;
+    std::vector<std::string_view> parts;
+    if (path.empty() || path.front() != '/') {
+        base = hostWorkingDirectory();
+        addComponents(parts, base, [](char c) { return c == '/'; });
+    }
+    addComponents(parts, path, [](char c) { return c == '/'; });
+    std::string out;
+    for (const auto& p : parts) {
+        out += '/';
+        out += p;
+    }
+    return out.empty() ? "/" : out;
+}
+
+void appendHost(std::string& host, std::string_view name)
+{
+    if (host.empty() || host.back() != '/') host += '/';
+    host += name;
+}
+
+bool isUnderRoot(std::string_view path, std::string_view root)
+{
+    if (root == "/") return true;
+    return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+int driveIndex(char letter)
+{
+    letter = upperChar(letter);
+    return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+}
+
+std::string homeDirectory()
+{
+    if (const char* h = std::getenv("HOME"); h && *h) return h;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+// The name `comp` has in host directory `dir`: the exact name if it exists,
+// else the first case-insensitive match in name order.
+std::optional<std::string> lookup(const std::string& dir, std::string_view comp)
+{
+    if (const detail::Listing* l = detail::cachedListing(dir)) return l->find(comp);
+    std::string exact = dir;
+    appendHost(exact, comp);
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return std::string(comp);
+    if (errno != ENOENT) return std::nullopt;
+    if (const detail::Listing* l = detail::listing(dir)) return l->find(comp);
+    return std::nullopt;
+}
+
+struct Resolved {
+    bool mapped = false;
+    std::string host;
+    std::string dos;            // expanded, components spelled as found on the host
+    bool exists = true;         // every component was found
+    bool parentExists = true;   // every component but the last was found
+};
+
+Resolved resolve(std::string_view dosPath)
+{
+    const std::string full = expand(dosPath);
+    const auto root = driveRoot(full[0]);
+    if (!root) return {};
+    Resolved r;
+    r.mapped = true;
+    r.host = *root;
+    r.dos = full.substr(0, 3);
+    std::vector<std::string_view> comps;
+    addComponents(comps, std::string_view(full).substr(3), isSeparator);
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+        if (i + 1 == comps.size()) r.parentExists = r.exists;
+        std::string name(comps[i]);
+        if (r.exists) {
+            if (auto found = lookup(r.host, comps[i])) name = std::move(*found);
+            else r.exists = false;
+        }
+        appendHost(r.host, name);
+        if (i > 0) r.dos += '\\';
+        r.dos += name;
+    }
+    return r;
+}
+
+int missingError(const Resolved& r)
+{
+    return r.parentExists ? FileNotFound : PathNotFound;
+}
+
+int hostError(const Resolved& r, int err)
+{
+    return err == ENOENT ? missingError(r) : errorFromErrno(err);
+}
+
+SearchRec record(std::string name, const std::string& host, const struct stat& st)
+{
+    SearchRec rec;
+    rec.mtime = st.st_mtim.tv_sec;
+    if (S_ISDIR(st.st_mode)) rec.attr |= faDirectory;
+    else rec.size = st.st_size;
+    if (!name.empty() && name.front() == '.') rec.attr |= faHidden;
+    if (::access(host.c_str(), W_OK) != 0) rec.attr |= faReadOnly;
+    rec.name = std::move(name);
+    return rec;
+}
+
+// '?' stands for one character, so it takes a whole UTF-8 sequence.
+std::size_t charLength(std::string_view s, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+    if (i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+bool globMatch(std::string_view name, std::string_view pat)
+{
+    std::size_t n = 0, p = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pat.size() && pat[p] == '?') {
+            n += charLength(name, n);
+            ++p;
+        } else if (p < pat.size() && foldChar(pat[p]) == foldChar(name[n])) {
+            ++n;
+            ++p;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+} // namespace
+
+// ---- errors -----------------------------------------------------------------------
+
+int errorFromErrno(int err)
+{
+    switch (err) {
+    case 0: return Ok;
+    case ENOENT: return FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return PathNotFound;
+    case EMFILE:
+    case ENFILE: return TooManyOpenFiles;
+    case EBADF: return InvalidHandle;
+    case ENOMEM: return NotEnoughMemory;
+    case EXDEV: return NotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DiskFull;
+    case EEXIST: return FileExists;
+    case EIO: return WriteFault;
+    default: return AccessDenied;   // EACCES, EPERM, EROFS, EISDIR, EBUSY, ETXTBSY, ...
+    }
+}
+
+std::string errorMessage(int code)
+{
+    switch (code) {
+    case Ok: return "No error";
+    case FileNotFound: return "File not found";
+    case PathNotFound: return "Path not found";
+    case TooManyOpenFiles: return "Too many open files";
+    case AccessDenied: return "Access denied";
+    case InvalidHandle: return "Invalid file handle";
+    case NotEnoughMemory: return "Not enough memory";
+    case InvalidDrive: return "Invalid drive";
+    case NotSameDevice: return "Not the same drive";
+    case NoMoreFiles: return "No more files";
+    case WriteFault: return "Write fault";
+    case ReadFault: return "Read fault";
+    case DiskFull: return "Disk full";
+    case FileExists: return "File exists";
+    default: return "DOS error " + std::to_string(code);
+    }
+}
+
+// ---- drive table ----------------------------------------------------------------------
+
+void reloadDrives()
+{
+    State& s = rawState();
+    s = State{};
+    s.loaded = true;
+    detail::forgetListings();
+
+    std::array<std::string, 26> roots{};
+    bool table = false;
+    if (const char* env = std::getenv("PELBURY_DRIVES")) {
+        std::string_view rest = env;
+        while (!rest.empty()) {
+            const std::size_t semi = rest.find(';');
+            const std::string_view entry = rest.substr(0, semi);
+            rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+            if (entry.size() < 3 || !isLetter(entry[0]) || entry[1] != '=') continue;
+            roots[driveIndex(entry[0])] = normalizeHost(entry.substr(2));
+            table = true;
+        }
+    }
+    if (!table) {
+        if (const std::string home = homeDirectory(); !home.empty()) roots['C' - 'A'] = normalizeHost(home);
+    }
+    if (roots['Z' - 'A'].empty()) roots['Z' - 'A'] = "/";
+
+    for (int i = 0; i < 26; ++i) {
+        if (roots[i].empty()) continue;
+        s.drives.push_back({char('A' + i), roots[i]});
+        std::string physical;
+        if (char* real = ::realpath(roots[i].c_str(), nullptr)) {
+            if (roots[i] != real) physical = real;
+            std::free(real);
+        }
+        s.physicalRoots.push_back(std::move(physical));
+    }
+
+    s.drive = roots['C' - 'A'].empty() ? s.drives.front().letter : 'C';
+    const std::string here = fromHost(hostWorkingDirectory());
+    if (!here.empty()) {
+        s.drive = here[0];
+        if (here.size() > 3) s.current[driveIndex(here[0])] = here;
+    }
+}
+
+const std::vector<Drive>& drives()
+{
+    return state().drives;
+}
+
+std::optional<std::string> driveRoot(char letter)
+{
+    letter = upperChar(letter);
+    for (const Drive& d : state().drives)
+        if (d.letter == letter) return d.root;
+    return std::nullopt;
+}
+
+// ---- text helpers ---------------------------------------------------------------------
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = upperChar(c);
+    return out;
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = foldChar(c);
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldChar(a[i]) != foldChar(b[i])) return false;
+    return true;
+}
+
+int compareNoCase(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(foldChar(a[i]));
+        const auto y = static_cast<unsigned char>(foldChar(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    const int c = a.compare(b);   // char_traits<char> compares as unsigned char
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+std::string fileNamePart(std::string_view path)
+{
+    const std::size_t i = path.find_last_of("\\/:");
+    return std::string(i == std::string_view::npos ? path : path.substr(i + 1));
+}
+
+std::string directoryPart(std::string_view path)
+{
+    const std::size_t i = path.find_last_of("\\/:");
+    return i == std::string_view::npos ? std::string() : std::string(path.substr(0, i + 1));
+}
+
+std::string extensionPart(std::string_view path)
+{
+    const std::size_t start = path.find_last_of("\\/:");
+    const std::string_view name = start == std::string_view::npos ? path : path.substr(start + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
+}
+
+bool hasDrive(std::string_view path)
+{
+    return path.size() >= 2 && isLetter(path[0]) && path[1] == ':';
+}
+
+// ---- paths ----------------------------------------------------------------------------
+
+std::string expand(std::string_view path)
+{
+    const State& s = state();
+    char drive = s.drive;
+    if (hasDrive(path)) {
+        drive = upperChar(path[0]);
+        path.remove_prefix(2);
+    }
+    std::vector<std::string_view> parts;
+    std::string base;
+    if (path.empty() || !isSeparator(path.front())) {
+        base = currentDirectory(drive);
+        addComponents(parts, std::string_view(base).substr(3), isSeparator);
+    }
+    addComponents(parts, path, isSeparator);
+    std::string out{drive, ':', '\\'};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string toHost(std::string_view dosPath)
+{
+    Resolved r = resolve(dosPath);
+    return r.mapped ? std::move(r.host) : std::string();
+}
+
+std::string fromHost(std::string_view hostPath)
+{
+    const State& s = state();
+    const std::string path = normalizeHost(hostPath);
+    const Drive* best = nullptr;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < s.drives.size(); ++i) {
+        for (const std::string* root : {&s.drives[i].root, &s.physicalRoots[i]}) {
+            if (root->empty() || !isUnderRoot(path, *root)) continue;
+            const std::size_t length = *root == "/" ? 0 : root->size();
+            if (!best || length > bestLength) {
+                best = &s.drives[i];
+                bestLength = length;
+            }
+        }
+    }
+    if (!best) return {};
+    std::string out{best->letter, ':', '\\'};
+    std::string_view rest = std::string_view(path).substr(bestLength);
+    if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    for (const char c : rest) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+std::string fromArgument(std::string_view arg)
+{
+    return hasDrive(arg) ? expand(arg) : fromHost(arg);
+}
+
+// ---- current drive and directory ------------------------------------------------------------
+
+char currentDrive()
+{
+    return state().drive;
+}
+
+std::string currentDirectory(char drive)
+{
+    const State& s = state();
+    if (drive == 0) drive = s.drive;
+    const int i = driveIndex(drive);
+    if (i < 0) return {};
+    if (!s.current[i].empty()) return s.current[i];
+    return std::string{char('A' + i), ':', '\\'};
+}
+
+int changeDirectory(std::string_view path)
+{
+    if (path.empty()) return PathNotFound;
+    const Resolved r = resolve(path);
+    if (!r.mapped) return InvalidDrive;
+    struct stat st {};
+    if (!r.exists || ::stat(r.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PathNotFound;
+    State& s = state();
+    const int i = driveIndex(r.dos[0]);
+    s.current[i] = r.dos.size() > 3 ? r.dos : std::string();
+    s.drive = r.dos[0];
+    return Ok;
+}
+
+// ---- attributes and directory search ----------------------------------------------------------
+
+bool matchesPattern(std::string_view name, std::string_view pattern)
+{
+    if (globMatch(name, pattern)) return true;
+    // "NAME.*" also finds NAME without an extension, and "NAME." finds only that.
+    if (name.find('.') != std::string_view::npos) return false;
+    if (pattern.ends_with(".*")) return globMatch(name, pattern.substr(0, pattern.size() - 2));
+    if (pattern.ends_with('.')) return globMatch(name, pattern.substr(0, pattern.size() - 1));
+    return false;
+}
+
+std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
+{
+    std::vector<SearchRec> out;
+    if (attrMask == faVolumeID) return out;   // a volume label only, and there is none
+    const std::string namePattern = fileNamePart(pattern);
+    const Resolved dir = resolve(directoryPart(pattern));
+    if (!dir.mapped || !dir.exists || namePattern.empty()) return out;
+    const detail::Listing* l = detail::listing(dir.host);
+    if (!l) return out;
+    for (const std::string& name : l->names) {
+        if (!matchesPattern(name, namePattern)) continue;
+        std::string host = dir.host;
+        appendHost(host, name);
+        struct stat st {};
+        if (::stat(host.c_str(), &st) != 0) continue;   // a dangling link names nothing
+        SearchRec rec = record(name, host, st);
+        if (rec.attr & (faHidden | faSysFile | faDirectory) & ~attrMask) continue;
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
+std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask)
+{
+    auto all = findAll(pattern, attrMask);
+    if (all.empty()) return std::nullopt;
+    return std::move(all.front());
+}
+
+std::optional<SearchRec> stat(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return std::nullopt;
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+    return record(r.dos.size() > 3 ? fileNamePart(r.dos) : std::string(), r.host, st);
+}
+
+bool fileExists(std::string_view path)
+{
+    const auto rec = stat(path);
+    return rec && !(rec->attr & (faDirectory | faHidden));
+}
+
+bool directoryExists(std::string_view path)
+{
+    const auto rec = stat(path);
+    return rec && (rec->attr & faDirectory);
+}
+
+// ---- directories and disks ------------------------------------------------------------------
+
+int makeDirectory(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped) return InvalidDrive;
+    if (::mkdir(r.host.c_str(), 0777) != 0) return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
+    return Ok;
+}
+
+int removeFile(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped) return InvalidDrive;
+    if (::unlink(r.host.c_str()) != 0) return hostError(r, errno);
+    return Ok;
+}
+
+int renameFile(std::string_view from, std::string_view to)
+{
+    const Resolved source = resolve(from);
+    Resolved target = resolve(to);
+    if (!source.mapped || !target.mapped) return InvalidDrive;
+    if (!source.exists) return missingError(source);
+    // The target found the source itself under another spelling: a change of
+    // letter case, which takes the spelling asked for.
+    if (target.host == source.host) {
+        const std::string asked = fileNamePart(expand(to));
+        target.host = target.host.substr(0, target.host.rfind('/') + 1) + asked;
+    }
+    if (::rename(source.host.c_str(), target.host.c_str()) != 0)
+        return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
+    return Ok;
+}
+
+std::int64_t diskFree(int drive)
+{
+    char letter = currentDrive();
+    if (drive != 0) {
+        if (drive < 1 || drive > 26) return -1;
+        letter = char('A' + drive - 1);
+    }
+    const auto root = driveRoot(letter);
+    if (!root) return -1;
+    struct statvfs vfs {};
+    const std::string here = toHost(currentDirectory(letter));
+    if (::statvfs(here.c_str(), &vfs) != 0 && ::statvfs(root->c_str(), &vfs) != 0) return -1;
+    const unsigned __int128 bytes = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
+    return bytes > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(bytes);
+}
+
+} // namespace dos

@@ -1,0 +1,300 @@
+#include "platform/exec/exec.h"
+
+#include "platform/dos/dos.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace exec {
+namespace {
+
+constexpr int firstHandle = 32;
+constexpr int lastHandle = 0xFFFF;
+
+struct Child {
+    pid_t pid = 0;
+    bool ended = false;
+};
+
+struct Children {
+    std::mutex lock;
+    std::map<int, Child> byHandle;
+    int next = firstHandle;
+};
+
+void reapEnded();
+
+Children& children()
+{
+    static Children* table = [] {
+        auto* t = new Children;
+        // Children nobody asked about are reaped once more on the way out.
+        std::atexit(reapEnded);
+        return t;
+    }();
+    return *table;
+}
+
+// Caller holds the lock.
+void reapLocked(Children& c)
+{
+    for (auto& [handle, child] : c.byHandle) {
+        if (child.ended) continue;
+        int status = 0;
+        pid_t r = waitpid(child.pid, &status, WNOHANG);
+        // ECHILD: someone else collected it; either way it has ended.
+        if (r == child.pid || (r < 0 && errno == ECHILD)) child.ended = true;
+    }
+}
+
+void reapEnded()
+{
+    Children& c = children();
+    std::lock_guard<std::mutex> g(c.lock);
+    reapLocked(c);
+}
+
+std::string overrideDir;
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string hostParent(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isDosPath(const std::string& token)
+{
+    return dos::hasDrive(token) || token.find('\\') != std::string::npos;
+}
+
+bool isAbsoluteDosPath(const std::string& token)
+{
+    return dos::hasDrive(token) && token.size() >= 3 && (token[2] == '\\' || token[2] == '/')
+        && dos::driveRoot(token[0]).has_value();
+}
+
+// The host file a program token names, or a failure code.
+struct Resolved {
+    std::string host;
+    int error = 0;
+};
+
+Resolved resolveProgram(const std::string& token)
+{
+    if (isDosPath(token)) {
+        std::string host = dos::toHost(token);
+        if (host.empty()) return {{}, sePathNotFound};   // drive not mapped
+        return {host, 0};
+    }
+    if (token.find('/') != std::string::npos) return {token, 0};
+
+    // A bare name: beside the program first, then on PATH.
+    std::string besideUs = dos::toHost(programDirectoryDos() + "\\" + token);
+    if (!besideUs.empty() && isRegularFile(besideUs)) return {besideUs, 0};
+    if (const char* path = std::getenv("PATH")) {
+        std::string dirs = path;
+        std::size_t start = 0;
+        while (start <= dirs.size()) {
+            std::size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            std::string dir = dirs.substr(start, end - start);
+            if (dir.empty()) dir = ".";
+            std::string candidate = dir + "/" + token;
+            if (isRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return {candidate, 0};
+            start = end + 1;
+        }
+    }
+    return {{}, seFileNotFound};
+}
+
+int startErrorFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT: return seFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return sePathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY: return seAccessDenied;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE: return seOutOfMemory;
+    case ENOEXEC:
+    case EINVAL:
+    case ELIBBAD:
+    default: return seInvalidFile;
+    }
+}
+
+bool endsWithBat(const std::string& path)
+{
+    return path.size() >= 4 && dos::equalsNoCase(std::string_view(path).substr(path.size() - 4), ".BAT");
+}
+
+} // namespace
+
+std::vector<std::string> splitCommandLine(const std::string& cmdLine)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    bool inPart = false, quoted = false;
+    for (char ch : cmdLine) {
+        if (ch == '"') {
+            quoted = !quoted;
+            inPart = true;
+        } else if (isBlank(ch) && !quoted) {
+            if (inPart) parts.push_back(current);
+            current.clear();
+            inPart = false;
+        } else {
+            current += ch;
+            inPart = true;
+        }
+    }
+    if (inPart) parts.push_back(current);
+    return parts;
+}
+
+int winExec(const std::string& cmdLine, int /*showCode: the host program chooses its window state*/)
+{
+    std::vector<std::string> parts = splitCommandLine(cmdLine);
+    if (parts.empty()) return seFileNotFound;
+
+    Resolved program = resolveProgram(parts[0]);
+    if (program.error) return program.error;
+
+    struct stat st {};
+    if (::stat(program.host.c_str(), &st) != 0) {
+        if (errno == ENOENT) return isDirectory(hostParent(program.host)) ? seFileNotFound : sePathNotFound;
+        return startErrorFromErrno(errno);
+    }
+    if (S_ISDIR(st.st_mode)) return seAccessDenied;
+    if (!S_ISREG(st.st_mode)) return seInvalidFile;
+
+    std::vector<std::string> args;
+    std::string file;
+    if (endsWithBat(program.host)) {
+        file = "/bin/sh";
+        args.push_back("sh");
+    } else {
+        // A file nobody may execute is not a program, whoever we are.
+        if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return seInvalidFile;
+        file = program.host;
+    }
+    args.push_back(program.host);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string& arg = parts[i];
+        args.push_back(isAbsoluteDosPath(arg) ? dos::toHost(arg) : arg);
+    }
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Children& c = children();
+    std::lock_guard<std::mutex> g(c.lock);
+    reapLocked(c);
+
+    // A free handle: never used, or its child has ended and been reaped.
+    int handle = 0;
+    for (int tries = 0; tries <= lastHandle - firstHandle; ++tries) {
+        int candidate = c.next;
+        c.next = candidate == lastHandle ? firstHandle : candidate + 1;
+        auto it = c.byHandle.find(candidate);
+        if (it == c.byHandle.end() || it->second.ended) {
+            handle = candidate;
+            break;
+        }
+    }
+    if (handle == 0) return seOutOfMemory;
+
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return seOutOfMemory;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (err != 0) return startErrorFromErrno(err);
+
+    c.byHandle[handle] = Child{pid, false};
+    return handle;
+}
+
+int getModuleUsage(int instance)
+{
+    Children& c = children();
+    std::lock_guard<std::mutex> g(c.lock);
+    reapLocked(c);
+    auto it = c.byHandle.find(instance);
+    if (it == c.byHandle.end() || it->second.ended) return 0;
+    return 1;
+}
+
+pid_t processId(int instance)
+{
+    Children& c = children();
+    std::lock_guard<std::mutex> g(c.lock);
+    auto it = c.byHandle.find(instance);
+    return it == c.byHandle.end() ? 0 : it->second.pid;
+}
+
+std::string programDirectory()
+{
+    if (!overrideDir.empty()) return overrideDir;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    return hostParent(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+std::string programDirectoryDos()
+{
+    std::string dir = dos::fromHost(programDirectory());
+    while (dir.size() > 2 && dir.back() == '\\') dir.pop_back();
+    return dir;
+}
+
+void setProgramDirectory(const std::string& hostDir)
+{
+    overrideDir = hostDir;
+    while (overrideDir.size() > 1 && overrideDir.back() == '/') overrideDir.pop_back();
+}
+
+} // namespace exec

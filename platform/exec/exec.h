@@ -1,0 +1,65 @@
+// Starting other programs the way the old KERNEL did (WinExec, GetModuleUsage),
+// on a POSIX host.
+//
+// A command line becomes an argument vector by splitting at blanks; a part in
+// double quotes keeps its blanks (the quotes are dropped). It is never handed
+// to a shell. The program part is found through the DOS layer:
+//   - with a drive letter or a backslash it is a DOS path ("C:\TOOLS\PKZ.BAT");
+//   - with a '/' it is a host path ("/usr/bin/env");
+//   - a bare name is looked up in the program directory, then on PATH.
+// An argument that is an absolute DOS path on a mapped drive ("C:\SAVE\*.*") is
+// passed as its host path; a wildcard in its last part stays as written.
+// A ".BAT" file runs with /bin/sh; a "#!" script runs as the kernel runs it.
+//
+// Show codes are accepted for every program but have no effect: a host program
+// chooses its own window state.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace exec {
+
+// Window-show codes of WinExec.
+enum ShowCode : int {
+    swHide = 0,
+    swShowNormal = 1,
+    swShowMaximized = 3,
+    swShowMinNoActive = 7,
+};
+
+// Failure codes below 32, as WinExec returned them.
+enum StartError : int {
+    seFileNotFound = 2,
+    sePathNotFound = 3,
+    seAccessDenied = 5,
+    seOutOfMemory = 8,
+    seInvalidFile = 11,
+};
+
+// Starts the program of `cmdLine`. Returns an instance handle (32 to 65535)
+// or a failure code below 32.
+int winExec(const std::string& cmdLine, int showCode);
+
+// 1 while the program behind `instance` runs, 0 once it has ended (or for a
+// handle that names nothing). Every ended child is reaped on the way.
+int getModuleUsage(int instance);
+
+// The host process behind an instance handle, 0 when there is none.
+pid_t processId(int instance);
+
+// The command line split into its parts (quotes removed), before any lookup.
+std::vector<std::string> splitCommandLine(const std::string& cmdLine);
+
+// The directory of the running executable, without a trailing separator
+// ("/usr/lib/pelbury"; "/" for a program in the root directory).
+std::string programDirectory();
+// The same as a DOS path, without a trailing backslash ("Z:\usr\lib\pelbury";
+// "C:" for a program in the root of drive C).
+std::string programDirectoryDos();
+// Makes programDirectory() answer `hostDir` from now on (a program run from a
+// build tree, tests); an empty text returns to the real executable's directory.
+void setProgramDirectory(const std::string& hostDir);
+
+} // namespace exec

@@ -1,0 +1,85 @@
+#include "platform/ui/application.h"
+
+#include "platform/ui/seam.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace ui {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    return deliverGuarded(receiver, event);
+}
+
+bool Application::deliverGuarded(QObject* receiver, QEvent* event)
+{
+    try {
+        return static_cast<QApplication*>(QCoreApplication::instance())->QApplication::notify(receiver, event);
+    } catch (const ScriptError&) {
+        throw;
+    } catch (const std::exception& e) {
+        showException(e);
+        return false;
+    }
+}
+
+void showException(const std::exception& e)
+{
+    seam().messageBox(MsgKind::Error, e.what(), mbOK);
+}
+
+void guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const ScriptError&) {
+        throw;
+    } catch (const std::exception& e) {
+        showException(e);
+    }
+}
+
+void setCursor(Cursor c)
+{
+    if (c == Cursor::Default) {
+        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    if (QGuiApplication::overrideCursor()) QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+    else QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+Cursor cursor()
+{
+    const QCursor* c = QGuiApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor ? Cursor::HourGlass : Cursor::Default;
+}
+
+namespace {
+
+std::function<void()> pumpHook;
+bool inPumpHook = false;
+
+} // namespace
+
+void processMessages()
+{
+    if (pumpHook && !inPumpHook) {
+        inPumpHook = true;
+        struct Reset {
+            ~Reset() { inPumpHook = false; }
+        } reset;
+        pumpHook();
+    }
+    QCoreApplication::processEvents();
+}
+
+void setPumpHook(std::function<void()> hook)
+{
+    pumpHook = std::move(hook);
+}
+
+} // namespace ui

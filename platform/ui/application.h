@@ -1,0 +1,63 @@
+// The application object's services: the standard error box, the screen
+// cursor and the message pump.
+#pragma once
+
+#include <QApplication>
+#include <QObject>
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace ui {
+
+// The application: an exception escaping any event handler is shown in the
+// standard error box and the program goes on.
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+    // What notify() does, on whatever QApplication is running.
+    static bool deliverGuarded(QObject* receiver, QEvent* event);
+};
+
+// Runs `fn`; a std::exception it raises is shown as an error box with its text
+// and an OK button, and does not travel further.
+void guarded(const std::function<void()>& fn);
+// The standard error box for an exception that was caught.
+void showException(const std::exception& e);
+
+// connect() whose handler runs guarded. The handler may take the signal's
+// arguments or none.
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context, Fn fn)
+{
+    return QObject::connect(sender, signal, context, [fn = std::move(fn)](auto&&... args) mutable {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<Fn&, decltype(args)...>) fn(std::forward<decltype(args)>(args)...);
+            else fn();
+        });
+    });
+}
+
+template <typename Sender, typename Signal, typename Fn>
+QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, Fn fn)
+{
+    return connectGuarded(sender, signal, sender, std::move(fn));
+}
+
+// ---- screen cursor --------------------------------------------------------------
+enum class Cursor { Default, HourGlass };
+// The cursor shown over every window of the application.
+void setCursor(Cursor c);
+Cursor cursor();
+
+// ---- message pump ---------------------------------------------------------------
+// Processes the pending messages of the application.
+void processMessages();
+// Tests: `hook` runs at the start of every processMessages() (not inside
+// itself), e.g. to press a Cancel button; an empty function removes it.
+void setPumpHook(std::function<void()> hook);
+
+} // namespace ui

@@ -1,0 +1,33 @@
+// What the open and save dialogs share between the real and the scripted seam:
+// the filter text and the dialogs' effect on the current directory.
+#pragma once
+
+#include "platform/ui/seam.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// One choice of a filter text: "Delphi Project (*.dpr)" with its patterns.
+struct FilterEntry {
+    std::string text;
+    std::vector<std::string> patterns;   // "*.dpr", "*.*", ...
+};
+
+// "Text|pattern|Text|pattern": a pattern names several masks separated by ';'
+// ("*.pas;*.dfm"). A choice without masks (a trailing text) shows every file.
+std::vector<FilterEntry> parseFilter(std::string_view filter);
+
+// "*.pas; *.dfm" -> {"*.pas", "*.dfm"}; blanks around a mask are dropped.
+std::vector<std::string> splitMasks(std::string_view masks);
+
+// A file name against DOS masks, without regard to case.
+bool matchesAnyMask(std::string_view name, const std::vector<std::string>& masks);
+
+// A confirmed open or save dialog makes the chosen file's directory the
+// current one, unless ofNoChangeDir is given.
+void changeToChosenDirectory(const FileDialogSettings& s, const std::string& dosFile);
+
+} // namespace ui

@@ -1,0 +1,142 @@
+#include "platform/ui/hints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+
+constexpr const char* hintProperty = "pelburyHint";
+
+// Follows Enter and Leave events of every widget and the highlighted items of
+// every menu, through an event filter on the application.
+class HintTracker : public QObject {
+public:
+    static HintTracker& instance()
+    {
+        static HintTracker* tracker = new HintTracker;
+        return *tracker;
+    }
+
+    std::function<void(const std::string&)> handler;
+    std::string current;
+
+    void set(const std::string& hint)
+    {
+        if (hint == current) return;
+        current = hint;
+        if (handler) handler(current);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::ActionAdded
+            && type != QEvent::Polish && type != QEvent::Hide)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (menu || qobject_cast<QMenuBar*>(w)) {
+            if (type == QEvent::ActionAdded || type == QEvent::Polish) watchMenu(w);
+        }
+        if (menu) {
+            // The last menu closed leaves the hint of the control under the mouse.
+            if (type == QEvent::Hide && !QApplication::activePopupWidget()) set(effectiveHint(underMouse_));
+            return false;
+        }
+        if (type == QEvent::Enter) {
+            underMouse_ = w;
+        } else if (type == QEvent::Leave) {
+            // Leaving a control puts the mouse over its parent, unless an Enter
+            // of another control follows; leaving a window leaves nothing.
+            underMouse_ = w->isWindow() ? nullptr : w->parentWidget();
+        } else {
+            return false;
+        }
+        if (!QApplication::activePopupWidget()) set(effectiveHint(underMouse_));
+        return false;
+    }
+
+private:
+    HintTracker()
+    {
+        qApp->installEventFilter(this);
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w)) watchMenu(w);
+    }
+
+    void watchMenu(QWidget* menu)
+    {
+        if (auto* m = qobject_cast<QMenu*>(menu))
+            connect(m, &QMenu::hovered, this, &HintTracker::actionHovered, Qt::UniqueConnection);
+        else if (auto* bar = qobject_cast<QMenuBar*>(menu))
+            connect(bar, &QMenuBar::hovered, this, &HintTracker::actionHovered, Qt::UniqueConnection);
+    }
+
+    void actionHovered(QAction* a) { set(hint(a)); }
+
+    QPointer<QWidget> underMouse_;
+};
+
+std::string hintOf(const QObject* o)
+{
+    return o->property(hintProperty).toString().toStdString();
+}
+
+} // namespace
+
+void setHint(QWidget* w, const std::string& text, bool showTooltip)
+{
+    w->setProperty(hintProperty, QString::fromStdString(text));
+    w->setToolTip(showTooltip ? QString::fromStdString(text) : QString());
+    HintTracker::instance();
+}
+
+void setHint(QAction* a, const std::string& text, bool showTooltip)
+{
+    a->setProperty(hintProperty, QString::fromStdString(text));
+    if (showTooltip) a->setToolTip(QString::fromStdString(text));
+    HintTracker::instance();
+}
+
+std::string hint(const QWidget* w)
+{
+    return w ? hintOf(w) : std::string();
+}
+
+std::string hint(const QAction* a)
+{
+    return a ? hintOf(a) : std::string();
+}
+
+std::string effectiveHint(const QWidget* w)
+{
+    // The search stops at the window: a dialog does not show its owner's hints.
+    for (; w; w = w->parentWidget()) {
+        std::string h = hintOf(w);
+        if (!h.empty() || w->isWindow()) return h;
+    }
+    return {};
+}
+
+void setHintHandler(std::function<void(const std::string&)> handler)
+{
+    HintTracker::instance().handler = std::move(handler);
+}
+
+std::string currentHint()
+{
+    return HintTracker::instance().current;
+}
+
+} // namespace ui
+

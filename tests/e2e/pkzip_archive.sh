@@ -1,0 +1,105 @@
+#!/bin/bash
+# The archiver beside pelbury: PKZ.BAT running PKZIP.EXE on a staged directory,
+# the compression options, moving, replacing, and failures that must leave
+# nothing half-written behind.
+set -u
+PROG=${PELBURY_PROGRAM_DIR:?}
+T=$(mktemp -d "/tmp/pkzip e2e.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+fails=0
+check() {   # check DESCRIPTION COMMAND...
+    if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
+}
+
+# A program directory whose path has blanks, as an installed copy might.
+P="$T/My Programs"
+mkdir -p "$P"
+cp "$PROG/PKZ.BAT" "$PROG/PKZIP.EXE" "$P/"
+
+stage() {   # fresh staging dir with mixed-case names, a subdirectory and a copy of the originals
+    rm -rf "$P/temp" "$T/orig"
+    mkdir -p "$P/temp/Sub" "$T/orig"
+    printf 'program Demo;\n' > "$P/temp/Demo.DPR"
+    seq 1 20000 > "$P/temp/UNIT1.PAS"
+    printf 'object Form1\nend\n' > "$P/temp/unit1.dfm"
+    printf 'no extension' > "$P/temp/README"
+    head -c 100000 /dev/urandom > "$P/temp/Res.RES"
+    printf 'inside\n' > "$P/temp/Sub/skip.pas"
+    cp "$P/temp/"* "$T/orig/" 2>/dev/null
+}
+names() { unzip -Z1 "$1" | tr '\n' ' '; }
+
+# --- pack and move through the batch file ---------------------------------------
+stage
+mkdir -p "$T/Save Dir"
+"$P/PKZ.BAT" -m -ex "$T/Save Dir/DEMO.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "PKZ.BAT -m -ex exits 0" test $? -eq 0
+check "unzip -t passes" unzip -tq "$T/Save Dir/DEMO.ZIP"
+check "entries are the bare names in name order, subdirectory skipped" \
+    test "$(names "$T/Save Dir/DEMO.ZIP")" = "Demo.DPR README Res.RES unit1.dfm UNIT1.PAS "
+check "python zipfile reads it" python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' "$T/Save Dir/DEMO.ZIP"
+mkdir "$T/out"
+unzip -q "$T/Save Dir/DEMO.ZIP" -d "$T/out"
+check "contents round-trip" diff -r "$T/orig" "$T/out"
+check "-m deleted the packed files" test -z "$(find "$P/temp" -maxdepth 1 -type f)"
+check "-m left the subdirectory" test -f "$P/temp/Sub/skip.pas"
+check "no temporary file left" test "$(ls -A "$T/Save Dir")" = "DEMO.ZIP"
+
+# --- every compression option gives a valid archive of the right method -----------
+for opt in -ex:Defl:X -ef:Defl:N -ei:Defl:N -es:Defl:F -e0:Stored; do
+    o=${opt%%:*}; method=${opt#*:}
+    stage
+    "$P/PKZIP.EXE" "$o" "$T/L$o.ZIP" "$P/temp/*.*"
+    check "$o exits 0" test $? -eq 0
+    check "$o archive tests clean" unzip -tq "$T/L$o.ZIP"
+    check "$o uses $method" test "$(unzip -v "$T/L$o.ZIP" | grep -c " $method ")" -eq 5
+    check "$o without -m keeps the staged files" test -f "$P/temp/UNIT1.PAS"
+done
+
+# --- an existing archive is replaced by the staged set ------------------------------
+stage
+rm "$P/temp/README"
+"$P/PKZIP.EXE" -ef "$T/L-ef.ZIP" "$P/temp/*.*"
+check "replacing an archive drops entries that are no longer staged" \
+    test "$(names "$T/L-ef.ZIP")" = "Demo.DPR Res.RES unit1.dfm UNIT1.PAS "
+
+# --- the archive inside the staged directory is never packed or moved ----------------
+stage
+cp "$T/L-ef.ZIP" "$P/temp/SELF.ZIP"
+"$P/PKZIP.EXE" -m -ef "$P/temp/SELF.ZIP" "$P/temp/*.*"
+check "an archive among the matched files is not packed into itself" \
+    test "$(names "$P/temp/SELF.ZIP")" = "Demo.DPR README Res.RES unit1.dfm UNIT1.PAS "
+
+# --- failures ----------------------------------------------------------------------
+stage
+cp "$T/L-ef.ZIP" "$T/OLD.ZIP"
+cp "$T/OLD.ZIP" "$T/OLD.copy"
+ln -s /proc/self/mem "$P/temp/BAD.PAS"    # reading it fails even for root
+"$P/PKZIP.EXE" -m -ex "$T/OLD.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "an unreadable file fails the run" test $? -ne 0
+check "the message names the file" grep -q "BAD.PAS" "$T/err"
+check "the old archive is untouched" cmp -s "$T/OLD.ZIP" "$T/OLD.copy"
+check "no temporary file left" test -z "$(ls "$T" | grep -v -e '^L-' -e '^OLD' -e '^My Programs$' -e '^Save Dir$' -e '^out$' -e '^orig$' -e '^err$')"
+check "nothing was deleted" test -f "$P/temp/UNIT1.PAS"
+rm "$P/temp/BAD.PAS"
+
+"$P/PKZIP.EXE" -m -ex "$T/missing dir/X.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "an archive in a missing directory fails" test $? -ne 0
+check "the message names the archive" grep -q "missing dir/X.ZIP" "$T/err"
+check "nothing was deleted" test -f "$P/temp/UNIT1.PAS"
+
+mkdir "$T/ISDIR.ZIP"
+"$P/PKZIP.EXE" -m -ex "$T/ISDIR.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "an archive name taken by a directory fails" test $? -ne 0
+check "the finished temporary is removed" test -z "$(ls "$T" | grep -i '\.tmp')"
+check "nothing was deleted" test -f "$P/temp/UNIT1.PAS"
+
+"$P/PKZIP.EXE" -m -ex "$T/NONE.ZIP" "$P/temp/*.xyz" 2> "$T/err"
+check "no matching files fails clearly" grep -q "no files match" "$T/err"
+check "and makes no archive" test ! -e "$T/NONE.ZIP"
+
+"$P/PKZIP.EXE" -m 2> "$T/err"
+check "a bad command line exits 2" test $? -eq 2
+
+echo "$fails failed"
+test "$fails" -eq 0

@@ -1,0 +1,377 @@
+// The modal seam: the scripted seam tests answer with, and how the Qt seam
+// sets up its message boxes and file dialogs.
+#include "platform/dos/dos.h"
+#include "platform/ui/QtSeam.h"
+#include "platform/ui/ScriptedSeam.h"
+#include "platform/ui/application.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace ui;
+
+namespace {
+
+// A temp tree mapped as drive C.
+class TempDrive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pelbury-seam-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        ::setenv("PELBURY_DRIVES", ("C=" + root_).c_str(), 1);
+        dos::reloadDrives();
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root_);
+        ::unsetenv("PELBURY_DRIVES");
+        dos::reloadDrives();
+    }
+    void file(const std::string& rel) const
+    {
+        fs::create_directories(fs::path(root_ + "/" + rel).parent_path());
+        std::ofstream(root_ + "/" + rel) << "x";
+    }
+    std::string root_;
+};
+
+class ShownCounter : public QDialog {
+public:
+    int shown = 0;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        ++shown;
+        QDialog::showEvent(e);
+    }
+};
+
+} // namespace
+
+// ---- scripted seam ------------------------------------------------------------------
+
+TEST(ScriptedSeam, AnswersInOrderAndLogsEveryQuestion)
+{
+    ScriptedSeam s;
+    s.answer(mbNo).input("Weekly").cancelInput().print().cancelPrint();
+
+    EXPECT_EQ(messageBox(MsgKind::Warning, "The file X already exists", mbYes | mbNo | mbCancel, true), mbNo);
+    std::string name = "Pelbury";
+    EXPECT_TRUE(seam().inputBox("Enter Backup Set Name", "Please enter the backup set name.", name));
+    EXPECT_EQ(name, "Weekly");
+    std::string kept = "C:\\PROJ";
+    EXPECT_FALSE(seam().inputBox("Create Directory", "Please enter new directory name", kept));
+    EXPECT_EQ(kept, "C:\\PROJ");   // a cancelled box leaves the proposal
+    QPrinter printer;
+    PrintDialogSettings ps;
+    ps.maxPage = 3;
+    EXPECT_TRUE(seam().printDialog(ps, printer));
+    EXPECT_FALSE(seam().printDialog(ps, printer));
+    EXPECT_EQ(s.pending(), 0u);
+
+    const auto& log = s.log();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0].what, Asked::Beep);   // the beep comes before its box
+    EXPECT_EQ(log[1].what, Asked::Message);
+    EXPECT_EQ(log[1].kind, MsgKind::Warning);
+    EXPECT_EQ(log[1].text, "The file X already exists");
+    EXPECT_EQ(log[1].buttons, Buttons(mbYes | mbNo | mbCancel));
+    EXPECT_EQ(log[2].caption, "Enter Backup Set Name");
+    EXPECT_EQ(log[2].prompt, "Please enter the backup set name.");
+    EXPECT_EQ(log[2].value, "Pelbury");
+    EXPECT_EQ(log[4].what, Asked::Print);
+    EXPECT_EQ(log[4].print.maxPage, 3);
+    EXPECT_EQ(s.beeps(), 1);
+    EXPECT_EQ(s.questions(Asked::Input).size(), 2u);
+}
+
+TEST(ScriptedSeam, InputAnswerIsCutToWhatTheFieldHolds)
+{
+    ScriptedSeam s;
+    s.input(std::string(300, 'a'));
+    std::string v;
+    ASSERT_TRUE(seam().inputBox("c", "p", v));
+    EXPECT_EQ(v.size(), 255u);
+}
+
+TEST(ScriptedSeam, AScriptThatDoesNotFitFailsLoudly)
+{
+    {
+        ScriptedSeam s;   // nothing queued
+        EXPECT_THROW(messageBox(MsgKind::Error, "x", mbOK), ScriptError);
+        EXPECT_EQ(s.log().size(), 1u);   // the question is still logged
+    }
+    {
+        ScriptedSeam s;
+        s.input("text");
+        EXPECT_THROW(messageBox(MsgKind::Error, "x", mbOK), ScriptError);
+    }
+    {
+        ScriptedSeam s;
+        s.answer(mbYes);   // not a button of the box
+        EXPECT_THROW(messageBox(MsgKind::Error, "x", mbOK), ScriptError);
+    }
+    {
+        ScriptedSeam s;
+        s.answer(mbCancel);   // closing the box is always possible
+        EXPECT_EQ(messageBox(MsgKind::Confirmation, "x", mbYes | mbNo), mbCancel);
+    }
+    {
+        ScriptedSeam s;
+        s.open(std::vector<std::string>{"C:\\A", "C:\\B"});
+        std::vector<std::string> files;
+        EXPECT_THROW(seam().openDialog(FileDialogSettings{}, files), ScriptError);
+    }
+    {
+        // The standard error box lets a script failure through.
+        ScriptedSeam s;
+        EXPECT_THROW(guarded([] { messageBox(MsgKind::Warning, "unanswered", mbOK); }), ScriptError);
+    }
+}
+
+TEST(ScriptedSeam, RestoresTheSeamInForce)
+{
+    ModalSeam* before = &seam();
+    {
+        ScriptedSeam outer;
+        {
+            ScriptedSeam inner;
+            EXPECT_EQ(&seam(), &inner);
+        }
+        EXPECT_EQ(&seam(), &outer);
+    }
+    EXPECT_EQ(&seam(), before);
+}
+
+TEST(ScriptedSeam, FormScriptGetsTheShownFormAndItsResultComesBack)
+{
+    ScriptedSeam s;
+    ShownCounter dlg;
+    dlg.setWindowTitle("Pelbury Settings");
+    auto* ok = new QPushButton("OK", &dlg);
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+
+    s.form([&](QDialog& form) {
+        EXPECT_EQ(&form, &dlg);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.isModal());
+        EXPECT_EQ(dlg.shown, 1);
+        QTest::mouseClick(ok, Qt::LeftButton);   // the form closes itself
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(seam().showModal(dlg), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.isModal());
+
+    // A form left open is closed with the script's result.
+    s.form([](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_EQ(seam().showModal(dlg), QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.shown, 2);
+
+    // A script that claims another result than the form closed with is wrong.
+    s.form([&](QDialog&) {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_THROW(seam().showModal(dlg), ScriptError);
+
+    const auto forms = s.questions(Asked::Form);
+    ASSERT_EQ(forms.size(), 3u);
+    EXPECT_EQ(forms[0].formTitle, "Pelbury Settings");
+    EXPECT_EQ(forms[0].formClass, "QDialog");   // ShownCounter has no Q_OBJECT of its own
+}
+
+TEST(ScriptedSeam, NestedQuestionsTakeTheNextAnswers)
+{
+    ScriptedSeam s;
+    QDialog outer;
+    s.form([](QDialog& form) {
+        EXPECT_EQ(messageBox(MsgKind::Error, "inner", mbOK), mbOK);
+        form.accept();
+        return int(QDialog::Accepted);
+    }).answer(mbOK);
+    EXPECT_EQ(seam().showModal(outer), QDialog::Accepted);
+    ASSERT_EQ(s.log().size(), 2u);
+    EXPECT_EQ(s.log()[1].text, "inner");
+}
+
+TEST_F(TempDrive, ConfirmedFileDialogsMoveTheCurrentDirectoryUnlessTold)
+{
+    file("Proj/P.DPR");
+    file("Sets/A.DBB");
+    ScriptedSeam s;
+    FileDialogSettings open;
+    open.title = "Open Project .DPR file";
+    open.filter = "Delphi Project (*.dpr)|*.dpr|All Files (*.*)|*.*";
+    open.fileName = "*.dpr";
+    open.initialDir = "C:\\";
+    s.open("C:\\Proj\\P.DPR").save("C:\\Sets\\A.DBB").open("C:\\P.DPR").cancelFileDialog();
+
+    std::vector<std::string> files;
+    ASSERT_TRUE(seam().openDialog(open, files));
+    EXPECT_EQ(files, std::vector<std::string>{"C:\\Proj\\P.DPR"});
+    EXPECT_TRUE(dos::equalsNoCase(dos::currentDirectory(), "C:\\Proj"));
+
+    std::string saved;
+    ASSERT_TRUE(seam().saveDialog(FileDialogSettings{}, saved));
+    EXPECT_EQ(saved, "C:\\Sets\\A.DBB");
+    EXPECT_TRUE(dos::equalsNoCase(dos::currentDirectory(), "C:\\Sets"));
+
+    FileDialogSettings stay = open;
+    stay.options = ofNoChangeDir;
+    ASSERT_TRUE(seam().openDialog(stay, files));
+    EXPECT_TRUE(dos::equalsNoCase(dos::currentDirectory(), "C:\\Sets"));
+
+    EXPECT_FALSE(seam().saveDialog(open, saved));
+    EXPECT_EQ(saved, "C:\\Sets\\A.DBB");
+
+    const auto opens = s.questions(Asked::Open);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].file.title, "Open Project .DPR file");
+    EXPECT_EQ(opens[0].file.fileName, "*.dpr");
+    EXPECT_EQ(opens[0].file.initialDir, "C:\\");
+}
+
+// ---- the Qt seam's pieces -----------------------------------------------------------
+
+TEST(FileFilter, ChoicesAndMasks)
+{
+    const auto e = parseFilter("Backup Sets (*.dbb)|*.dbb|Sources|*.pas; *.dfm|Lonely");
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].text, "Backup Sets (*.dbb)");
+    EXPECT_EQ(e[0].patterns, std::vector<std::string>{"*.dbb"});
+    EXPECT_EQ(e[1].patterns, (std::vector<std::string>{"*.pas", "*.dfm"}));
+    EXPECT_EQ(e[2].text, "Lonely");
+    EXPECT_TRUE(e[2].patterns.empty());
+    EXPECT_TRUE(parseFilter("").empty());
+}
+
+TEST(FileFilter, FilesMatchWithoutRegardToCaseAsDosMasks)
+{
+    struct Case {
+        const char* name;
+        bool dir;
+        std::vector<std::string> masks;
+        bool shown;
+    } cases[] = {
+        {"PROJECT1.DPR", false, {"*.dpr"}, true},
+        {"project1.dpr", false, {"*.DPR"}, true},
+        {"Unit1.pas", false, {"*.dpr"}, false},
+        {"Unit1.pas", false, {"*.dpr", "*.pas"}, true},
+        {"Makefile", false, {"*.*"}, true},   // "*.*" also takes names without a dot
+        {"SOURCES", true, {"*.dpr"}, true},   // directories always show
+        {"anything", false, {}, true},        // a choice without masks
+        {"A.DBB.BAK", false, {"*.dbb"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DosFilterProxy::accepts(c.name, c.dir, c.masks), c.shown) << c.name;
+}
+
+TEST_F(TempDrive, FileDialogTakesItsSettings)
+{
+    file("Proj/PROJECT1.DPR");
+    FileDialogSettings s;
+    s.title = "Open Project .DPR file";
+    s.filter = "Delphi Project (*.dpr)|*.dpr|All Files (*.*)|*.*";
+    s.filterIndex = 2;
+    s.initialDir = "c:\\proj";
+    s.options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
+
+    DosFileDialog open(s, DosFileDialog::Open);
+    EXPECT_EQ(open.windowTitle(), "Open Project .DPR file");
+    EXPECT_TRUE(open.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(fs::path(open.directory().absolutePath().toStdString()), fs::path(root_) / "Proj");
+    ASSERT_NE(open.filterProxy(), nullptr);
+    EXPECT_EQ(open.filterProxy()->masks(), std::vector<std::string>{"*.*"});
+
+    // The choices show their own texts; picking one filters by its masks.
+    auto* combo = open.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "Delphi Project (*.dpr)");
+    EXPECT_EQ(combo->itemText(1), "All Files (*.*)");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    QTest::keyClick(combo, Qt::Key_Up);   // as the user picks the first choice
+    EXPECT_EQ(open.filterProxy()->masks(), std::vector<std::string>{"*.dpr"});
+
+    FileDialogSettings v;
+    v.options = ofAllowMultiSelect;
+    EXPECT_EQ(DosFileDialog(v, DosFileDialog::Open).fileMode(), QFileDialog::ExistingFiles);
+
+    FileDialogSettings save;
+    save.filter = "Backup Sets (*.dbb)|*.dbb|All Files (*.*)|*.*";
+    save.fileName = "untitled.dbb";
+    save.defaultExt = "dbb";
+    save.options = ofHideReadOnly | ofPathMustExist;
+    DosFileDialog saver(save, DosFileDialog::Save);
+    EXPECT_EQ(saver.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(saver.defaultSuffix(), "dbb");
+    EXPECT_TRUE(saver.testOption(QFileDialog::DontConfirmOverwrite));   // the program asks itself
+    save.options |= ofOverwritePrompt;
+    EXPECT_FALSE(DosFileDialog(save, DosFileDialog::Save).testOption(QFileDialog::DontConfirmOverwrite));
+
+    // Chosen files come back as DOS paths.
+    saver.setDirectory(QString::fromStdString(root_ + "/Proj"));
+    saver.selectFile("PROJECT1.DPR");
+    EXPECT_EQ(saver.dosFiles(), std::vector<std::string>{"C:\\Proj\\PROJECT1.DPR"});
+}
+
+TEST(DosMessageBox, ButtonsAnswersAndClosing)
+{
+    struct Case {
+        Buttons buttons;
+        Button escape;
+    } cases[] = {
+        {mbYes | mbNo, mbNo},
+        {mbYes | mbNo | mbCancel, mbCancel},
+        {mbOK, mbOK},
+        {mbOK | mbCancel, mbCancel},
+    };
+    for (const auto& c : cases) {
+        {
+            DosMessageBox box(MsgKind::Confirmation, "Delete?", c.buttons);
+            for (Button b : {mbYes, mbNo, mbOK, mbCancel})
+                EXPECT_EQ(box.buttonFor(b) != nullptr, (c.buttons & b) != 0);
+            box.show();
+            box.close();   // from the frame: Cancel whatever the buttons
+            EXPECT_FALSE(box.isVisible());
+            EXPECT_EQ(box.answer(), mbCancel) << c.buttons;
+        }
+        {
+            DosMessageBox box(MsgKind::Warning, "x", c.buttons);
+            box.show();
+            QTest::keyClick(&box, Qt::Key_Escape);
+            EXPECT_EQ(box.answer(), c.escape) << c.buttons;
+        }
+        for (Button b : {mbYes, mbNo, mbOK, mbCancel}) {
+            if (!(c.buttons & b)) continue;
+            DosMessageBox box(MsgKind::Error, "x", c.buttons);
+            box.show();
+            box.buttonFor(b)->click();
+            EXPECT_EQ(box.answer(), b);
+            EXPECT_FALSE(box.isVisible());
+        }
+    }
+    DosMessageBox error(MsgKind::Error, "<none> & more", mbOK);
+    EXPECT_EQ(error.icon(), QMessageBox::Critical);
+    EXPECT_EQ(error.text(), "<none> & more");
+    EXPECT_EQ(error.textFormat(), Qt::PlainText);
+    EXPECT_EQ(DosMessageBox(MsgKind::Confirmation, "x", mbOK).icon(), QMessageBox::Question);
+    EXPECT_EQ(DosMessageBox(MsgKind::Warning, "x", mbOK).icon(), QMessageBox::Warning);
+    EXPECT_EQ(DosMessageBox(MsgKind::Information, "x", mbOK).icon(), QMessageBox::Information);
+}

@@ -1,0 +1,311 @@
+// Buffered file handles, deferred write failures, temporary files, atomic replacement.
+#include "platform/dos/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pelbury-dos-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        ::setenv("PELBURY_DRIVES", ("T=" + root_).c_str(), 1);
+        dos::reloadDrives();
+    }
+    void TearDown() override
+    {
+        dos::clearFaults();
+        fs::remove_all(root_);
+        ::unsetenv("PELBURY_DRIVES");
+        dos::reloadDrives();
+    }
+    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
+    void file(const std::string& rel, const std::string& contents) const
+    {
+        fs::create_directories(fs::path(host(rel)).parent_path());
+        std::ofstream(host(rel), std::ios::binary) << contents;
+    }
+    std::string contents(const std::string& rel) const
+    {
+        std::ifstream in(host(rel), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(root_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::string root_;
+};
+
+std::string noise(std::size_t n)
+{
+    std::mt19937 gen(42);
+    std::string s(n, '\0');
+    for (char& c : s) c = char(gen());
+    return s;
+}
+
+TEST_F(DosFile, BufferedIoAcrossBufferBoundaries)
+{
+    const std::string data = noise(3 * 262144 + 12345);
+    struct Case {
+        std::size_t writeBlock, readBlock;
+    };
+    const Case cases[] = {
+        {8192, 8192}, {1, 4096}, {262143, 262145}, {262144, 1}, {1 << 20, 100000}, {7, 262144}, {data.size(), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.writeBlock << "/" << c.readBlock);
+        dos::File out;
+        ASSERT_EQ(out.create("T:\\DATA.BIN"), dos::Ok);
+        for (std::size_t at = 0; at < data.size(); at += c.writeBlock) {
+            const auto n = std::int64_t(std::min(c.writeBlock, data.size() - at));
+            ASSERT_EQ(out.write(data.data() + at, n), n);
+        }
+        EXPECT_EQ(out.size(), std::int64_t(data.size()));
+        ASSERT_EQ(out.close(), dos::Ok);
+        ASSERT_EQ(contents("DATA.BIN"), data);
+
+        dos::File in;
+        ASSERT_EQ(in.open("t:\\data.bin", dos::File::Read), dos::Ok);
+        std::string back;
+        std::vector<char> buf(c.readBlock);
+        for (;;) {
+            const std::int64_t n = in.read(buf.data(), std::int64_t(buf.size()));
+            ASSERT_GE(n, 0);
+            back.append(buf.data(), std::size_t(n));
+            if (n < std::int64_t(buf.size())) break;   // short only at the end
+        }
+        EXPECT_EQ(in.read(buf.data(), 1), 0);
+        EXPECT_EQ(back, data);
+    }
+}
+
+TEST_F(DosFile, ReadThenWriteKeepsThePosition)
+{
+    file("f.txt", "0123456789");
+    dos::File f;
+    ASSERT_EQ(f.open("T:\\F.TXT", dos::File::ReadWrite), dos::Ok);
+    char buf[4] = {};
+    ASSERT_EQ(f.read(buf, 3), 3);
+    ASSERT_EQ(f.write("AB", 2), 2);
+    ASSERT_EQ(f.read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "56");
+    ASSERT_EQ(f.write("Z", 1), 1);
+    EXPECT_EQ(f.size(), 10);
+    ASSERT_EQ(f.close(), dos::Ok);
+    EXPECT_EQ(contents("f.txt"), "012AB56Z89");
+
+    // Opening for writing does not truncate.
+    ASSERT_EQ(f.open("T:\\F.TXT", dos::File::Write), dos::Ok);
+    ASSERT_EQ(f.write("x", 1), 1);
+    ASSERT_EQ(f.close(), dos::Ok);
+    EXPECT_EQ(contents("f.txt"), "x12AB56Z89");
+}
+
+TEST_F(DosFile, DeferredWriteFailureSurfacesByClose)
+{
+    const std::string block(8192, 'b');
+    struct Case {
+        int nth;
+        int error;
+        std::vector<std::int64_t> writes;   // sizes; negative: that call is expected to fail
+        bool flushBeforeClose;
+        int rc;                             // from flush, else from close
+    };
+    const std::vector<Case> cases = {
+        {3, dos::DiskFull, {8192, 8192, 8192, 8192}, false, dos::DiskFull},   // accepted, failed at close
+        {1, dos::WriteFault, {100}, true, dos::WriteFault},                   // flush reports it
+        {1, dos::DiskFull, {8192, -300000, -1}, false, dos::DiskFull},        // reaching the host fails the call
+        {2, dos::DiskFull, {100, -300000}, false, dos::DiskFull},
+        {5, dos::DiskFull, {100, 100}, false, dos::Ok},                       // never reached
+    };
+    const std::string big(300000, 'B');
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        dos::injectWriteFault(c.nth, c.error);
+        dos::File f;
+        ASSERT_EQ(f.create("T:\\OUT.BIN"), dos::Ok);
+        for (const std::int64_t w : c.writes) {
+            const std::int64_t n = w < 0 ? -w : w;
+            EXPECT_EQ(f.write(big.data(), n), w < 0 ? -1 : n);
+            if (w < 0) {
+                EXPECT_EQ(f.lastError(), c.error);
+            }
+        }
+        const int rc = c.flushBeforeClose ? f.flush() : f.close();
+        EXPECT_EQ(rc, c.rc);
+        if (c.flushBeforeClose) {
+            EXPECT_EQ(f.close(), c.rc);
+        }
+        EXPECT_FALSE(f.isOpen());
+        dos::clearFaults();
+    }
+
+    // Calls are counted across every handle.
+    dos::injectWriteFault(2, dos::DiskFull);
+    dos::File a, b;
+    ASSERT_EQ(a.create("T:\\A"), dos::Ok);
+    ASSERT_EQ(b.create("T:\\B"), dos::Ok);
+    EXPECT_EQ(a.write(block.data(), 10), 10);
+    EXPECT_EQ(b.write(block.data(), 10), 10);
+    EXPECT_EQ(a.close(), dos::Ok);
+    EXPECT_EQ(b.close(), dos::DiskFull);
+}
+
+TEST_F(DosFile, ReadFaultFailsTheCall)
+{
+    file("in.txt", "abcdef");
+    dos::injectReadFault(2, dos::ReadFault);
+    dos::File f;
+    ASSERT_EQ(f.open("T:\\IN.TXT", dos::File::Read), dos::Ok);
+    char buf[2];
+    EXPECT_EQ(f.read(buf, 2), 2);
+    EXPECT_EQ(f.read(buf, 2), -1);
+    EXPECT_EQ(f.lastError(), dos::ReadFault);
+    EXPECT_EQ(f.read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "cd");
+    EXPECT_EQ(f.close(), dos::Ok);
+}
+
+TEST_F(DosFile, OpenErrorsAndMisuse)
+{
+    file("dir/file.txt", "x");
+    struct Case {
+        const char* path;
+        bool create;
+        int rc;
+    };
+    const Case cases[] = {
+        {"T:\\DIR\\MISSING.TXT", false, dos::FileNotFound},
+        {"T:\\NODIR\\FILE.TXT", false, dos::PathNotFound},
+        {"T:\\NODIR\\FILE.TXT", true, dos::PathNotFound},
+        {"T:\\DIR\\FILE.TXT\\X", false, dos::PathNotFound},
+        {"T:\\DIR", false, dos::AccessDenied},
+        {"T:\\DIR", true, dos::AccessDenied},
+        {"Q:\\FILE.TXT", false, dos::InvalidDrive},
+        {"Q:\\FILE.TXT", true, dos::InvalidDrive},
+    };
+    for (const auto& c : cases) {
+        dos::File f;
+        const int rc = c.create ? f.create(c.path) : f.open(c.path, dos::File::Read);
+        EXPECT_EQ(rc, c.rc) << c.path;
+        EXPECT_EQ(f.lastError(), c.rc) << c.path;
+        EXPECT_FALSE(f.isOpen()) << c.path;
+    }
+
+    char buf[4];
+    dos::File f;
+    EXPECT_EQ(f.read(buf, 1), -1);
+    EXPECT_EQ(f.lastError(), dos::InvalidHandle);
+    EXPECT_EQ(f.close(), dos::InvalidHandle);
+    ASSERT_EQ(f.open("T:\\DIR\\FILE.TXT", dos::File::Read), dos::Ok);
+    EXPECT_EQ(f.write("y", 1), -1);
+    EXPECT_EQ(f.lastError(), dos::AccessDenied);
+    ASSERT_EQ(f.open("T:\\DIR\\FILE.TXT", dos::File::Write), dos::Ok);
+    EXPECT_EQ(f.read(buf, 1), -1);
+    EXPECT_EQ(f.lastError(), dos::AccessDenied);
+    EXPECT_EQ(f.close(), dos::Ok);
+}
+
+TEST_F(DosFile, IdentityAndMove)
+{
+    file("one", "1");
+    fs::create_hard_link(host("one"), host("two"));
+    file("three", "3");
+    dos::File a, b, c;
+    ASSERT_EQ(a.open("T:\\ONE", dos::File::Read), dos::Ok);
+    ASSERT_EQ(b.open("T:\\TWO", dos::File::Read), dos::Ok);
+    ASSERT_EQ(c.open("T:\\THREE", dos::File::Read), dos::Ok);
+    EXPECT_EQ(a.identity(), b.identity());
+    EXPECT_NE(a.identity(), c.identity());
+
+    dos::File w;
+    ASSERT_EQ(w.create("T:\\MOVED"), dos::Ok);
+    ASSERT_EQ(w.write("held", 4), 4);
+    dos::File moved = std::move(w);
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_EQ(moved.close(), dos::Ok);
+    EXPECT_EQ(contents("MOVED"), "held");
+}
+
+TEST_F(DosFile, CreateTempBesideTheTarget)
+{
+    fs::create_directory(host("Dir"));
+    dos::File a, b;
+    std::string pa, pb;
+    ASSERT_EQ(a.createTemp("T:\\DIR\\TARGET.TXT", pa), dos::Ok);
+    ASSERT_EQ(b.createTemp("T:\\DIR\\TARGET.TXT", pb), dos::Ok);
+    EXPECT_NE(pa, pb);
+    for (const auto& p : {pa, pb}) {
+        EXPECT_EQ(dos::directoryPart(p), "T:\\DIR\\") << p;
+        EXPECT_TRUE(fs::is_regular_file(host("Dir/" + dos::fileNamePart(p)))) << p;
+    }
+    ASSERT_EQ(a.write("t", 1), 1);
+    EXPECT_EQ(a.close(), dos::Ok);
+    EXPECT_EQ(contents("Dir/" + dos::fileNamePart(pa)), "t");
+    std::string none;
+    EXPECT_EQ(a.createTemp("T:\\NODIR\\X", none), dos::PathNotFound);
+    EXPECT_EQ(a.createTemp("Q:\\X", none), dos::InvalidDrive);
+}
+
+TEST_F(DosFile, WriteFileAtomicReplacesOrLeavesTheOldFile)
+{
+    file("settings.ini", "old");
+    fs::permissions(host("settings.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(dos::writeFileAtomic("T:\\SETTINGS.INI", "new contents"), dos::Ok);
+    EXPECT_EQ(contents("settings.ini"), "new contents");
+    EXPECT_EQ(fs::status(host("settings.ini")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(listing(), std::vector<std::string>{"settings.ini"});
+
+    // A failure on the way, in the write itself or when the buffer reaches
+    // the host, leaves the old file and nothing else.
+    for (const std::size_t size : {std::size_t(500000), std::size_t(5)}) {
+        dos::injectWriteFault(1, dos::DiskFull);
+        EXPECT_EQ(dos::writeFileAtomic("T:\\SETTINGS.INI", std::string(size, 'x')), dos::DiskFull) << size;
+        EXPECT_EQ(contents("settings.ini"), "new contents");
+        EXPECT_EQ(listing(), std::vector<std::string>{"settings.ini"});
+    }
+
+    // Through a link, the link stays and its file changes.
+    fs::create_symlink("settings.ini", host("link.ini"));
+    ASSERT_EQ(dos::writeFileAtomic("T:\\LINK.INI", "via link"), dos::Ok);
+    EXPECT_TRUE(fs::is_symlink(host("link.ini")));
+    EXPECT_EQ(contents("settings.ini"), "via link");
+
+    fs::create_directory(host("dir"));
+    struct Case {
+        const char* path;
+        int rc;
+    };
+    const Case cases[] = {
+        {"T:\\DIR", dos::AccessDenied},
+        {"T:\\NODIR\\X.INI", dos::PathNotFound},
+        {"Q:\\X.INI", dos::InvalidDrive},
+        {"T:\\DIR\\NEW.INI", dos::Ok},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::writeFileAtomic(c.path, "x"), c.rc) << c.path;
+    EXPECT_EQ(contents("dir/NEW.INI"), "x");
+}
+
+} // namespace

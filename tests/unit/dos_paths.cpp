@@ -1,0 +1,284 @@
+// Drive table, DOS path folding, host <-> DOS mapping, case-insensitive lookup.
+#include "platform/dos/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosPaths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pelbury-dos-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        setDrives("T=" + root_);
+    }
+    void TearDown() override
+    {
+        fs::remove_all(root_);
+        ::unsetenv("PELBURY_DRIVES");
+        dos::reloadDrives();
+    }
+    static void setDrives(const std::string& table)
+    {
+        ::setenv("PELBURY_DRIVES", table.c_str(), 1);
+        dos::reloadDrives();
+    }
+    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
+    void file(const std::string& rel) const
+    {
+        fs::create_directories(fs::path(host(rel)).parent_path());
+        std::ofstream(host(rel)) << "x";
+    }
+    void dir(const std::string& rel) const { fs::create_directories(host(rel)); }
+
+    std::string root_;
+};
+
+// Runs the body with the process's working directory at `where`.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& where) : saved_(fs::current_path()) { fs::current_path(where); }
+    ~WorkingDirectory() { fs::current_path(saved_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path saved_;
+};
+
+std::string table()
+{
+    std::string out;
+    for (const auto& d : dos::drives()) out += std::string(1, d.letter) + "=" + d.root + ";";
+    return out;
+}
+
+TEST_F(DosPaths, DriveTableFromEnvironment)
+{
+    const std::string home = std::getenv("HOME");
+    struct Case {
+        const char* env;   // nullptr: unset
+        std::string drives;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "C=" + home + ";Z=/;"},
+        {"", "C=" + home + ";Z=/;"},
+        {"C=/home/me;D=/mnt/usb", "C=/home/me;D=/mnt/usb;Z=/;"},
+        {"d=/mnt/usb/", "D=/mnt/usb;Z=/;"},              // no C without a table naming it
+        {"Z=/srv;C=/x/./y/../z", "C=/x/z;Z=/srv;"},       // Z named: no extra Z
+        {";;Q=;1=/x;D;E=/e", "E=/e;Z=/;"},                // malformed entries skipped
+    };
+    for (const auto& c : cases) {
+        if (c.env) ::setenv("PELBURY_DRIVES", c.env, 1);
+        else ::unsetenv("PELBURY_DRIVES");
+        dos::reloadDrives();
+        EXPECT_EQ(table(), c.drives) << (c.env ? c.env : "(unset)");
+    }
+    EXPECT_FALSE(dos::driveRoot('Q'));
+    EXPECT_EQ(dos::driveRoot('e'), "/e");
+}
+
+TEST_F(DosPaths, ExpandFoldsAndFillsIn)
+{
+    dir("proj/sub");
+    setDrives("T=" + root_ + ";D=/nowhere");
+    ASSERT_EQ(dos::changeDirectory("T:\\proj"), dos::Ok);
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"UNIT1.PAS", "T:\\proj\\UNIT1.PAS"},
+        {"..\\LIB\\unit2.pas", "T:\\LIB\\unit2.pas"},
+        {"..\\..\\..\\X", "T:\\X"},                // never above the root
+        {"\\A\\.\\B\\", "T:\\A\\B"},
+        {"sub/../Sub//x.pas", "T:\\proj\\Sub\\x.pas"},
+        {"t:", "T:\\proj"},
+        {"T:NAME", "T:\\proj\\NAME"},
+        {"d:", "D:\\"},
+        {"d:rel\\..\\..", "D:\\"},
+        {"C:\\", "C:\\"},
+        {"", "T:\\proj"},
+        {"T:\\caf\xc3\xa9\\A/B.PAS", "T:\\caf\xc3\xa9\\A\\B.PAS"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::expand(c.in), c.out) << c.in;
+}
+
+TEST_F(DosPaths, ToHostFindsNamesWithoutRegardToCase)
+{
+    file("proj/unit1.pas");
+    file("proj/Mixed.Dfm");
+    file("both/FOO");
+    file("both/Foo");
+    file("both/foo");
+    file("caf\xc3\xa9/x.txt");
+    struct Case {
+        const char* dos;
+        std::string host;
+    };
+    const std::vector<Case> cases = {
+        {"T:\\PROJ\\UNIT1.PAS", host("proj/unit1.pas")},
+        {"t:/proj/MIXED.DFM", host("proj/Mixed.Dfm")},
+        {"T:\\both\\foo", host("both/foo")},              // an exact name wins
+        {"T:\\both\\fOO", host("both/FOO")},              // else the first in name order
+        {"T:\\PROJ\\NEW\\FILE.TXT", host("proj/NEW/FILE.TXT")},   // missing parts keep their spelling
+        {"T:\\..\\..\\PROJ", host("proj")},
+        {"T:\\PROJ/UNIT1.PAS", host("proj/unit1.pas")},   // '/' separates inside a name too
+        {"T:\\CAF\xc3\xa9\\X.TXT", host("caf\xc3\xa9/x.txt")},    // only ASCII letters fold
+        {"T:\\CAF\xc3\x89\\X.TXT", host("CAF\xc3\x89/X.TXT")},
+        {"T:\\", root_},
+        {"Q:\\PROJ", ""},                                 // not mapped
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::toHost(c.dos), c.host) << c.dos;
+    EXPECT_EQ(dos::fileNamePart("T:\\PROJ/UNIT1.PAS"), "UNIT1.PAS");
+}
+
+TEST_F(DosPaths, LookupSeesDirectoryChanges)
+{
+    file("dir/b.txt");
+    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+    EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
+
+    // Right after the listing was read, without waiting for the clock to move.
+    file("dir/new.txt");
+    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/new.txt"));
+    file("dir/B.txt");   // sorts before b.txt
+    EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/B.txt"));
+    fs::remove(host("dir/B.txt"));
+    EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
+
+    // The directory replaced by another of the same name.
+    fs::rename(host("dir"), host("old"));
+    file("dir/Other.txt");
+    EXPECT_EQ(dos::toHost("T:\\DIR\\OTHER.TXT"), host("dir/Other.txt"));
+    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+}
+
+TEST_F(DosPaths, SymlinkCyclesEnd)
+{
+    fs::create_symlink("b", host("a"));
+    fs::create_symlink("a", host("b"));
+    fs::create_directory_symlink(".", host("self"));
+    EXPECT_EQ(dos::toHost("T:\\A\\X\\Y"), host("a/X/Y"));
+    EXPECT_FALSE(dos::stat("T:\\A"));
+    EXPECT_TRUE(dos::findAll("T:\\A\\*.*", dos::faAnyFile).empty());
+    EXPECT_EQ(dos::toHost("T:\\SELF\\SELF\\SELF"), host("self/self/self"));
+    EXPECT_TRUE(dos::directoryExists("T:\\SELF\\SELF"));
+}
+
+TEST_F(DosPaths, FromHostTakesTheLongestRoot)
+{
+    dir("Sub/Deep");
+    setDrives("C=" + root_ + ";D=" + host("Sub"));
+    struct Case {
+        std::string host;
+        const char* dos;
+    };
+    const std::vector<Case> cases = {
+        {host("Sub/Deep/File.Txt"), "D:\\Deep\\File.Txt"},
+        {host("Sub"), "D:\\"},
+        {host("Subway/x"), "C:\\Subway\\x"},
+        {host("Sub/../Other"), "C:\\Other"},
+        {root_, "C:\\"},
+        {"/", "Z:\\"},
+        {"/usr//lib/", "Z:\\usr\\lib"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::fromHost(c.host), c.dos) << c.host;
+
+    {
+        WorkingDirectory here(host("Sub"));
+        EXPECT_EQ(dos::fromHost("Deep/a.pas"), "D:\\Deep\\a.pas");
+        EXPECT_EQ(dos::fromArgument("Deep/a.pas"), "D:\\Deep\\a.pas");
+        EXPECT_EQ(dos::fromArgument("c:\\X\\..\\Y"), "C:\\Y");
+    }
+    setDrives("Z=" + host("Sub"));
+    EXPECT_EQ(dos::fromHost("/usr"), "");   // no drive holds it
+
+    // A root reached through a link still maps the physical path.
+    fs::create_directory_symlink(host("Sub"), host("link"));
+    setDrives("L=" + host("link"));
+    EXPECT_EQ(dos::fromHost(host("Sub/Deep")), "L:\\Deep");
+}
+
+TEST_F(DosPaths, CurrentDirectoryFollowsTheHost)
+{
+    dir("Proj/Sub");
+    file("Proj/file.txt");
+    {
+        WorkingDirectory here(host("Proj/Sub"));
+        setDrives("C=/nowhere;T=" + root_);
+        EXPECT_EQ(dos::currentDrive(), 'T');
+        EXPECT_EQ(dos::currentDirectory(), "T:\\Proj\\Sub");
+        EXPECT_EQ(dos::currentDirectory('c'), "C:\\");
+        EXPECT_EQ(dos::expand("..\\X"), "T:\\Proj\\X");
+
+        // Outside every drive: the root of C.
+        setDrives("C=/nowhere;Z=" + host("elsewhere"));
+        EXPECT_EQ(dos::currentDrive(), 'C');
+        EXPECT_EQ(dos::currentDirectory(), "C:\\");
+    }
+
+    setDrives("C=/nowhere;T=" + root_);
+    struct Case {
+        const char* path;
+        int rc;
+        char drive;
+        const char* dir;
+    };
+    const Case cases[] = {
+        {"T:\\PROJ\\SUB", dos::Ok, 'T', "T:\\Proj\\Sub"},   // stored as the host spells it
+        {"..", dos::Ok, 'T', "T:\\Proj"},
+        {"T:\\MISSING", dos::PathNotFound, 'T', "T:\\Proj"},
+        {"FILE.TXT", dos::PathNotFound, 'T', "T:\\Proj"},
+        {"Q:\\", dos::InvalidDrive, 'T', "T:\\Proj"},
+        {"C:\\", dos::PathNotFound, 'T', "T:\\Proj"},       // root does not exist
+        {"T:\\", dos::Ok, 'T', "T:\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dos::changeDirectory(c.path), c.rc) << c.path;
+        EXPECT_EQ(dos::currentDrive(), c.drive) << c.path;
+        EXPECT_EQ(dos::currentDirectory(), c.dir) << c.path;
+    }
+}
+
+TEST(DosText, NamePartsAndCase)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* dir;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"C:\\PROJ\\UNIT1.PAS", "UNIT1.PAS", "C:\\PROJ\\", ".PAS"},
+        {"C:NAME", "NAME", "C:", ""},
+        {"A\\B/c.d.e", "c.d.e", "A\\B/", ".e"},
+        {"C:\\DIR.X\\FILE", "FILE", "C:\\DIR.X\\", ""},
+        {".bashrc", ".bashrc", "", ".bashrc"},
+        {"C:\\", "", "C:\\", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dos::fileNamePart(c.path), c.name) << c.path;
+        EXPECT_EQ(dos::directoryPart(c.path), c.dir) << c.path;
+        EXPECT_EQ(dos::extensionPart(c.path), c.ext) << c.path;
+    }
+    EXPECT_EQ(dos::upper("unit1.pas \xc3\xa9"), "UNIT1.PAS \xc3\xa9");
+    EXPECT_EQ(dos::lower("ABC\xc3\x89"), "abc\xc3\x89");
+    EXPECT_TRUE(dos::equalsNoCase("Unit1.PAS", "uNIT1.pas"));
+    EXPECT_FALSE(dos::equalsNoCase("\xc3\xa9", "\xc3\x89"));
+    EXPECT_TRUE(dos::hasDrive("c:"));
+    EXPECT_FALSE(dos::hasDrive("1:\\"));
+    EXPECT_FALSE(dos::hasDrive("\\\\server"));
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+#include "components/Helpers.h"
+#include "platform/dos/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string pattern(std::size_t size, unsigned seed)
+{
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 8192) & 0xFF);
+    return s;
+}
+
+// A temp tree mapped as drive C:, with host-side helpers to set it up and
+// inspect it behind the program's back.
+class TempDrive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/pelbury-helpers-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("PELBURY_DRIVES", ("C=" + root_).c_str(), 1);
+        dos::reloadDrives();
+        dos::clearFaults();
+    }
+    void TearDown() override
+    {
+        dos::clearFaults();
+        fs::remove_all(root_);
+    }
+    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
+    void put(const std::string& rel, const std::string& bytes) const
+    {
+        std::ofstream(host(rel), std::ios::binary) << bytes;
+    }
+    std::string get(const std::string& rel) const
+    {
+        std::ifstream in(host(rel), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::set<std::string> names() const
+    {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(root_)) out.insert(e.path().filename().string());
+        return out;
+    }
+
+    std::string root_;
+};
+
+using FileSizeByNameTest = TempDrive;
+using CopyFileTest = TempDrive;
+
+TEST_F(FileSizeByNameTest, SizeOfFirstMatchOrMinusOne)
+{
+    put("EMPTY.DAT", "");
+    put("FIVE.DAT", "12345");
+    put("WA.TXT", "abc");
+    put("WB.TXT", "abcdefg");
+    put(".HIDDEN", "xy");
+    fs::create_directory(host("SUB"));
+    put("SUB/INNER.TXT", "1234567890");
+
+    struct Case {
+        const char* name;
+        std::int64_t size;
+    };
+    const Case cases[] = {
+        {"C:\\MISSING.DAT", -1},
+        {"C:\\NODIR\\FIVE.DAT", -1},
+        {"Q:\\FIVE.DAT", -1},   // drive not mapped
+        {"C:\\EMPTY.DAT", 0},
+        {"c:\\five.dat", 5},
+        {"C:/SUB/../FIVE.DAT", 5},
+        {"C:\\W*.TXT", 3},
+        {"C:\\W?.*", 3},
+        {"C:\\.HIDDEN", 2},
+        {"C:\\SUB", 0},
+        {"C:\\SUB\\INNER.TXT", 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileSizeByName(c.name), c.size) << c.name;
+
+    ASSERT_EQ(dos::changeDirectory("C:\\SUB"), dos::Ok);
+    EXPECT_EQ(FileSizeByName("INNER.TXT"), 10);
+    EXPECT_EQ(FileSizeByName("..\\FIVE.DAT"), 5);
+}
+
+TEST_F(FileSizeByNameTest, LargeSparseFileKeepsItsSize)
+{
+    const std::int64_t size = 3LL * 1024 * 1024 * 1024 + 5;
+    put("BIG.DAT", "");
+    ASSERT_EQ(truncate(host("BIG.DAT").c_str(), size), 0);
+    EXPECT_EQ(FileSizeByName("C:\\BIG.DAT"), size);
+}
+
+TEST_F(CopyFileTest, CopiesWholeFilesOfAnySize)
+{
+    // Around the block size, and larger than the layer's buffers.
+    for (std::size_t size : {0u, 1u, 8191u, 8192u, 8193u, 3u * 8192 + 17, 300000u}) {
+        const std::string bytes = pattern(size, static_cast<unsigned>(size));
+        put("SRC.DAT", bytes);
+        CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
+        EXPECT_EQ(get("DST.DAT"), bytes) << size;
+        EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << size;
+    }
+}
+
+TEST_F(CopyFileTest, ShorterSourceReplacesLongerDestination)
+{
+    put("DST.DAT", pattern(20000, 1));
+    put("SRC.DAT", "short");
+    CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
+    EXPECT_EQ(get("DST.DAT"), "short");
+}
+
+TEST_F(CopyFileTest, DestinationIsOrdinaryAndDatedNow)
+{
+    put("SRC.DAT", "data");
+    ASSERT_EQ(chmod(host("SRC.DAT").c_str(), 0444), 0);
+    const timeval old[2] = {{978307200, 0}, {978307200, 0}};   // 2001
+    ASSERT_EQ(utimes(host("SRC.DAT").c_str(), old), 0);
+    const mode_t oldMask = umask(022);
+    const std::time_t before = std::time(nullptr);
+
+    CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
+    umask(oldMask);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(host("DST.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_GE(st.st_mtime, before - 1);
+    const auto entry = dos::stat("C:\\DST.DAT");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->attr & (dos::faReadOnly | dos::faHidden | dos::faDirectory), 0);
+}
+
+TEST_F(CopyFileTest, MissingSourceRaisesOpenErrorAndCreatesNothing)
+{
+    try {
+        CopyFile("C:\\nope.dat", "C:\\DST.DAT");
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file C:\\nope.dat");
+    }
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(CopyFileTest, UncreatableDestinationRaisesCreateError)
+{
+    put("SRC.DAT", "data");
+    fs::create_directory(host("SUB"));
+    for (const char* dest : {"C:\\NODIR\\DST.DAT", "C:\\SUB", "Q:\\DST.DAT"}) {
+        try {
+            CopyFile("C:\\SRC.DAT", dest);
+            ADD_FAILURE() << "no exception for " << dest;
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.what(), "Cannot create file " + std::string(dest));
+        }
+        EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "SUB"})) << dest;
+        EXPECT_TRUE(fs::is_empty(host("SUB"))) << dest;
+    }
+}
+
+// Replacing by rename must not get past a destination the user may not write.
+TEST_F(CopyFileTest, ReadOnlyDestinationRaisesCreateErrorAndKeepsIt)
+{
+    put("SRC.DAT", "new");
+    put("DST.DAT", "old");
+    ASSERT_EQ(chmod(host("DST.DAT").c_str(), 0444), 0);
+    const auto attempt = [] {
+        try {
+            CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
+            return 0;
+        } catch (const EFCreateError&) {
+            return 1;
+        } catch (...) {
+            return 2;
+        }
+    };
+    int outcome = 0;
+    if (geteuid() != 0) {
+        outcome = attempt();
+    } else {
+        // Mode bits bind no one as root: copy as an ordinary user instead.
+        ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+            _exit(attempt());
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+    }
+    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(get("DST.DAT"), "old");
+    EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"}));
+}
+
+TEST_F(CopyFileTest, CopyOntoItselfRaisesCreateErrorAndKeepsSource)
+{
+    const std::string bytes = pattern(50000, 3);
+    put("SRC.DAT", bytes);
+    fs::create_directory(host("SUB"));
+    fs::create_symlink(host("SRC.DAT"), host("LINK.DAT"));
+    fs::create_hard_link(host("SRC.DAT"), host("HARD.DAT"));
+    const std::set<std::string> before = names();
+
+    for (const char* dest : {"C:\\SRC.DAT", "c:\\Src.dat", "C:\\SUB\\..\\SRC.DAT", "C:\\LINK.DAT", "C:\\HARD.DAT"}) {
+        try {
+            CopyFile("C:\\SRC.DAT", dest);
+            ADD_FAILURE() << "no exception for " << dest;
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.what(), "Cannot create file " + std::string(dest));
+        }
+        EXPECT_EQ(get("SRC.DAT"), bytes) << dest;
+        EXPECT_EQ(names(), before) << dest;
+        EXPECT_TRUE(fs::is_symlink(host("LINK.DAT"))) << dest;
+    }
+}
+
+// A failed copy never passes as complete, keeps the older destination and
+// leaves no temporary file.
+TEST_F(CopyFileTest, FaultsKeepOldDestination)
+{
+    const std::string oldBytes = pattern(70000, 5);
+    const std::string newBytes = pattern(3 * 8192 + 100, 6);
+    struct Case {
+        const char* what;
+        bool write;
+        int nth;
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"disk full on first write", true, 1, dos::DiskFull, "Cannot write file C:\\DST.DAT, the disk is full"},
+        {"disk full later", true, 3, dos::DiskFull, "Cannot write file C:\\DST.DAT, the disk is full"},
+        {"write fault", true, 2, dos::WriteFault, "Cannot write file C:\\DST.DAT"},
+        {"read fault on first read", false, 1, dos::ReadFault, "Error reading file C:\\SRC.DAT"},
+        {"read fault mid-file", false, 2, dos::ReadFault, "Error reading file C:\\SRC.DAT"},
+    };
+    for (const Case& c : cases) {
+        put("SRC.DAT", newBytes);
+        put("DST.DAT", oldBytes);
+        if (c.write)
+            dos::injectWriteFault(c.nth, c.error);
+        else
+            dos::injectReadFault(c.nth, c.error);
+        try {
+            CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
+            ADD_FAILURE() << "no exception: " << c.what;
+        } catch (const EStreamError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+            EXPECT_EQ(dynamic_cast<const EFWriteError*>(&e) != nullptr, c.write) << c.what;
+        }
+        dos::clearFaults();
+        EXPECT_EQ(get("DST.DAT"), oldBytes) << c.what;
+        EXPECT_EQ(get("SRC.DAT"), newBytes) << c.what;
+        EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << c.what;
+    }
+}
+
+// A real short disk: the host refuses to grow files past a limit. A small copy
+// fails only when its buffered bytes are pushed out at close, a large one
+// while it is being written.
+TEST_F(CopyFileTest, HostWriteLimitKeepsOldDestination)
+{
+    const std::string oldBytes = pattern(1000, 7);
+    for (std::size_t size : {60000u, 500000u}) {
+        const std::string newBytes = pattern(size, 8);
+        put("SRC.DAT", newBytes);
+        put("DST.DAT", oldBytes);
+
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = 50000;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        bool raised = false;
+        try {
+            CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
+        } catch (const EFWriteError& e) {
+            raised = true;
+            EXPECT_STREQ(e.what(), "Cannot write file C:\\DST.DAT, the disk is full") << size;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_TRUE(raised) << size;
+        EXPECT_EQ(get("DST.DAT"), oldBytes) << size;
+        EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << size;
+    }
+}
+
+} // namespace
