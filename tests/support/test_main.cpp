@@ -1,8 +1,10 @@
 // One main for every test program: a QApplication exists for the tests that
-// build widgets, and each test runs with a clean, private settings directory.
+// build widgets, and each test program runs with a clean, private settings
+// directory and its own help-viewer server name.
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -10,11 +12,21 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     char tmpl[] = "/tmp/pelbury-test-XXXXXX";
-    if (const char* dir = mkdtemp(tmpl)) {
+    const char* dir = mkdtemp(tmpl);
+    if (dir) {
         setenv("XDG_CONFIG_HOME", dir, 1);
         setenv("HOME", dir, 1);
+        setenv("PELBURY_HELP_SERVER", (std::string(dir) + "/help.sock").c_str(), 1);
     }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    if (dir) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    return rc;
 }

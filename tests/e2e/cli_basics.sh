@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The built program answers --version and --help, refuses unknown commands
+# with exit code 2, and installs as a program directory with a link and a
+# desktop entry.
+set -euo pipefail
+prog="$PELBURY_PROGRAM_DIR/pelbury"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+[ "$("$prog" --version)" = "Pelbury v1.1" ] || fail "--version"
+"$prog" --help | grep -q -- "--version" || fail "--help lists --version"
+set +e
+"$prog" --no-such-thing >/dev/null 2>&1; rc=$?
+set -e
+[ "$rc" -eq 2 ] || fail "unknown option gave $rc, not 2"
+
+build=$(dirname "$PELBURY_PROGRAM_DIR")
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+cmake --install "$build" --prefix "$dest/usr" >/dev/null
+[ -L "$dest/usr/bin/pelbury" ] || fail "no bin/pelbury link"
+[ -x "$dest/usr/lib/pelbury/pelbury" ] || fail "no program directory"
+[ -f "$dest/usr/share/applications/pelbury.desktop" ] || fail "no desktop entry"
+# The installed program finds its own directory through the link.
+[ "$("$dest/usr/bin/pelbury" --version)" = "Pelbury v1.1" ] || fail "installed --version"
+echo "cli basics: ok"
