@@ -1,8 +1,21 @@
 #include "app/CommandLine.h"
 
+#include "app/BackupSet.h"
+#include "app/ProjectReader.h"
+#include "app/Report.h"
+#include "backup/BackupRun.h"
+#include "backup/dexec.h"
+#include "platform/exec/exec.h"
+#include "components/Helpers.h"
+#include "platform/dos/dos.h"
 #include "resources/strings.h"
+#include "settings/SettingsStore.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
 
 #include <iostream>
+#include <unistd.h>
 
 namespace cli {
 
@@ -13,7 +26,27 @@ std::string usage()
            "\n"
            "With no arguments, opens the main window.\n"
            "\n"
+           "Commands:\n"
+           "  list PROJECT [--include-dpr | --no-include-dpr] [--mask M]... [--totals]\n"
+           "               print the backup list New Backup builds from the project file,\n"
+           "               one entry a line; the masks and the include setting come from\n"
+           "               PELBURY.INI unless given (--mask up to five times, at most 4\n"
+           "               characters each, such as .dfm); --totals adds the totals line\n"
+           "  show SET     print a backup set file (.dbb): set name, project, date and entries\n"
+           "  backup SOURCE --to DIR [--overwrite] [--zip] [--yes]\n"
+           "               copy every file of the list into DIR, as Start Backup does; SOURCE is\n"
+           "               a project (the list as list builds it) or a backup set (.dbb).\n"
+           "               Existing files in DIR are left alone and named unless --overwrite;\n"
+           "               --zip packs the list into one archive DIR\\PROJECT.ZIP instead.\n"
+           "               --yes answers OK to the free-space warning and the ZIP confirmation;\n"
+           "               without it they are asked on a terminal and count as Cancel otherwise\n"
+           "  report SOURCE --pdf FILE\n"
+           "               write the report Print makes of a project's list or a backup set\n"
+           "               (.dbb) to FILE as a PDF, page by page as a printer would get it\n"
+           "\n"
            "Options:\n"
+           "  --classic    open the main window with its own bevelled frame and caption bar\n"
+           "               (also PELBURY_CLASSIC=1)\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
@@ -22,11 +55,328 @@ std::string usage()
            "Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or files skipped.\n";
 }
 
+namespace {
+
+int badUsage(const std::string& message)
+{
+    std::cerr << "pelbury: " << message << "\n"
+              << "Try 'pelbury --help'.\n";
+    return BadUsage;
+}
+
+bool isOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+// pelbury list PROJECT: the list New Backup would show, in the list box's order.
+int listCommand(const std::vector<std::string>& args)
+{
+    std::optional<std::string> project;
+    std::optional<bool> include;
+    std::optional<std::vector<std::string>> masks;
+    bool totals = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--include-dpr" || a == "--no-include-dpr") {
+            include = a == "--include-dpr";
+        } else if (a == "--mask" || a.starts_with("--mask=")) {
+            if (a == "--mask" && i + 1 == args.size()) return badUsage("--mask needs a mask, such as .dfm");
+            const std::string mask = a == "--mask" ? args[++i] : a.substr(7);
+            if (mask.size() > ShortString<4>::capacity)
+                return badUsage("the mask '" + mask + "' is longer than 4 characters");
+            if (!masks) masks.emplace();
+            masks->push_back(mask);
+            if (masks->size() > 5) return badUsage("at most five masks can be given");
+        } else if (a == "--totals") {
+            totals = true;
+        } else if (isOption(a)) {
+            return badUsage("unknown option '" + a + "' for list");
+        } else if (project) {
+            return badUsage("list takes one project file");
+        } else {
+            project = a;
+        }
+    }
+    if (!project) return badUsage("list needs a project file (.DPR)");
+
+    bool includeSetting = false;
+    LoadProgramSettings([&](bool checked) { includeSetting = checked; });
+    ExclusionMasks exclude = ProgramSettings.Masks;
+    if (masks) {
+        exclude = {};
+        for (std::size_t i = 0; i < masks->size(); ++i) exclude[i] = (*masks)[i];
+    }
+
+    const std::string path = dos::fromArgument(*project);
+    SortedStringList list;
+    const ScanTarget target{
+        [&](const std::string& entry) { list.add(entry); },
+        [](const std::string& name) { std::cerr << LoadStr(1092) << name << LoadStr(1093) << "\n"; },
+    };
+    try {
+        ScanProject(path, include.value_or(includeSetting), path, target);
+    } catch (const EStreamError& e) {
+        std::cerr << "pelbury: " << e.what() << "\n";
+        return Failed;
+    }
+    RemoveExcluded(list, exclude);
+
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::cout << list.at(i) << "\n";
+        if (totals) bytes += std::max<std::int64_t>(FileSizeByName(list.at(i)), 0);
+    }
+    if (totals)
+        std::cout << list.size() << " Files in Project, " << FormatNumber(bytes) << " Bytes in Project\n";
+    return Done;
+}
+
+// pelbury show SET: a backup set as the window would show it.
+int showCommand(const std::vector<std::string>& args)
+{
+    if (args.size() != 2 || isOption(args[1])) return badUsage("show takes one backup set file (.dbb)");
+    const std::string path = dos::fromArgument(args[1]);
+    BackupSetData set;
+    try {
+        set = ReadBackupSet(path);
+    } catch (const EStreamError&) {
+        std::cerr << "pelbury: " << LoadStr(1012) << " " << path << "\n";
+        return Failed;
+    }
+    SortedStringList entries;
+    for (const auto& e : set.entries) entries.add(e);
+    std::cout << "Set Name: " << set.setName << "\n"
+              << "Project Name: " << set.projectFile << "\n"
+              << "Modified Date/Time: " << set.date << "\n"
+              << "File List:\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) std::cout << entries.at(i) << "\n";
+    return Done;
+}
+
+// A question of the backup command: OK with --yes; otherwise asked when
+// standard input is a terminal, and Cancel when it is not.
+bool confirmed(std::string text, bool yes)
+{
+    std::erase(text, '\r');
+    std::cerr << text << "\n";
+    if (yes) return true;
+    if (!::isatty(STDIN_FILENO)) return false;
+    std::cerr << "OK or Cancel? [o/c] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) return false;
+    const std::string a = dos::lower(answer);
+    return a == "o" || a == "ok" || a == "y" || a == "yes";
+}
+
+// The archive of the backup list in `dir`, made by the archiver beside the program.
+int zipList(const std::vector<std::string>& entries, const std::string& project, const std::string& dir, bool yes)
+{
+    const std::string archiveName = backup::ArchiveName(project);
+    if (!confirmed(backup::ZipConfirmation(dir, archiveName), yes)) return Skipped;
+    const std::string programDir = exec::programDirectoryDos();
+    if (!backup::ArchiverPresent(programDir)) {
+        std::cerr << "pelbury: " << LoadStr(1009) << "\n";
+        return Failed;
+    }
+    const std::string archive = backup::ArchivePath(dir, archiveName);
+    const std::string commandLine = backup::ZipCommandLine(programDir, ProgramSettings.ZipCompression.str(), archive);
+    if (commandLine.size() > backup::kPathCapacity) {
+        std::cerr << "pelbury: " << LoadStr(1023) << "\n"
+                  << "pelbury: the archiver's command line would be longer than " << backup::kPathCapacity
+                  << " characters: " << commandLine << "\n";
+        return Failed;
+    }
+    backup::EnsureStagingDirectory(programDir);
+    backup::StageFiles(entries, programDir);
+    const backup::ArchiveStamp before = backup::StampOf(archive);
+    TExec archiver;
+    archiver.setProgName(commandLine);
+    archiver.setShow(ProgramSettings.ZipMinimized ? TExec::Minimized : TExec::Normal);
+    archiver.setWait(true);
+    archiver.setTimeout(0);
+    archiver.Execute();
+    if (archiver.returncode() == 1) {
+        std::cerr << "pelbury: " << LoadStr(archiver.reasoncode() <= 21 ? 1023 : 1009) << "\n"
+                  << "pelbury: " << archiver.message() << ": " << commandLine << "\n";
+        return Failed;
+    }
+    if (!backup::Renewed(before, archive)) {
+        std::cerr << "pelbury: Cannot create file " << archive << "\n";
+        return Failed;
+    }
+    return Done;
+}
+
+// pelbury backup SOURCE --to DIR: the copy run (or the ZIP packaging) of the
+// destination dialog, without its questions.
+int backupCommand(const std::vector<std::string>& args)
+{
+    std::optional<std::string> source, to;
+    bool overwrite = false, zip = false, yes = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--to" || a.starts_with("--to=")) {
+            if (a == "--to" && i + 1 == args.size()) return badUsage("--to needs a directory");
+            to = a == "--to" ? args[++i] : a.substr(5);
+        } else if (a == "--overwrite") {
+            overwrite = true;
+        } else if (a == "--zip") {
+            zip = true;
+        } else if (a == "--yes") {
+            yes = true;
+        } else if (isOption(a)) {
+            return badUsage("unknown option '" + a + "' for backup");
+        } else if (source) {
+            return badUsage("backup takes one project or backup set");
+        } else {
+            source = a;
+        }
+    }
+    if (!source) return badUsage("backup needs a project file (.DPR) or a backup set (.dbb)");
+    if (!to) return badUsage("backup needs --to DIR");
+
+    bool include = false;
+    LoadProgramSettings([&](bool checked) { include = checked; });
+    const std::string sourcePath = dos::fromArgument(*source);
+    const std::string dir = dos::expand(dos::fromArgument(*to));
+    if (!dos::directoryExists(dir)) {
+        std::cerr << "pelbury: no such directory " << dir << "\n";
+        return Failed;
+    }
+
+    SortedStringList list;
+    std::string project = sourcePath;
+    try {
+        if (dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb")) {
+            const BackupSetData set = ReadBackupSet(sourcePath);
+            project = set.projectFile;
+            for (const auto& e : set.entries) list.add(e);
+        } else {
+            const ScanTarget target{
+                [&](const std::string& entry) { list.add(entry); },
+                [](const std::string& name) { std::cerr << LoadStr(1092) << name << LoadStr(1093) << "\n"; },
+            };
+            ScanProject(sourcePath, include, sourcePath, target);
+            RemoveExcluded(list, ProgramSettings.Masks);
+        }
+    } catch (const EStreamError& e) {
+        std::cerr << "pelbury: " << e.what() << "\n";
+        return Failed;
+    }
+    const std::vector<std::string> entries = list.items();
+
+    // Free space is measured where the files go, as the dialog's directory list does.
+    dos::changeDirectory(dir);
+    const std::int64_t total = backup::TotalSize(entries);
+    const std::int64_t freeBytes = backup::DriveFree(dir[0]);
+    if (freeBytes < total && !confirmed(LoadStr(1010) + FormatNumber(freeBytes) + LoadStr(1020), yes)) return Skipped;
+
+    const bool progress = !zip && ::isatty(STDERR_FILENO);
+    try {
+        if (zip) return zipList(entries, project, dir, yes);
+        backup::CopyRunHooks hooks;
+        if (progress)
+            hooks.showing = [](int meter, const std::string&, const std::string& destination) {
+                std::cerr << "\r\033[K" << meter << "% " << destination << std::flush;
+            };
+        const backup::CopyRunResult result = backup::RunCopy(entries, dir, overwrite, hooks);
+        if (progress && !entries.empty()) std::cerr << "\r\033[K";
+        for (const auto& d : result.skipped) std::cerr << "pelbury: already there, left alone: " << d << "\n";
+        return result.skipped.empty() ? Done : Skipped;
+    } catch (const std::exception& e) {
+        if (progress) std::cerr << "\r\033[K";
+        std::cerr << "pelbury: " << e.what() << "\n";
+        return Failed;
+    }
+}
+
+// pelbury report SOURCE --pdf FILE: the Print command's report, on PDF pages.
+int reportCommand(const std::vector<std::string>& args)
+{
+    std::optional<std::string> source, pdf;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--pdf" || a.starts_with("--pdf=")) {
+            if (a == "--pdf" && i + 1 == args.size()) return badUsage("--pdf needs a file name");
+            pdf = a == "--pdf" ? args[++i] : a.substr(6);
+        } else if (isOption(a)) {
+            return badUsage("unknown option '" + a + "' for report");
+        } else if (source) {
+            return badUsage("report takes one project or backup set");
+        } else {
+            source = a;
+        }
+    }
+    if (!source) return badUsage("report needs a project file (.DPR) or a backup set (.dbb)");
+    if (!pdf || pdf->empty()) return badUsage("report needs --pdf FILE");
+
+    // The texts the window would show for this list.
+    const std::string sourcePath = dos::fromArgument(*source);
+    ReportData data;
+    data.dateTime = DateTimeToStr(QDateTime::currentDateTime());
+    SortedStringList list;
+    try {
+        if (dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb")) {
+            const BackupSetData set = ReadBackupSet(sourcePath);
+            data.setName = set.setName;
+            data.project = set.projectFile;
+            data.modified = set.date;
+            for (const auto& e : set.entries) list.add(e);
+        } else {
+            bool include = false;
+            LoadProgramSettings([&](bool checked) { include = checked; });
+            const ScanTarget target{
+                [&](const std::string& entry) { list.add(entry); },
+                [](const std::string& name) { std::cerr << LoadStr(1092) << name << LoadStr(1093) << "\n"; },
+            };
+            ScanProject(sourcePath, include, sourcePath, target);
+            RemoveExcluded(list, ProgramSettings.Masks);
+            data.setName = LoadStr(998);
+            data.project = sourcePath;
+            data.modified = DateAndTimeText(QDateTime::currentDateTime());
+        }
+    } catch (const EStreamError& e) {
+        std::cerr << "pelbury: " << e.what() << "\n";
+        return Failed;
+    }
+    data.entries = list.items();
+    const ListTotals totals = TotalsOf(list);
+    data.totBytes = totals.bytes;
+    data.totFiles = totals.files;
+
+    const std::string file = dos::hasDrive(*pdf) ? dos::toHost(*pdf) : *pdf;
+    if (file.empty()) {
+        std::cerr << "pelbury: Cannot create file " << *pdf << "\n";
+        return Failed;
+    }
+    // Fonts and the PDF writer need the application object; no window opens.
+    std::optional<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        static char name[] = "pelbury", platform[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {name, platform, offscreen, nullptr};
+        static int argc = 3;
+        app.emplace(argc, argv);
+    }
+    try {
+        PrintReportToFile(data, file, ReportPdfPage(), kReportPdfResolution);
+    } catch (const std::exception& e) {
+        std::cerr << "pelbury: " << e.what() << "\n";
+        return Failed;
+    }
+    return Done;
+}
+
+} // namespace
+
 std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window)
 {
-    (void)window;
     if (args.empty()) return std::nullopt;
     const std::string& first = args[0];
+    if (first == "--classic" && args.size() == 1) {
+        window.classicLook = true;
+        return std::nullopt;
+    }
     if (first == "--help" || first == "-h") {
         std::cout << usage();
         return Done;
@@ -35,6 +385,10 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
         std::cout << LoadStr(998) << " v1.1\n";
         return Done;
     }
+    if (first == "list") return listCommand(args);
+    if (first == "show") return showCommand(args);
+    if (first == "backup") return backupCommand(args);
+    if (first == "report") return reportCommand(args);
     std::cerr << "pelbury: unknown command or option '" << first << "'\n"
               << "Try 'pelbury --help'.\n";
     return BadUsage;

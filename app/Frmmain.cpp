@@ -2,12 +2,17 @@
 
 #include "app/Globals.h"
 #include "app/ToolbarPictures.h"
+#include "backup/Frmback.h"
 #include "components/Helpers.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
 #include "platform/ui/hints.h"
 #include "resources/strings.h"
+#include "settings/Aboutdlg.h"
+#include "settings/Frmsetti.h"
+#include "settings/HelpCommands.h"
+#include "settings/IdeLaunch.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -20,6 +25,8 @@
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+
+#include <memory>
 
 TMainForm* MainForm = nullptr;
 
@@ -100,6 +107,12 @@ TMainForm::TMainForm(QWidget* parent) : TForm3D(parent)
     buildToolbar();
     setClientSize(469, 332);
     FormCreate();
+    setUpListCommands();
+    setUpSettingsCommands();
+    ui::connectGuarded(mnuStartBackup, &QAction::triggered, this, [this] { mnuStartBackupClick(); });
+    ui::connectGuarded(btnStart, &QToolButton::clicked, this, [this] { mnuStartBackupClick(); });
+    ui::connectGuarded(mnuPrint, &QAction::triggered, this, [this] { mnuPrintClick(); });
+    ui::connectGuarded(btnPrint, &QToolButton::clicked, this, [this] { mnuPrintClick(); });
     if (QScreen* screen = this->screen()) {
         const QRect avail = screen->availableGeometry();
         move(avail.center() - rect().center());
@@ -323,6 +336,67 @@ void TMainForm::SetCaption(bool withSetName)
     setWindowTitle(QString::fromStdString(caption));
 }
 
+void TMainForm::setUpSettingsCommands()
+{
+    AboutBox = new TAboutBoxDlg(this);
+    AboutBox->setObjectName("AboutBox");
+    ui::connectGuarded(mnuPrgSettings, &QAction::triggered, this, [this] { mnuPrgSettingsClick(); });
+    ui::connectGuarded(mnuRunVB, &QAction::triggered, this, [this] { mnuRunVBClick(); });
+    ui::connectGuarded(btnVB, &QToolButton::clicked, this, [this] { mnuRunVBClick(); });
+    ui::connectGuarded(Contents1, &QAction::triggered, this, [this] { Contents1Click(); });
+    ui::connectGuarded(SearchforHelpOn1, &QAction::triggered, this, [this] { SearchforHelpOn1Click(); });
+    ui::connectGuarded(HowtoUseHelp1, &QAction::triggered, this, [this] { HowtoUseHelp1Click(); });
+    ui::connectGuarded(btnHelp, &QToolButton::clicked, this, [this] { btnHelpClick(); });
+    ui::connectGuarded(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+void TMainForm::mnuPrgSettingsClick()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    std::unique_ptr<TFormSettings> settings;
+    try {
+        settings = std::make_unique<TFormSettings>(*this);
+    } catch (...) {
+        SetScreenCursor(ui::Cursor::Default);
+        throw;
+    }
+    ui::seam().showModal(*settings);
+}
+
+void TMainForm::mnuRunVBClick()
+{
+    RunIde(labProject->text().toStdString());
+}
+
+void TMainForm::Contents1Click()
+{
+    HelpCommand(help::HelpContents, 0);
+}
+
+void TMainForm::SearchforHelpOn1Click()
+{
+    HelpCommand(help::HelpPartialKey, 0);
+}
+
+void TMainForm::HowtoUseHelp1Click()
+{
+    HelpCommand(help::HelpOnHelp, 0);
+}
+
+void TMainForm::btnHelpClick()
+{
+    HelpCommand(help::HelpContents, 0);
+}
+
+void TMainForm::About1Click()
+{
+    AboutBox->setComments(LoadStr(1003));
+    AboutBox->setVersion(LoadStr(1001));
+    AboutBox->setCopyright(LoadStr(1004));
+    AboutBox->setProductName(LoadStr(998));
+    AboutBox->Execute();
+}
+
 void TMainForm::mnuExitClick()
 {
     help::winHelp(ApplicationHelpFile, help::HelpQuit, 0);
@@ -331,5 +405,29 @@ void TMainForm::mnuExitClick()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    event->accept();
+    // An error escaping the close handler keeps the window open and usable.
+    TCloseAction action = caHide;
+    bool handled = false;
+    ui::guarded([&] {
+        FormClose(this, action);
+        handled = true;
+    });
+    if (handled && action != caNone) event->accept();
+    else event->ignore();
+}
+
+void TMainForm::mnuStartBackupClick()
+{
+    // One destination dialog at a time: a run pumps messages, and a second
+    // one started inside it would share its progress windows.
+    if (BackupForm) return;
+    SetScreenCursor(ui::Cursor::HourGlass);
+    std::unique_ptr<TBackupForm> form;
+    try {
+        form = std::make_unique<TBackupForm>(*this);
+        ui::seam().showModal(*form);
+    } catch (...) {
+        SetScreenCursor(ui::Cursor::Default);
+        throw;
+    }
 }

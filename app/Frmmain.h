@@ -4,6 +4,7 @@
 
 #include "app/BackupList.h"
 #include "components/Form3d.h"
+#include "platform/ui/seam.h"
 
 #include <QListView>
 #include <string>
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class TAboutBoxDlg;
 
 // The backup list box: items kept in its own order, several selectable.
 class TListBox : public QListView {
@@ -34,6 +36,13 @@ public:
 private:
     BackupListModel model_;
 };
+
+// What closing the main window does once its close handler has run: caHide
+// (the default) and caFree close it and end the program, caNone keeps it open.
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The operations that ask the save-first question before they go on.
+enum class SaveFirst { New, Open, Close };
 
 class TMainForm : public TForm3D {
     Q_OBJECT
@@ -102,6 +111,46 @@ public:
     QToolButton* btnPrint = nullptr;
     QToolButton* btnHelp = nullptr;
 
+    // The window's open and save dialogs with their fixed settings; each use
+    // of OpenDialog sets its own title, filter, name and directory, while
+    // SaveDialog keeps its last file name and initial directory.
+    ui::FileDialogSettings OpenDialog;
+    ui::FileDialogSettings SaveDialog;
+
+    // Building the list from a project file.
+    void mnuNewClick();
+    void NewFromProject();
+    void mnuRevertClick();
+    void RevertToProject();
+    void mnuIncludeClick();
+    // Drops the entries the exclusion masks name.
+    void RemoveExcluded();
+    // Backup set files.
+    void mnuSaveClick();
+    void SaveBackupSet(const std::string& FileName);
+    void mnuOpenClick();
+    void OpenBackupSet();
+    // New and Open: true when the caller's operation goes on. Close: sets *Action.
+    bool AskToSaveModified(SaveFirst variant, TCloseAction* Action = nullptr);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    // Editing the list by hand, and the exclusion masks.
+    void mnuAppendClick();
+    void mnuDeleteClick();
+    void mnuExcludeClick();
+    // The backup run: the destination dialog, modal.
+    void mnuStartBackupClick();
+    // The backup list report on a printer the user picks.
+    void mnuPrintClick();
+    // Preferences, Run Delphi, help and the about box.
+    void mnuPrgSettingsClick();
+    void mnuRunVBClick();
+    void Contents1Click();
+    void SearchforHelpOn1Click();
+    void HowtoUseHelp1Click();
+    void btnHelpClick();
+    void About1Click();
+    TAboutBoxDlg* AboutBox = nullptr;
+
 public slots:
     void mnuExitClick();
 
@@ -110,6 +159,8 @@ protected:
 
 private:
     void FormCreate();
+    void setUpListCommands();
+    void setUpSettingsCommands();
     void buildMenus();
     void buildToolbar();
     void buildPanels();

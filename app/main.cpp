@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     // The title of the program's task-list entry and of its icon.
     QCoreApplication::setApplicationName("Pelbury v1.1");
     fonts::installSubstitutes();
+    TForm3D::setDefaultClassicLook(window.classicLook || TForm3D::classicLookRequested(app.arguments()));
     TMainForm form;
     form.show();
     app.exec();

@@ -152,6 +152,7 @@ struct Resolved {
 
 Resolved resolve(std::string_view dosPath)
 {
+    detail::refresh();
     const std::string full = expand(dosPath);
     const auto root = driveRoot(full[0]);
     if (!root) return {};
@@ -504,7 +505,10 @@ bool matchesPattern(std::string_view name, std::string_view pattern)
     return false;
 }
 
-std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
+namespace {
+
+// The search itself; stops after `limit` matches (0: no limit).
+std::vector<SearchRec> search(std::string_view pattern, std::uint8_t attrMask, std::size_t limit)
 {
     std::vector<SearchRec> out;
     if (attrMask == faVolumeID) return out;   // a volume label only, and there is none
@@ -522,15 +526,32 @@ std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
         SearchRec rec = record(name, host, st);
         if (rec.attr & (faHidden | faSysFile | faDirectory) & ~attrMask) continue;
         out.push_back(std::move(rec));
+        if (limit && out.size() == limit) break;
     }
     return out;
 }
 
+} // namespace
+
+std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
+{
+    return search(pattern, attrMask, 0);
+}
+
 std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask)
 {
-    auto all = findAll(pattern, attrMask);
-    if (all.empty()) return std::nullopt;
-    return std::move(all.front());
+    const std::string namePattern = fileNamePart(pattern);
+    if (attrMask != faVolumeID && !namePattern.empty() && namePattern != "." && namePattern != ".."
+        && namePattern.find_first_of("*?") == std::string::npos) {
+        // One plain name: the lookup finds the same entry a search of the whole
+        // directory would (exact name first, then the first match in name order).
+        auto rec = stat(pattern);
+        if (!rec || (rec->attr & (faHidden | faSysFile | faDirectory) & ~attrMask)) return std::nullopt;
+        return rec;
+    }
+    auto first = search(pattern, attrMask, 1);
+    if (first.empty()) return std::nullopt;
+    return std::move(first.front());
 }
 
 std::optional<SearchRec> stat(std::string_view path)

@@ -59,7 +59,7 @@ int compareNoCase(std::string_view a, std::string_view b);
 std::string fileNamePart(std::string_view path);
 // Everything up to and including the last '\', '/' or ':'.
 std::string directoryPart(std::string_view path);
-// The extension with its dot (".PAS"), or empty.
+// The file-name part from its last dot on (".PAS"), or empty.
 std::string extensionPart(std::string_view path);
 // True for "X:..." (a letter and a colon).
 bool hasDrive(std::string_view path);

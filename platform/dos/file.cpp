@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,38 @@ namespace {
 
 // Large enough that a caller moving 8 KiB blocks costs one host call per 32.
 constexpr std::size_t kBufferSize = 256 * 1024;
+
+// Buffers are recycled: allocating and clearing 256 KiB for every open would
+// cost more than copying a small file.
+std::mutex& poolLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::vector<char>>& bufferPool()
+{
+    static std::vector<std::vector<char>> pool;
+    return pool;
+}
+
+std::vector<char> takeBuffer()
+{
+    std::lock_guard<std::mutex> lock(poolLock());
+    auto& pool = bufferPool();
+    if (pool.empty()) return std::vector<char>(kBufferSize);
+    std::vector<char> b = std::move(pool.back());
+    pool.pop_back();
+    return b;
+}
+
+void giveBack(std::vector<char>& b)
+{
+    if (b.size() != kBufferSize) return;
+    std::lock_guard<std::mutex> lock(poolLock());
+    if (bufferPool().size() < 8) bufferPool().push_back(std::move(b));
+    b = {};
+}
 
 struct Fault {
     int nth = 0;
@@ -84,6 +117,7 @@ File& File::operator=(File&& other) noexcept
     pendingFault_ = other.pendingFault_;
     mode_ = other.mode_;
     writing_ = other.writing_;
+    giveBack(buf_);
     buf_ = std::move(other.buf_);
     pos_ = other.pos_;
     len_ = other.len_;
@@ -97,7 +131,7 @@ void File::reset()
     writeError_ = 0;
     pendingFault_ = 0;
     writing_ = false;
-    buf_ = {};
+    giveBack(buf_);
     pos_ = 0;
     len_ = 0;
 }
@@ -125,7 +159,7 @@ int File::openHost(std::string_view path, int flags, Mode mode)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     mode_ = mode;
-    buf_.resize(kBufferSize);
+    buf_ = takeBuffer();
     return Ok;
 }
 
@@ -157,7 +191,7 @@ int File::createTemp(std::string_view path, std::string& tempPath)
         }
         fd_ = fd;
         mode_ = ReadWrite;
-        buf_.resize(kBufferSize);
+        buf_ = takeBuffer();
         tempPath = dir + name;
         return Ok;
     }

@@ -3,9 +3,16 @@
 #include "platform/dos/dos.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace dos::detail {
 namespace {
@@ -17,21 +24,19 @@ struct Stamp {
     ino_t ino = 0;
     timespec mtime{};
     timespec ctime{};
-    off_t size = 0;
 
-    static Stamp of(const struct stat& st)
-    {
-        return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size};
-    }
+    static Stamp of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim}; }
     bool operator==(const Stamp& o) const
     {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
-            && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec
-            && ctime.tv_nsec == o.ctime.tv_nsec;
+        return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec
+            && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 
-struct Cached {
+struct Entry {
+    int wd = -1;               // watch on this path, or -1
+    bool hasListing = false;
+    bool byStamp = false;      // the listing is checked against `stamp`, not kept by the watch
     Stamp stamp;
     // The directory changed so shortly before it was read that a later change
     // might carry the same timestamp; such a listing is read again next time.
@@ -39,13 +44,24 @@ struct Cached {
     Listing listing;
 };
 
-// Enough directories for any working set of the program; past it the cache
-// starts over rather than growing without bound.
-constexpr std::size_t kMaxCached = 1024;
+struct Cache {
+    bool notification = true;
+    int notify = -1;   // inotify descriptor
+    int mounts = -1;   // /proc/self/mountinfo, which signals mounts and unmounts
+    std::map<std::string, Entry> entries;   // by host path; a subtree is one range
+    std::unordered_map<int, std::vector<std::string>> watched;   // wd -> paths (links give several)
+};
 
-std::unordered_map<std::string, Cached>& cache()
+// Past this many watched paths the cache starts over rather than growing
+// without bound.
+constexpr std::size_t kMaxEntries = 4096;
+
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
+    | IN_MOVE_SELF | IN_ONLYDIR;
+
+Cache& cache()
 {
-    static std::unordered_map<std::string, Cached> c;
+    static Cache c;
     return c;
 }
 
@@ -65,14 +81,142 @@ bool changedTooRecently(const struct stat& st, const timespec& readStart)
     return nanos(st.st_mtim) >= start - margin || nanos(st.st_ctim) >= start - margin;
 }
 
-bool readNames(const std::string& dir, std::vector<std::string>& names)
+// File systems on which every change is made through this machine's kernel,
+// so that notification sees all of them.
+bool notifiesEveryChange(const std::string& dir)
+{
+    struct statfs fs {};
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case 0xEF53:       // ext2, ext3, ext4
+    case 0x58465342:   // xfs
+    case 0x9123683E:   // btrfs
+    case 0x01021994:   // tmpfs
+    case 0x858458F6:   // ramfs
+    case 0x4D44:       // vfat, msdos
+    case 0x2011BAB0:   // exfat
+    case 0x5346544E:   // ntfs
+    case 0x7366746E:   // ntfs3
+    case 0xF2F52010:   // f2fs
+    case 0x794C7630:   // overlay
+    case 0x52654973:   // reiserfs
+    case 0x3153464A:   // jfs
+    case 0x482B:       // hfsplus
+    case 0x2FC12FC1:   // zfs
+    case 0xCA451A4E:   // bcachefs
+    case 0x9660:       // iso9660
+    case 0x15013346:   // udf
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string childPath(const std::string& dir, std::string_view name)
+{
+    std::string out = dir;
+    if (out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+void closeWatcher(Cache& c)
+{
+    if (c.notify >= 0) ::close(c.notify);
+    if (c.mounts >= 0) ::close(c.mounts);
+    c.notify = c.mounts = -1;
+    c.entries.clear();
+    c.watched.clear();
+}
+
+bool openWatcher(Cache& c)
+{
+    if (c.notify >= 0) return true;
+    if (!c.notification) return false;
+    c.notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    c.mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    // Without word of mounts a watched directory could be covered unseen.
+    if (c.notify < 0 || c.mounts < 0) {
+        closeWatcher(c);
+        c.notification = false;
+        return false;
+    }
+    return true;
+}
+
+void unwatch(Cache& c, const std::string& path, int wd)
+{
+    const auto it = c.watched.find(wd);
+    if (it == c.watched.end()) return;
+    std::erase(it->second, path);
+    if (it->second.empty()) {
+        ::inotify_rm_watch(c.notify, wd);
+        c.watched.erase(it);
+    }
+}
+
+// Forgets `path` and everything cached below it.
+void dropTree(Cache& c, const std::string& path)
+{
+    const auto drop = [&](std::map<std::string, Entry>::iterator it) {
+        if (it->second.wd >= 0) unwatch(c, it->first, it->second.wd);
+        return c.entries.erase(it);
+    };
+    if (const auto it = c.entries.find(path); it != c.entries.end()) drop(it);
+    const std::string prefix = path == "/" ? path : path + '/';
+    for (auto it = c.entries.lower_bound(prefix); it != c.entries.end() && it->first.starts_with(prefix);)
+        it = drop(it);
+}
+
+bool ensureWatched(Cache& c, const std::string& path)
+{
+    if (const auto it = c.entries.find(path); it != c.entries.end() && it->second.wd >= 0) return true;
+    const int wd = ::inotify_add_watch(c.notify, path.c_str(), kWatchMask);
+    if (wd < 0) return false;
+    c.entries[path].wd = wd;
+    c.watched[wd].push_back(path);
+    return true;
+}
+
+// Watches `dir` and, first, every directory above it, so that a rename or a
+// changed link anywhere on the way reports itself.
+bool watchWithAncestors(Cache& c, const std::string& dir)
+{
+    if (!ensureWatched(c, "/")) return false;
+    for (std::size_t slash = 0; (slash = dir.find('/', slash + 1)) != std::string::npos;)
+        if (!ensureWatched(c, dir.substr(0, slash))) return false;
+    return ensureWatched(c, dir);
+}
+
+void applyEvent(Cache& c, const inotify_event& ev)
+{
+    const auto it = c.watched.find(ev.wd);
+    if (it == c.watched.end()) return;
+    const std::vector<std::string> paths = it->second;   // dropping edits the original
+    for (const std::string& dir : paths) {
+        if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+            dropTree(c, dir);
+            continue;
+        }
+        if (ev.len == 0) continue;
+        const std::string name = ev.name;
+        // Whatever was cached through that name may now be somewhere else.
+        dropTree(c, childPath(dir, name));
+        const auto e = c.entries.find(dir);
+        if (e == c.entries.end() || !e->second.hasListing || e->second.byStamp) continue;
+        if (ev.mask & (IN_CREATE | IN_MOVED_TO)) e->second.listing.insert(name);
+        else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) e->second.listing.erase(name);
+    }
+}
+
+bool readNames(const std::string& dir, Listing& out)
 {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return false;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        names.emplace_back(n);
+        out.insert(std::string(n));
     }
     ::closedir(d);
     return true;
@@ -80,60 +224,110 @@ bool readNames(const std::string& dir, std::vector<std::string>& names)
 
 } // namespace
 
+bool NameOrder::operator()(const std::string& a, const std::string& b) const
+{
+    return compareNoCase(a, b) < 0;
+}
+
 std::optional<std::string> Listing::find(std::string_view name) const
 {
     const auto it = byFolded.find(lower(name));
     if (it == byFolded.end()) return std::nullopt;
-    for (const std::uint32_t i : it->second)
-        if (names[i] == name) return names[i];
-    return names[it->second.front()];
+    for (const std::string& n : it->second)
+        if (n == name) return n;
+    return it->second.front();
 }
 
-const Listing* listing(const std::string& dir)
+void Listing::insert(const std::string& name)
 {
-    auto& c = cache();
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        c.erase(dir);
-        return nullptr;
-    }
-    const Stamp stamp = Stamp::of(st);
-    if (const auto it = c.find(dir); it != c.end() && !it->second.racy && it->second.stamp == stamp)
-        return &it->second.listing;
+    if (!names.insert(name).second) return;
+    auto& group = byFolded[lower(name)];
+    group.insert(std::lower_bound(group.begin(), group.end(), name), name);
+}
 
-    timespec readStart{};
-    ::clock_gettime(CLOCK_REALTIME, &readStart);
-    Listing fresh;
-    if (!readNames(dir, fresh.names)) {
-        c.erase(dir);
-        return nullptr;
-    }
-    std::sort(fresh.names.begin(), fresh.names.end(),
-              [](const std::string& a, const std::string& b) { return compareNoCase(a, b) < 0; });
-    fresh.byFolded.reserve(fresh.names.size());
-    for (std::uint32_t i = 0; i < fresh.names.size(); ++i) fresh.byFolded[lower(fresh.names[i])].push_back(i);
+void Listing::erase(const std::string& name)
+{
+    if (names.erase(name) == 0) return;
+    const auto it = byFolded.find(lower(name));
+    std::erase(it->second, name);
+    if (it->second.empty()) byFolded.erase(it);
+}
 
-    if (c.size() >= kMaxCached && !c.count(dir)) c.clear();
-    Cached& slot = c[dir];
-    slot.stamp = stamp;
-    slot.racy = changedTooRecently(st, readStart);
-    slot.listing = std::move(fresh);
-    return &slot.listing;
+void refresh()
+{
+    Cache& c = cache();
+    if (c.notify < 0) return;
+    pollfd fds[2] = {{c.notify, POLLIN, 0}, {c.mounts, POLLPRI, 0}};
+    if (::poll(fds, 2, 0) <= 0) return;
+    if (fds[1].revents & (POLLPRI | POLLERR)) {
+        closeWatcher(c);
+        return;
+    }
+    alignas(inotify_event) char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(c.notify, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+            at += ssize_t(sizeof(inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) {
+                closeWatcher(c);
+                return;
+            }
+            applyEvent(c, *ev);
+        }
+    }
 }
 
 const Listing* cachedListing(const std::string& dir)
 {
-    auto& c = cache();
-    const auto it = c.find(dir);
-    if (it == c.end() || it->second.racy) return nullptr;
+    Cache& c = cache();
+    const auto it = c.entries.find(dir);
+    if (it == c.entries.end() || !it->second.hasListing) return nullptr;
+    const Entry& e = it->second;
+    if (!e.byStamp) return &e.listing;
+    if (e.racy) return nullptr;
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !(it->second.stamp == Stamp::of(st))) return nullptr;
-    return &it->second.listing;
+    if (::stat(dir.c_str(), &st) != 0 || !(e.stamp == Stamp::of(st))) return nullptr;
+    return &e.listing;
+}
+
+const Listing* listing(const std::string& dir)
+{
+    if (const Listing* l = cachedListing(dir)) return l;
+    Cache& c = cache();
+    if (c.entries.size() >= kMaxEntries) closeWatcher(c);
+
+    const bool watched = notifiesEveryChange(dir) && openWatcher(c) && watchWithAncestors(c, dir);
+    struct stat st {};
+    timespec readStart{};
+    ::clock_gettime(CLOCK_REALTIME, &readStart);
+    Listing fresh;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !readNames(dir, fresh)) {
+        if (const auto it = c.entries.find(dir); it != c.entries.end()) it->second.hasListing = false;
+        return nullptr;
+    }
+    Entry& e = c.entries[dir];
+    e.hasListing = true;
+    e.byStamp = !watched;
+    e.stamp = Stamp::of(st);
+    e.racy = changedTooRecently(st, readStart);
+    e.listing = std::move(fresh);
+    return &e.listing;
 }
 
 void forgetListings()
 {
-    cache().clear();
+    Cache& c = cache();
+    closeWatcher(c);
+    c.notification = true;
+}
+
+void useChangeNotification(bool on)
+{
+    Cache& c = cache();
+    closeWatcher(c);
+    c.notification = on;
 }
 
 } // namespace dos::detail

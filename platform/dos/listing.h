@@ -1,9 +1,16 @@
 // Cached directory listings for case-insensitive name lookup and searches.
-// Internal to the DOS layer.
+// Internal to the DOS layer (tests include it to choose the validation).
+//
+// On local file systems a listing is kept current by change notification:
+// the directory and each of its ancestors are watched, and reported changes
+// are applied to the cached names, so a lookup costs no system call beyond
+// one check for pending changes per operation. Elsewhere (network and user-
+// space file systems, where notification misses other machines' changes) a
+// listing is checked against the directory's stat stamp on every use.
 #pragma once
 
-#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,21 +18,34 @@
 
 namespace dos::detail {
 
+struct NameOrder {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
 struct Listing {
-    std::vector<std::string> names;   // every entry but "." and "..", in name order
-    // Folded name -> indices into names, in name order.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> byFolded;
+    std::set<std::string, NameOrder> names;   // every entry but "." and ".."
+    // Folded name -> the names that fold to it, in name order.
+    std::unordered_map<std::string, std::vector<std::string>> byFolded;
 
     // The exact name if present, else the first case-insensitive match.
     std::optional<std::string> find(std::string_view name) const;
+    void insert(const std::string& name);
+    void erase(const std::string& name);
 };
 
-// The listing of host directory `dir` as it is now, or nullptr when it cannot
-// be read. One stat of the directory when the cached copy is still valid.
+// Applies the changes reported since the last call. Once per operation,
+// before the lookups of listing() and cachedListing().
+void refresh();
+// The listing of host directory `dir` as it is now, or nullptr when it
+// cannot be read.
 const Listing* listing(const std::string& dir);
-// The cached listing of `dir` when one is held and still valid (one stat),
-// else nullptr; never reads the directory.
+// The cached listing of `dir` when one is held and still valid, else nullptr;
+// never reads the directory.
 const Listing* cachedListing(const std::string& dir);
+// Forgets every listing and turns change notification back on.
 void forgetListings();
+// False: every listing is validated by its stat stamp, as on network file
+// systems, until the next forgetListings(). Forgets the cache.
+void useChangeNotification(bool on);
 
 } // namespace dos::detail

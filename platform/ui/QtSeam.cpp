@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,9 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+// Questions belong to the window the user works in, so they stay above it.
+QWidget* owner() { return QApplication::activeWindow(); }
 
 } // namespace
 
@@ -82,17 +86,27 @@ void DosFilterProxy::setMasks(std::vector<std::string> masks)
     invalidateFilter();
 }
 
-bool DosFilterProxy::accepts(const QString& name, bool isDirectory, const std::vector<std::string>& masks)
+void DosFilterProxy::setShowExecutables(bool on)
 {
-    return isDirectory || masks.empty() || matchesAnyMask(name.toStdString(), masks);
+    showExecutables_ = on;
+    invalidateFilter();
+}
+
+bool DosFilterProxy::accepts(const QString& name, bool isDirectory, bool isExecutable, bool showExecutables,
+                             const std::vector<std::string>& masks)
+{
+    return isDirectory || (showExecutables && isExecutable) || masks.empty()
+           || matchesAnyMask(name.toStdString(), masks);
 }
 
 bool DosFilterProxy::filterAcceptsRow(int row, const QModelIndex& parent) const
 {
     const QModelIndex idx = sourceModel()->index(row, 0, parent);
     const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel());
-    const bool isDirectory = fs ? fs->isDir(idx) : false;
-    return accepts(idx.data(QFileSystemModel::FileNameRole).toString(), isDirectory, masks_);
+    const bool isDirectory = fs && fs->isDir(idx);
+    const bool isExecutable = showExecutables_ && fs && fs->fileInfo(idx).isExecutable();
+    return accepts(idx.data(QFileSystemModel::FileNameRole).toString(), isDirectory, isExecutable, showExecutables_,
+                   masks_);
 }
 
 QStringList qtNameFilters(const std::vector<FilterEntry>& entries)
@@ -122,6 +136,7 @@ DosFileDialog::DosFileDialog(const FileDialogSettings& s, Mode mode, QWidget* pa
 
     if (!entries_.empty()) {
         proxy_ = new DosFilterProxy(this);
+        proxy_->setShowExecutables(s.options & ofShowExecutables);
         setProxyModel(proxy_);
         qtFilters_ = qtNameFilters(entries_);
         setNameFilters(qtFilters_);
@@ -193,14 +208,14 @@ std::vector<std::string> DosFileDialog::dosFiles() const
 
 Button QtSeam::messageBox(MsgKind kind, const std::string& text, Buttons buttons)
 {
-    DosMessageBox box(kind, text, buttons);
+    DosMessageBox box(kind, text, buttons, owner());
     box.exec();
     return box.answer();
 }
 
 bool QtSeam::inputBox(const std::string& caption, const std::string& prompt, std::string& value)
 {
-    QInputDialog dlg;
+    QInputDialog dlg(owner());
     dlg.setInputMode(QInputDialog::TextInput);
     dlg.setWindowTitle(qs(caption));
     dlg.setLabelText(qs(prompt));
@@ -213,7 +228,7 @@ bool QtSeam::inputBox(const std::string& caption, const std::string& prompt, std
 
 bool QtSeam::openDialog(const FileDialogSettings& s, std::vector<std::string>& files)
 {
-    DosFileDialog dlg(s, DosFileDialog::Open);
+    DosFileDialog dlg(s, DosFileDialog::Open, owner());
     if (dlg.exec() != QDialog::Accepted) return false;
     std::vector<std::string> chosen = dlg.dosFiles();
     if (chosen.empty()) return false;
@@ -224,7 +239,7 @@ bool QtSeam::openDialog(const FileDialogSettings& s, std::vector<std::string>& f
 
 bool QtSeam::saveDialog(const FileDialogSettings& s, std::string& file)
 {
-    DosFileDialog dlg(s, DosFileDialog::Save);
+    DosFileDialog dlg(s, DosFileDialog::Save, owner());
     if (dlg.exec() != QDialog::Accepted) return false;
     std::vector<std::string> chosen = dlg.dosFiles();
     if (chosen.empty()) return false;
@@ -237,7 +252,7 @@ bool QtSeam::printDialog(const PrintDialogSettings& s, QPrinter& printer)
 {
     printer.setCopyCount(s.copies);
     printer.setFromTo(s.fromPage, s.toPage);
-    QPrintDialog dlg(&printer);
+    QPrintDialog dlg(&printer, owner());
     dlg.setMinMax(s.minPage, s.maxPage);
     // A host without any printer could not print at all without the file.
     const bool toFile = s.printToFile || QPrinterInfo::availablePrinters().isEmpty();

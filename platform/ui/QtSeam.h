@@ -48,13 +48,17 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     void setMasks(std::vector<std::string> masks);
     const std::vector<std::string>& masks() const { return masks_; }
-    static bool accepts(const QString& name, bool isDirectory, const std::vector<std::string>& masks);
+    // Executable files show whatever the masks (ofShowExecutables).
+    void setShowExecutables(bool on);
+    static bool accepts(const QString& name, bool isDirectory, bool isExecutable, bool showExecutables,
+                        const std::vector<std::string>& masks);
 
 protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
 
 private:
     std::vector<std::string> masks_;
+    bool showExecutables_ = false;
 };
 
 // Qt's own name filters for the choices: the text as the label, filtering

@@ -61,19 +61,21 @@ Cursor cursor()
 namespace {
 
 std::function<void()> pumpHook;
-bool inPumpHook = false;
+bool inPump = false;
 
 } // namespace
 
 void processMessages()
 {
-    if (pumpHook && !inPumpHook) {
-        inPumpHook = true;
-        struct Reset {
-            ~Reset() { inPumpHook = false; }
-        } reset;
-        pumpHook();
+    if (inPump || !pumpHook) {
+        QCoreApplication::processEvents();
+        return;
     }
+    inPump = true;
+    struct Reset {
+        ~Reset() { inPump = false; }
+    } reset;
+    pumpHook();
     QCoreApplication::processEvents();
 }
 

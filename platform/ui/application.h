@@ -56,8 +56,8 @@ Cursor cursor();
 // ---- message pump ---------------------------------------------------------------
 // Processes the pending messages of the application.
 void processMessages();
-// Tests: `hook` runs at the start of every processMessages() (not inside
-// itself), e.g. to press a Cancel button; an empty function removes it.
+// Tests: `hook` runs at the start of every processMessages() that is not
+// nested in another, e.g. to press a Cancel button; an empty function removes it.
 void setPumpHook(std::function<void()> hook);
 
 } // namespace ui

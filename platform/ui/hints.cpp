@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,14 +10,16 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <vector>
+
 namespace ui {
 
 namespace {
 
 constexpr const char* hintProperty = "pelburyHint";
 
-// Follows Enter and Leave events of every widget and the highlighted items of
-// every menu, through an event filter on the application.
+// Follows the mouse over every widget and the highlighted items of every
+// menu, through an event filter on the application.
 class HintTracker : public QObject {
 public:
     static HintTracker& instance()
@@ -48,21 +51,17 @@ protected:
         if (menu || qobject_cast<QMenuBar*>(w)) {
             if (type == QEvent::ActionAdded || type == QEvent::Polish) watchMenu(w);
         }
-        if (menu) {
-            // The last menu closed leaves the hint of the control under the mouse.
-            if (type == QEvent::Hide && !QApplication::activePopupWidget()) set(effectiveHint(underMouse_));
-            return false;
+        if (menu && type == QEvent::Hide) {
+            // The last menu closed gives way to the control under the mouse.
+            std::erase(openMenus_, menu);
+            if (openMenus_.empty()) followMouse();
+        } else if (type == QEvent::Enter || type == QEvent::Leave) {
+            // Open menus report their highlighted items instead; opening one
+            // makes the mouse leave the window beneath.
+            std::erase_if(openMenus_, [](const QPointer<QMenu>& m) { return m.isNull(); });
+            if (openMenus_.empty() && !QApplication::activePopupWidget())
+                followMouse(type == QEvent::Enter ? w : nullptr);
         }
-        if (type == QEvent::Enter) {
-            underMouse_ = w;
-        } else if (type == QEvent::Leave) {
-            // Leaving a control puts the mouse over its parent, unless an Enter
-            // of another control follows; leaving a window leaves nothing.
-            underMouse_ = w->isWindow() ? nullptr : w->parentWidget();
-        } else {
-            return false;
-        }
-        if (!QApplication::activePopupWidget()) set(effectiveHint(underMouse_));
         return false;
     }
 
@@ -76,15 +75,31 @@ private:
 
     void watchMenu(QWidget* menu)
     {
-        if (auto* m = qobject_cast<QMenu*>(menu))
+        if (auto* m = qobject_cast<QMenu*>(menu)) {
             connect(m, &QMenu::hovered, this, &HintTracker::actionHovered, Qt::UniqueConnection);
-        else if (auto* bar = qobject_cast<QMenuBar*>(menu))
+            connect(m, &QMenu::aboutToShow, this, &HintTracker::menuOpening, Qt::UniqueConnection);
+        } else if (auto* bar = qobject_cast<QMenuBar*>(menu))
             connect(bar, &QMenuBar::hovered, this, &HintTracker::actionHovered, Qt::UniqueConnection);
     }
 
     void actionHovered(QAction* a) { set(hint(a)); }
+    void menuOpening()
+    {
+        if (auto* m = qobject_cast<QMenu*>(sender())) openMenus_.emplace_back(m);
+    }
 
-    QPointer<QWidget> underMouse_;
+    // The control under the mouse, looked up where the mouse is now: a move
+    // from one control to another sends several Leave and Enter events, and
+    // only the control finally entered counts. An Enter elsewhere than the
+    // mouse is (sent by the program) names its control itself.
+    void followMouse(QWidget* entered = nullptr)
+    {
+        QWidget* at = QApplication::widgetAt(QCursor::pos());
+        if (entered && !(at && (at == entered || entered->isAncestorOf(at)))) at = entered;
+        set(effectiveHint(at));
+    }
+
+    std::vector<QPointer<QMenu>> openMenus_;
 };
 
 std::string hintOf(const QObject* o)

@@ -34,6 +34,9 @@ enum FileOption : unsigned {
     ofAllowMultiSelect = 0x08,
     ofOverwritePrompt = 0x10,
     ofNoChangeDir = 0x20,
+    // Host programs rarely carry a program extension: also list the files
+    // the user may execute, whatever the filter.
+    ofShowExecutables = 0x40,
 };
 
 struct FileDialogSettings {

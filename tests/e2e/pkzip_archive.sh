@@ -45,6 +45,16 @@ check "-m deleted the packed files" test -z "$(find "$P/temp" -maxdepth 1 -type 
 check "-m left the subdirectory" test -f "$P/temp/Sub/skip.pas"
 check "no temporary file left" test "$(ls -A "$T/Save Dir")" = "DEMO.ZIP"
 
+# --- names that are not plain ASCII are flagged as UTF-8 ---------------------------
+stage
+printf 'x' > "$P/temp/Café.pas"
+"$P/PKZIP.EXE" -ef "$T/UTF.ZIP" "$P/temp/*.*"
+check "only the non-ASCII name carries the UTF-8 flag" python3 -c '
+import sys, zipfile
+flags = {i.filename: i.flag_bits & 0x800 for i in zipfile.ZipFile(sys.argv[1]).infolist()}
+sys.exit(not (flags.pop("Café.pas") and not any(flags.values())))' "$T/UTF.ZIP"
+rm -f "$T/UTF.ZIP"
+
 # --- every compression option gives a valid archive of the right method -----------
 for opt in -ex:Defl:X -ef:Defl:N -ei:Defl:N -es:Defl:F -e0:Stored; do
     o=${opt%%:*}; method=${opt#*:}

@@ -264,20 +264,26 @@ TEST(FileFilter, FilesMatchWithoutRegardToCaseAsDosMasks)
     struct Case {
         const char* name;
         bool dir;
+        bool executable;
         std::vector<std::string> masks;
         bool shown;
+        bool shownWithExecutables;
     } cases[] = {
-        {"PROJECT1.DPR", false, {"*.dpr"}, true},
-        {"project1.dpr", false, {"*.DPR"}, true},
-        {"Unit1.pas", false, {"*.dpr"}, false},
-        {"Unit1.pas", false, {"*.dpr", "*.pas"}, true},
-        {"Makefile", false, {"*.*"}, true},   // "*.*" also takes names without a dot
-        {"SOURCES", true, {"*.dpr"}, true},   // directories always show
-        {"anything", false, {}, true},        // a choice without masks
-        {"A.DBB.BAK", false, {"*.dbb"}, false},
+        {"PROJECT1.DPR", false, false, {"*.dpr"}, true, true},
+        {"project1.dpr", false, false, {"*.DPR"}, true, true},
+        {"Unit1.pas", false, false, {"*.dpr"}, false, false},
+        {"Unit1.pas", false, false, {"*.dpr", "*.pas"}, true, true},
+        {"Makefile", false, false, {"*.*"}, true, true},   // "*.*" also takes names without a dot
+        {"SOURCES", true, false, {"*.dpr"}, true, true},   // directories always show
+        {"anything", false, false, {}, true, true},        // a choice without masks
+        {"A.DBB.BAK", false, false, {"*.dbb"}, false, false},
+        {"delphi", false, true, {"*.exe"}, false, true},   // a host program without .exe
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(DosFilterProxy::accepts(c.name, c.dir, c.masks), c.shown) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(DosFilterProxy::accepts(c.name, c.dir, c.executable, false, c.masks), c.shown) << c.name;
+        EXPECT_EQ(DosFilterProxy::accepts(c.name, c.dir, c.executable, true, c.masks), c.shownWithExecutables)
+            << c.name;
+    }
 }
 
 TEST_F(TempDrive, FileDialogTakesItsSettings)
@@ -374,4 +380,19 @@ TEST(DosMessageBox, ButtonsAnswersAndClosing)
     EXPECT_EQ(DosMessageBox(MsgKind::Confirmation, "x", mbOK).icon(), QMessageBox::Question);
     EXPECT_EQ(DosMessageBox(MsgKind::Warning, "x", mbOK).icon(), QMessageBox::Warning);
     EXPECT_EQ(DosMessageBox(MsgKind::Information, "x", mbOK).icon(), QMessageBox::Information);
+}
+
+TEST_F(TempDrive, ATypedNameFindsTheFileWithoutRegardToCase)
+{
+    file("Proj/PROJECT1.DPR");
+    FileDialogSettings s;
+    s.filter = "Delphi Project (*.dpr)|*.dpr";
+    s.initialDir = "C:\\Proj";
+    s.options = ofPathMustExist | ofFileMustExist;
+    DosFileDialog dlg(s, DosFileDialog::Open);
+    dlg.selectFile("project1.dpr");
+    dlg.show();
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.dosFiles(), std::vector<std::string>{"C:\\Proj\\PROJECT1.DPR"});
 }

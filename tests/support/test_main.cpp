@@ -1,7 +1,8 @@
 // One main for every test program: a QApplication exists for the tests that
 // build widgets, and each test program runs with a clean, private settings
 // directory and its own help-viewer server name.
-#include <QApplication>
+#include "platform/ui/application.h"
+
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     }
     int rc = 0;
     {
-        QApplication app(argc, argv);
+        ui::Application app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }

@@ -1,5 +1,6 @@
 // Drive table, DOS path folding, host <-> DOS mapping, case-insensitive lookup.
 #include "platform/dos/dos.h"
+#include "platform/dos/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,13 @@ public:
 private:
     fs::path saved_;
 };
+
+std::string names(const std::vector<dos::SearchRec>& found)
+{
+    std::string out;
+    for (const auto& r : found) out += (out.empty() ? "" : " ") + r.name;
+    return out;
+}
 
 std::string table()
 {
@@ -145,23 +153,53 @@ TEST_F(DosPaths, ToHostFindsNamesWithoutRegardToCase)
 
 TEST_F(DosPaths, LookupSeesDirectoryChanges)
 {
-    file("dir/b.txt");
-    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
-    EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
+    // Kept current by change notification, and by stat stamps as on network drives.
+    for (const bool notification : {true, false}) {
+        SCOPED_TRACE(notification ? "notification" : "stamps");
+        fs::remove_all(root_);
+        fs::create_directory(root_);
+        dos::reloadDrives();
+        dos::detail::useChangeNotification(notification);
 
-    // Right after the listing was read, without waiting for the clock to move.
-    file("dir/new.txt");
-    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/new.txt"));
-    file("dir/B.txt");   // sorts before b.txt
-    EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/B.txt"));
-    fs::remove(host("dir/B.txt"));
-    EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
+        file("dir/b.txt");
+        EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+        EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
 
-    // The directory replaced by another of the same name.
-    fs::rename(host("dir"), host("old"));
-    file("dir/Other.txt");
-    EXPECT_EQ(dos::toHost("T:\\DIR\\OTHER.TXT"), host("dir/Other.txt"));
-    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+        // Right after the listing was read, without waiting for the clock to move.
+        file("dir/new.txt");
+        EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/new.txt"));
+        file("dir/B.txt");   // sorts before b.txt
+        EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/B.txt"));
+        EXPECT_EQ(names(dos::findAll("T:\\DIR\\*.TXT", 0)), "B.txt b.txt new.txt");
+        fs::remove(host("dir/B.txt"));
+        EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
+
+        // The directory replaced by another of the same name.
+        fs::rename(host("dir"), host("old"));
+        file("dir/Other.txt");
+        EXPECT_EQ(dos::toHost("T:\\DIR\\OTHER.TXT"), host("dir/Other.txt"));
+        EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+
+        // A link pointed elsewhere.
+        file("a/file.txt");
+        file("b/File.TXT");
+        fs::create_directory_symlink("a", host("link"));
+        EXPECT_EQ(dos::toHost("T:\\LINK\\FILE.TXT"), host("link/file.txt"));
+        fs::remove(host("link"));
+        fs::create_directory_symlink("b", host("link"));
+        EXPECT_EQ(dos::toHost("T:\\LINK\\FILE.TXT"), host("link/File.TXT"));
+        EXPECT_EQ(names(dos::findAll("T:\\LINK\\*.*", 0)), "File.TXT");
+
+        // The same through names spelled as on the host, whose directories
+        // were never listed.
+        file("p/q/one/file.txt");
+        file("p/q/two/FILE.txt");
+        fs::create_directory_symlink("one", host("p/q/link"));
+        EXPECT_EQ(dos::toHost("T:\\p\\q\\link\\FILE.TXT"), host("p/q/link/file.txt"));
+        fs::remove(host("p/q/link"));
+        fs::create_directory_symlink("two", host("p/q/link"));
+        EXPECT_EQ(dos::toHost("T:\\p\\q\\link\\FILE.TXT"), host("p/q/link/FILE.txt"));
+    }
 }
 
 TEST_F(DosPaths, SymlinkCyclesEnd)

@@ -155,3 +155,25 @@ TEST(TExecRun, CommandLineIsNameBlankParamsCutAt255)
     ASSERT_EQ(e.returncode(), 0);
     EXPECT_EQ(t.read("args"), "x\n" + std::string(243, 'y') + "\n");
 }
+
+TEST(TExecRun, RunsTheShippedBatchFileOnADosCommandLine)
+{
+    ChildTree t;
+    t.mkdir("tools");
+    for (const char* name : {"PKZ.BAT", "PKZIP.EXE"})
+        fs::copy_file(fs::path(PELBURY_PROGRAM_DIR) / name, t.host(std::string("tools/") + name));
+    t.write("tools/Temp/UNIT1.PAS", "unit Unit1;\n", fs::perms::owner_read | fs::perms::owner_write);
+    t.write("tools/Temp/Unit1.dfm", "object Form1\nend\n", fs::perms::owner_read | fs::perms::owner_write);
+    t.mkdir("save");
+
+    TExec e;
+    e.setProgName("C:\\TOOLS\\PKZ.BAT -m -ex C:\\SAVE\\MYAPP.ZIP C:\\TOOLS\\temp\\*.*");
+    e.setWait(true);
+    e.Execute();
+    ASSERT_EQ(e.returncode(), 0) << e.message();
+    EXPECT_EQ(exec::getModuleUsage(e.instance()), 0);
+    ASSERT_TRUE(t.exists("save/MYAPP.ZIP"));
+    EXPECT_EQ(std::system(("unzip -tq '" + t.host("save/MYAPP.ZIP") + "' >/dev/null").c_str()), 0);
+    EXPECT_FALSE(t.exists("tools/Temp/UNIT1.PAS"));
+    EXPECT_FALSE(t.exists("tools/Temp/Unit1.dfm"));
+}

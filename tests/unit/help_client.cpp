@@ -1,6 +1,7 @@
 // The help client: what goes over the wire for each request, what starts a
 // viewer and what must not.
 #include "platform/help/help.h"
+#include "support/help_requests.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -158,28 +159,21 @@ TEST_F(HelpClient, UnknownCommandsAreRefusedWithoutStartingAViewer)
     EXPECT_FALSE(QFile::exists(record));
 }
 
-TEST_F(HelpClient, ASinkCapturesRequestsAndNothingIsSent)
+TEST_F(HelpClient, ARecorderCapturesRequestsAndNothingIsSent)
 {
     QLocalServer server;
     ASSERT_TRUE(server.listen(socketPath_));
-    struct Seen {
-        unsigned command;
-        unsigned long data;
-        std::string file;
-    };
-    std::vector<Seen> seen;
-    help::setRequestSink([&](unsigned c, unsigned long d, std::string f) { seen.push_back({c, d, std::move(f)}); });
-
-    EXPECT_TRUE(help::winHelp("PELBURY.HLP", help::HelpContext, 19));
-    EXPECT_TRUE(help::winHelp("PELBURY.HLP", help::HelpQuit, 0));
-
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].command, help::HelpContext);
-    EXPECT_EQ(seen[0].data, 19u);
-    EXPECT_EQ(seen[0].file, "PELBURY.HLP");
-    EXPECT_EQ(seen[1].command, help::HelpQuit);
-    bool timedOut = false;
-    EXPECT_FALSE(server.waitForNewConnection(0, &timedOut));
+    {
+        HelpRequestRecorder recorder;
+        EXPECT_TRUE(help::winHelp("PELBURY.HLP", help::HelpContext, 19));
+        EXPECT_TRUE(help::winHelp("PELBURY.HLP", help::HelpQuit, 0));
+        EXPECT_EQ(recorder.requests(), (std::vector<HelpRequestRecorder::Request>{
+                                           {help::HelpContext, 19, "PELBURY.HLP"}, {help::HelpQuit, 0, "PELBURY.HLP"}}));
+        bool timedOut = false;
+        EXPECT_FALSE(server.waitForNewConnection(0, &timedOut));
+    }
+    EXPECT_TRUE(help::winHelp("PELBURY.HLP", help::HelpContents, 0)) << "sent again once the recorder is gone";
+    EXPECT_FALSE(receive(server).empty());
 }
 
 TEST(HelpArguments, RequestsAndCommandLinesMapBothWays)

@@ -62,6 +62,15 @@ protected:
         return out;
     }
 
+    // Compares a host file with the bytes it should hold, without dumping them.
+    ::testing::AssertionResult holds(const std::string& rel, const std::string& bytes) const
+    {
+        const std::string actual = get(rel);
+        if (actual == bytes) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << rel << " holds " << actual.size() << " bytes, not the expected "
+                                             << bytes.size() << (actual.size() == bytes.size() ? " (content differs)" : "");
+    }
+
     std::string root_;
 };
 
@@ -117,7 +126,7 @@ TEST_F(CopyFileTest, CopiesWholeFilesOfAnySize)
         const std::string bytes = pattern(size, static_cast<unsigned>(size));
         put("SRC.DAT", bytes);
         CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
-        EXPECT_EQ(get("DST.DAT"), bytes) << size;
+        EXPECT_TRUE(holds("DST.DAT", bytes)) << size;
         EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << size;
     }
 }
@@ -127,7 +136,7 @@ TEST_F(CopyFileTest, ShorterSourceReplacesLongerDestination)
     put("DST.DAT", pattern(20000, 1));
     put("SRC.DAT", "short");
     CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
-    EXPECT_EQ(get("DST.DAT"), "short");
+    EXPECT_TRUE(holds("DST.DAT", "short"));
 }
 
 TEST_F(CopyFileTest, DestinationIsOrdinaryAndDatedNow)
@@ -211,7 +220,7 @@ TEST_F(CopyFileTest, ReadOnlyDestinationRaisesCreateErrorAndKeepsIt)
         outcome = WIFEXITED(status) ? WEXITSTATUS(status) : 4;
     }
     EXPECT_EQ(outcome, 1);
-    EXPECT_EQ(get("DST.DAT"), "old");
+    EXPECT_TRUE(holds("DST.DAT", "old"));
     EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"}));
 }
 
@@ -231,7 +240,7 @@ TEST_F(CopyFileTest, CopyOntoItselfRaisesCreateErrorAndKeepsSource)
         } catch (const EFCreateError& e) {
             EXPECT_EQ(e.what(), "Cannot create file " + std::string(dest));
         }
-        EXPECT_EQ(get("SRC.DAT"), bytes) << dest;
+        EXPECT_TRUE(holds("SRC.DAT", bytes)) << dest;
         EXPECT_EQ(names(), before) << dest;
         EXPECT_TRUE(fs::is_symlink(host("LINK.DAT"))) << dest;
     }
@@ -272,8 +281,8 @@ TEST_F(CopyFileTest, FaultsKeepOldDestination)
             EXPECT_EQ(dynamic_cast<const EFWriteError*>(&e) != nullptr, c.write) << c.what;
         }
         dos::clearFaults();
-        EXPECT_EQ(get("DST.DAT"), oldBytes) << c.what;
-        EXPECT_EQ(get("SRC.DAT"), newBytes) << c.what;
+        EXPECT_TRUE(holds("DST.DAT", oldBytes)) << c.what;
+        EXPECT_TRUE(holds("SRC.DAT", newBytes)) << c.what;
         EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << c.what;
     }
 }
@@ -306,7 +315,7 @@ TEST_F(CopyFileTest, HostWriteLimitKeepsOldDestination)
         std::signal(SIGXFSZ, oldHandler);
 
         EXPECT_TRUE(raised) << size;
-        EXPECT_EQ(get("DST.DAT"), oldBytes) << size;
+        EXPECT_TRUE(holds("DST.DAT", oldBytes)) << size;
         EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << size;
     }
 }

@@ -17,6 +17,10 @@
 // complete, so a failed run leaves no partial archive and an older archive of
 // that name as it was. Exit status 0 on success, 1 on any failure (named on
 // standard error), 2 for a bad command line.
+//
+// Files are deflated in parallel, one chunk per core at a time, and written in
+// entry order through libzip, which lays out the archive (ZIP64 where sizes
+// need it, UTF-8 flags for names that are not plain ASCII).
 #include <zip.h>
 #include <zlib.h>
 
@@ -29,6 +33,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -670,6 +675,9 @@ int main(int argc, char** argv)
         return run(opt);
     } catch (const Failure& f) {
         std::fprintf(stderr, "PKZIP: %s\n", f.text.c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "PKZIP: %s\n", e.what());
         return 1;
     }
 }

@@ -1,0 +1,422 @@
+// The main window's commands that build, save, open and edit the backup list.
+#include "app/BackupSet.h"
+#include "app/Frmappen.h"
+#include "app/Frmexcl.h"
+#include "app/Frmmain.h"
+#include "app/Globals.h"
+#include "app/ProjectReader.h"
+#include "components/Helpers.h"
+#include "platform/dos/dos.h"
+#include "platform/help/help.h"
+#include "platform/ui/application.h"
+#include "resources/strings.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// One trailing backslash goes, unless the text is a drive's root.
+std::string withoutTrailingBackslash(std::string dir)
+{
+    const bool root = dir == "\\" || (dir.size() == 3 && dos::hasDrive(dir) && dir[2] == '\\');
+    if (!root && !dir.empty() && dir.back() == '\\') dir.pop_back();
+    return dir;
+}
+
+void selectFirst(TListBox& list)
+{
+    if (list.count() == 0) return;
+    list.selectionModel()->setCurrentIndex(list.model().index(0), QItemSelectionModel::ClearAndSelect);
+}
+
+void closeHelpViewer()
+{
+    help::winHelp(ApplicationHelpFile, help::HelpQuit, 0);
+}
+
+bool exists(const std::string& file)
+{
+    return dos::stat(file).has_value();
+}
+
+} // namespace
+
+void TMainForm::setUpListCommands()
+{
+    OpenDialog.options = ui::ofHideReadOnly | ui::ofPathMustExist | ui::ofFileMustExist;
+    SaveDialog.title = "Save Backup Set As...";
+    SaveDialog.filter = "Backup Sets (*.dbb)|*.dbb|All Files (*.*)|*.*";
+    SaveDialog.fileName = "untitled.dbb";
+    SaveDialog.defaultExt = "dbb";
+    SaveDialog.options = ui::ofHideReadOnly | ui::ofPathMustExist;
+
+    const auto onAction = [this](QAction* a, void (TMainForm::*handler)()) {
+        ui::connectGuarded(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    const auto onButton = [this](QToolButton* b, void (TMainForm::*handler)()) {
+        ui::connectGuarded(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    onAction(mnuNew, &TMainForm::mnuNewClick);
+    onButton(btnNew, &TMainForm::mnuNewClick);
+    onAction(mnuOpen, &TMainForm::mnuOpenClick);
+    onButton(btnOpen, &TMainForm::mnuOpenClick);
+    onAction(mnuSave, &TMainForm::mnuSaveClick);
+    onButton(btnSave, &TMainForm::mnuSaveClick);
+    onAction(mnuRevert, &TMainForm::mnuRevertClick);
+    onAction(mnuAppend, &TMainForm::mnuAppendClick);
+    onAction(mnuPopupAppend, &TMainForm::mnuAppendClick);
+    onButton(btnAppend, &TMainForm::mnuAppendClick);
+    onAction(mnuDelete, &TMainForm::mnuDeleteClick);
+    onAction(mnuPopupDelete, &TMainForm::mnuDeleteClick);
+    onButton(btnDelete, &TMainForm::mnuDeleteClick);
+    onAction(mnuExclude, &TMainForm::mnuExcludeClick);
+    // A checkable item has turned its mark over by the time it reports the
+    // trigger; the handler does that itself, so the mark is put back first.
+    ui::connectGuarded(mnuInclude, &QAction::triggered, this, [this](bool checked) {
+        mnuInclude->setChecked(!checked);
+        mnuIncludeClick();
+    });
+}
+
+// ---- building from the project file ----------------------------------------------------
+
+namespace {
+
+ScanTarget targetOf(TMainForm& form)
+{
+    return {
+        [&form](const std::string& entry) { form.lstFiles->add(entry); },
+        [](const std::string& name) {
+            SetScreenCursor(ui::Cursor::Default);
+            ui::messageBox(ui::MsgKind::Warning, LoadStr(1092) + name + LoadStr(1093), ui::mbOK, true);
+        },
+    };
+}
+
+// The project file could not be read to its end: the window comes back with
+// what was read, then the error is shown.
+void recoverFromFailedBuild(TMainForm& form, const std::exception& error)
+{
+    form.ShowTotals(true);
+    form.lstFiles->show();
+    form.SetProgress(LoadStr(1059));
+    SetScreenCursor(ui::Cursor::Default);
+    ui::showException(error);
+}
+
+} // namespace
+
+void TMainForm::mnuNewClick()
+{
+    if (ModifiedFlag && !AskToSaveModified(SaveFirst::New)) return;
+    NewFromProject();
+}
+
+void TMainForm::NewFromProject()
+{
+    OpenDialog.title = LoadStr(1040);
+    OpenDialog.fileName = "*.dpr";
+    OpenDialog.filter = LoadStr(1041);
+    OpenDialog.initialDir = ProgramSettings.DefPath.str();
+    std::vector<std::string> chosen;
+    if (!ui::seam().openDialog(OpenDialog, chosen)) return;
+
+    SetScreenCursor(ui::Cursor::HourGlass);
+    BackupSetName = LoadStr(998);
+    SetProgress(LoadStr(1056));
+    lstFiles->clear();
+    lstFiles->hide();
+    ProjectFileName = chosen.front();
+    labProject->setText(qs(ProjectFileName));
+    const ScanTarget target = targetOf(*this);
+    try {
+        ScanUnits(ProjectFileName, target);
+    } catch (const EStreamError& e) {
+        recoverFromFailedBuild(*this, e);
+        return;
+    }
+    ScanResources(ProjectFileName, target);
+    ScanOptions(ProjectFileName, target);
+    SetProgress(LoadStr(1057));
+    if (mnuInclude->isChecked()) lstFiles->add(labProject->text().toStdString());
+    EnableListCommands(true);
+    labModified->setText(qs(DateAndTimeText(QDateTime::currentDateTime())));
+    ModifiedFlag = true;
+    SetProgress(LoadStr(1058));
+    RemoveExcluded();
+    ShowTotals(true);
+    SetCaption(false);
+    lstFiles->show();
+    SetProgress(LoadStr(1059));
+    selectFirst(*lstFiles);
+    SetScreenCursor(ui::Cursor::Default);
+}
+
+void TMainForm::mnuRevertClick()
+{
+    RevertToProject();
+}
+
+void TMainForm::RevertToProject()
+{
+    if (ui::messageBox(ui::MsgKind::Warning, LoadStr(1024), ui::mbOK | ui::mbCancel, true) != ui::mbOK) return;
+    if (!dos::fileExists(ProjectFileName.str())) {
+        ui::messageBox(ui::MsgKind::Warning, LoadStr(1013), ui::mbOK, true);
+        return;
+    }
+    SetScreenCursor(ui::Cursor::HourGlass);
+    SetProgress(" Getting File Names.");
+    lstFiles->clear();
+    lstFiles->hide();
+    ProjectFileName = labProject->text().toStdString();
+    SetCaption(false);
+    const ScanTarget target = targetOf(*this);
+    try {
+        ScanUnits(ProjectFileName, target, [this] { SetProgress(" Getting project files."); });
+    } catch (const EStreamError& e) {
+        recoverFromFailedBuild(*this, e);
+        return;
+    }
+    ScanResources(ProjectFileName, target);
+    ScanOptions(ProjectFileName, target);
+    if (mnuInclude->isChecked()) lstFiles->add(labProject->text().toStdString());
+    EnableListCommands(true);
+    labModified->setText(qs(DateAndTimeText(QDateTime::currentDateTime())));
+    ModifiedFlag = true;
+    SetProgress(" Removing excluded files");
+    RemoveExcluded();
+    ShowTotals(true);
+    lstFiles->show();
+    SetProgress(" Ready");
+    selectFirst(*lstFiles);
+    SetScreenCursor(ui::Cursor::Default);
+}
+
+void TMainForm::mnuIncludeClick()
+{
+    mnuInclude->setChecked(!mnuInclude->isChecked());
+}
+
+void TMainForm::RemoveExcluded()
+{
+    for (std::size_t i = lstFiles->count(); i-- > 0;)
+        if (IsExcluded(lstFiles->item(i), ProgramSettings.Masks)) lstFiles->removeAt(i);
+}
+
+// ---- backup set files ------------------------------------------------------------------
+
+void TMainForm::SaveBackupSet(const std::string& FileName)
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    SetProgress(LoadStr(1061));
+    const int rc = WriteBackupSet(FileName, BackupSetName.str(), ProjectFileName.str(),
+                                  DateTimeToStr(QDateTime::currentDateTime()), lstFiles->model().list());
+    if (rc != dos::Ok) {
+        SetScreenCursor(ui::Cursor::Default);
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1014) + FileName + LoadStr(1015), ui::mbOK, true);
+        return;
+    }
+    SetCaption(true);
+    ModifiedFlag = false;
+    SetProgress(LoadStr(1059));
+    SetScreenCursor(ui::Cursor::Default);
+}
+
+void TMainForm::mnuSaveClick()
+{
+    if (lstFiles->count() == 0) {
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1025), ui::mbOK);
+        return;
+    }
+    std::string name = BackupSetName.str();
+    if (!ui::seam().inputBox(LoadStr(1073), LoadStr(1074), name)) return;
+    BackupSetName = name;
+    SaveDialog.initialDir = withoutTrailingBackslash(dos::directoryPart(labProject->text().toStdString()));
+    std::string file;
+    if (!ui::seam().saveDialog(SaveDialog, file)) return;
+    SaveDialog.fileName = file;
+    if (exists(file)
+        && ui::messageBox(ui::MsgKind::Warning, LoadStr(1016) + file + LoadStr(1017), ui::mbYes | ui::mbNo, true)
+               != ui::mbYes)
+        return;
+    SaveBackupSet(file);
+}
+
+void TMainForm::mnuOpenClick()
+{
+    if (ModifiedFlag && !AskToSaveModified(SaveFirst::Open)) return;
+    OpenBackupSet();
+}
+
+void TMainForm::OpenBackupSet()
+{
+    OpenDialog.fileName = "*.dbb";
+    OpenDialog.title = LoadStr(1042);
+    OpenDialog.filter = LoadStr(1043);
+    OpenDialog.initialDir = withoutTrailingBackslash(ProgramSettings.DefPath.str());
+    std::vector<std::string> chosen;
+    if (!ui::seam().openDialog(OpenDialog, chosen)) return;
+    const std::string file = chosen.front();
+
+    SetProgress(LoadStr(1060));
+    std::string date;
+    try {
+        ReadBackupSet(file, {
+            [](const std::string& s) { BackupSetName = s; },
+            [](const std::string& s) { ProjectFileName = s; },
+            [&date](const std::string& s) { date = s; },
+            [this] { lstFiles->clear(); },
+            [this](const std::string& s) { lstFiles->add(s); },
+        });
+    } catch (const EStreamError&) {
+        SetScreenCursor(ui::Cursor::Default);
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1012) + " " + file, ui::mbOK, true);
+        return;
+    }
+    SetCaption(true);
+    labProject->setText(qs(ProjectFileName));
+    labModified->setText(qs(date));
+    EnableListCommands(true);
+    lstFiles->viewport()->update();
+    ShowTotals(true);
+    selectFirst(*lstFiles);
+    SetProgress(LoadStr(1059));
+    ModifiedFlag = false;
+}
+
+bool TMainForm::AskToSaveModified(SaveFirst variant, TCloseAction* Action)
+{
+    const bool closing = variant == SaveFirst::Close;
+    const auto keepOpen = [&] {
+        if (Action) *Action = caNone;
+    };
+    const auto closeWindow = [&] {
+        closeHelpViewer();
+        if (Action) *Action = caFree;
+    };
+
+    const ui::Button answer =
+        ui::messageBox(ui::MsgKind::Confirmation, LoadStr(1008), ui::mbYes | ui::mbNo | ui::mbCancel);
+    if (answer == ui::mbNo) {
+        if (closing) closeWindow();
+        return true;
+    }
+    if (answer != ui::mbYes) {
+        if (closing) keepOpen();
+        return false;
+    }
+
+    // The New variant saves an empty list too; the others refuse it, and
+    // closing then goes on without saving.
+    if (variant != SaveFirst::New && lstFiles->count() == 0) {
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1025), ui::mbOK);
+        return false;
+    }
+
+    std::string name = BackupSetName.str();
+    const bool named = ui::seam().inputBox(LoadStr(1073), LoadStr(1074), name);
+    if (closing) {
+        // Cancel keeps the current name; an empty name keeps the window open.
+        if (!named) name = BackupSetName.str();
+        name = cut(name, 50);
+        if (name.empty()) {
+            keepOpen();
+            return false;
+        }
+    } else if (!named) {
+        return false;
+    }
+    BackupSetName = name;
+
+    std::string file;
+    if (!ui::seam().saveDialog(SaveDialog, file)) {
+        if (closing) keepOpen();
+        return false;
+    }
+    SaveDialog.fileName = file;
+
+    if (exists(file)) {
+        const std::string question = LoadStr(1016) + file + LoadStr(1017);
+        if (variant == SaveFirst::New) {
+            const ui::Button overwrite =
+                ui::messageBox(ui::MsgKind::Warning, question, ui::mbYes | ui::mbNo | ui::mbCancel, true);
+            if (overwrite == ui::mbNo) return true;
+            if (overwrite != ui::mbYes) return false;
+        } else if (ui::messageBox(ui::MsgKind::Warning, question, ui::mbOK | ui::mbCancel, true) != ui::mbOK) {
+            if (closing) keepOpen();
+            return false;
+        }
+    }
+
+    SaveBackupSet(file);
+    switch (variant) {
+    case SaveFirst::New: return true;
+    case SaveFirst::Open: return false;   // saved; the user opens a set with a second Open
+    case SaveFirst::Close: closeWindow(); return true;
+    }
+    return false;
+}
+
+void TMainForm::FormClose(QObject* Sender, TCloseAction& Action)
+{
+    (void)Sender;
+    if (!ModifiedFlag) return;
+    AskToSaveModified(SaveFirst::Close, &Action);
+}
+
+// ---- editing the list by hand ----------------------------------------------------------
+
+void TMainForm::mnuAppendClick()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    try {
+        TAppendForm form(*this);
+        ui::seam().showModal(form);
+    } catch (...) {
+        SetScreenCursor(ui::Cursor::Default);
+        throw;
+    }
+    lstFiles->viewport()->update();
+    ShowTotals(true);
+}
+
+void TMainForm::mnuDeleteClick()
+{
+    QModelIndexList selected = lstFiles->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    if (ui::messageBox(ui::MsgKind::Confirmation, LoadStr(1018), ui::mbYes | ui::mbNo) != ui::mbYes) return;
+    SetScreenCursor(ui::Cursor::HourGlass);
+    std::vector<int> rows;
+    rows.reserve(std::size_t(selected.size()));
+    for (const QModelIndex& i : selected) rows.push_back(i.row());
+    std::sort(rows.rbegin(), rows.rend());
+    for (const int row : rows) lstFiles->removeAt(std::size_t(row));
+    lstFiles->viewport()->update();
+    ShowTotals(true);
+    ModifiedFlag = true;
+    selectFirst(*lstFiles);
+    SetScreenCursor(ui::Cursor::Default);
+}
+
+void TMainForm::mnuExcludeClick()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    try {
+        TFormExclude form(*this);
+        ui::seam().showModal(form);
+    } catch (...) {
+        SetScreenCursor(ui::Cursor::Default);
+        throw;
+    }
+}

@@ -1,0 +1,187 @@
+#include "app/ProjectReader.h"
+
+#include "components/Helpers.h"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+// An entry holds at most this many characters.
+constexpr std::size_t kEntryLength = 255;
+constexpr std::size_t kReadBlock = 16 * 1024;
+
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+std::string projectDirectory(std::string_view projectPath)
+{
+    return dos::directoryPart(dos::expand(projectPath));   // ends in '\'
+}
+
+std::string entryText(std::string_view path)
+{
+    return cut(dos::upper(dos::expand(path)), kEntryLength);
+}
+
+} // namespace
+
+// ---- text lines ---------------------------------------------------------------------
+
+void TextLineReader::open(const std::string& path)
+{
+    path_ = path;
+    pos_ = len_ = 0;
+    atEnd_ = false;
+    if (const int rc = file_.open(path, dos::File::Read); rc != dos::Ok)
+        throw EFOpenError("Cannot open file " + path + ": " + dos::errorMessage(rc));
+    buf_.resize(kReadBlock);
+}
+
+void TextLineReader::close()
+{
+    file_.close();
+}
+
+void TextLineReader::fill()
+{
+    pos_ = len_ = 0;
+    if (atEnd_ || !file_.isOpen()) {
+        atEnd_ = true;
+        return;
+    }
+    const std::int64_t n = file_.read(buf_.data(), std::int64_t(buf_.size()));
+    if (n < 0) throw EFReadError("Error reading file " + path_ + ": " + dos::errorMessage(file_.lastError()));
+    len_ = std::size_t(n);
+    if (n == 0) atEnd_ = true;
+}
+
+int TextLineReader::peek()
+{
+    if (pos_ == len_) fill();
+    return pos_ < len_ ? static_cast<unsigned char>(buf_[pos_]) : -1;
+}
+
+bool TextLineReader::eof()
+{
+    const int c = peek();
+    return c < 0 || c == kCtrlZ;
+}
+
+std::string TextLineReader::readLine(std::size_t capacity)
+{
+    std::string line;
+    for (;;) {
+        const int c = peek();
+        if (c < 0 || c == kCtrlZ) return line;
+        ++pos_;
+        if (c == '\r') {
+            if (peek() == '\n') ++pos_;
+            return line;
+        }
+        if (c == '\n' && loneLineFeed_ == LoneLineFeed::EndsLine) return line;
+        if (line.size() < capacity) line += char(c);
+    }
+}
+
+// ---- names --------------------------------------------------------------------------
+
+std::optional<std::string> UnitName(std::string_view line)
+{
+    const std::size_t marker = line.find(" in ");
+    if (marker == std::string_view::npos) return std::nullopt;
+    // The character right after the marker is the opening apostrophe of a
+    // well-formed entry; whatever it is, it is not part of the name.
+    const std::size_t start = marker + 5;
+    const std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
+    return std::string(rest.substr(0, rest.find('\'')));
+}
+
+std::string CompleteName(std::string_view name, std::string_view projectPath)
+{
+    const std::string dir = projectDirectory(projectPath);
+    const char drive = dir.empty() ? dos::currentDrive() : dir[0];
+    std::string joined;
+    if (dos::hasDrive(name) && dos::upper(name.substr(0, 1))[0] != drive) {
+        joined = name;   // another drive: its own current directory
+    } else {
+        const std::string_view rest = dos::hasDrive(name) ? name.substr(2) : name;
+        if (!rest.empty() && isSeparator(rest.front())) joined = std::string{drive, ':'} + std::string(rest);
+        else joined = dir + std::string(rest);
+    }
+    return entryText(joined);
+}
+
+std::string ChangeExtension(std::string_view path, std::string_view extension)
+{
+    const std::string old = dos::extensionPart(path);
+    return std::string(path.substr(0, path.size() - old.size())) + std::string(extension);
+}
+
+// ---- the scan -----------------------------------------------------------------------
+
+void ScanUnits(const std::string& projectPath, const ScanTarget& target, const std::function<void()>& opened)
+{
+    TextLineReader reader(TextLineReader::LoneLineFeed::EndsLine);
+    reader.open(projectPath);
+    try {
+        if (opened) opened();
+        while (!reader.eof()) {
+            const auto unit = UnitName(reader.readLine(kProjectLineLength));
+            if (!unit) continue;
+            const std::string name = CompleteName(*unit, projectPath);
+            if (!dos::fileExists(name)) {
+                target.missingUnit(name);
+                continue;
+            }
+            target.add(name);
+            const std::string form = cut(dos::upper(ChangeExtension(name, ".dfm")), kEntryLength);
+            if (dos::fileExists(form)) target.add(form);
+        }
+    } catch (...) {
+        reader.close();
+        throw;
+    }
+    reader.close();
+}
+
+void ScanResources(const std::string& projectPath, const ScanTarget& target)
+{
+    const std::string dir = projectDirectory(projectPath);
+    const auto matches = dos::findAll(dir + "*.res", dos::faAnyFile);
+    for (std::size_t i = 0; i < matches.size() && i < kMaxResourceFiles; ++i)
+        target.add(entryText(dir + matches[i].name));
+}
+
+void ScanOptions(const std::string& projectPath, const ScanTarget& target)
+{
+    const std::string options = entryText(ChangeExtension(dos::expand(projectPath), ".opt"));
+    if (dos::fileExists(options)) target.add(options);
+}
+
+void ScanProject(const std::string& projectPath, bool includeProject, const std::string& projectEntry,
+                 const ScanTarget& target)
+{
+    ScanUnits(projectPath, target);
+    ScanResources(projectPath, target);
+    ScanOptions(projectPath, target);
+    if (includeProject) target.add(projectEntry);
+}
+
+// ---- exclusion masks ----------------------------------------------------------------
+
+bool IsExcluded(std::string_view entry, const ExclusionMasks& masks)
+{
+    const std::string extension = dos::extensionPart(entry);
+    for (const auto& mask : masks) {
+        if (mask.empty()) continue;
+        if (extension == dos::upper(mask.str())) return true;
+    }
+    return false;
+}
+
+void RemoveExcluded(SortedStringList& list, const ExclusionMasks& masks)
+{
+    for (std::size_t i = list.size(); i-- > 0;)
+        if (IsExcluded(list.at(i), masks)) list.removeAt(i);
+}

@@ -1,0 +1,101 @@
+// The project reader's rules, free of any window: how a Delphi project file
+// is read line by line, which unit each line names, and which files of the
+// project's directory join the backup list. The main window and the command
+// line share them.
+#pragma once
+
+#include "app/BackupList.h"
+#include "components/bounded.h"
+#include "platform/dos/dos.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A text file read the way the old run-time library read text: a line ends at
+// a carriage return and a line feed right after it belongs to that line end;
+// a Ctrl-Z ends the text. Project files, often saved by editors that write
+// line feeds alone, also end a line at a lone line feed; backup set files keep
+// it as an ordinary character.
+class TextLineReader {
+public:
+    enum class LoneLineFeed { Ordinary, EndsLine };
+    explicit TextLineReader(LoneLineFeed loneLineFeed) : loneLineFeed_(loneLineFeed) {}
+
+    // Throws EFOpenError naming the file.
+    void open(const std::string& path);
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+    // True when no character is left before the end of the file or a Ctrl-Z.
+    // Throws EFReadError naming the file when reading fails.
+    bool eof();
+    // The next line, cut to `capacity` characters; the rest of a longer line
+    // is skipped. Empty at the end of the text. Throws as eof() does.
+    std::string readLine(std::size_t capacity);
+
+private:
+    int peek();   // the next byte, or -1 at the end of the file
+    void fill();
+
+    LoneLineFeed loneLineFeed_;
+    dos::File file_;
+    std::string path_;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    bool atEnd_ = false;
+};
+
+using ExclusionMasks = std::array<ShortString<4>, 5>;
+
+// Where a scan puts its entries and to whom it reports a unit file that does
+// not exist (the completed name, in capitals).
+struct ScanTarget {
+    std::function<void(const std::string& entry)> add;
+    std::function<void(const std::string& name)> missingUnit;
+};
+
+// Only the first 255 characters of a project line are looked at.
+inline constexpr std::size_t kProjectLineLength = 255;
+// At most this many resource files join one list.
+inline constexpr std::size_t kMaxResourceFiles = 12;
+
+// The unit name a project line holds: the text after the first " in " and the
+// character after it, up to the next apostrophe (or the end of the line).
+// Nothing when the line holds no " in ".
+std::optional<std::string> UnitName(std::string_view line);
+
+// A name completed as the system completes it while the project file's
+// directory is current: relative names join that directory, a leading "\"
+// starts at the root of its drive, "." and ".." fold; all in capitals.
+std::string CompleteName(std::string_view name, std::string_view projectPath);
+
+// The path with the extension of its last component replaced by `extension`
+// (appended when there is none).
+std::string ChangeExtension(std::string_view path, std::string_view extension);
+
+// Units and their forms, one line of the project file at a time. `opened` runs
+// once the file is open, before the first line is read. Entries added before
+// a read failure stay added; the failure is raised as EFOpenError or
+// EFReadError naming the file, after the file is closed.
+void ScanUnits(const std::string& projectPath, const ScanTarget& target, const std::function<void()>& opened = {});
+// The first twelve directory entries of every kind matching "*.res" in the
+// project's directory, in name order, completed and in capitals.
+void ScanResources(const std::string& projectPath, const ScanTarget& target);
+// The project's options file (".opt"), when an ordinary file of that name exists.
+void ScanOptions(const std::string& projectPath, const ScanTarget& target);
+
+// The whole scan: units, resources, options and, when `includeProject` is on,
+// `projectEntry` (the project path in the case it was chosen in).
+void ScanProject(const std::string& projectPath, bool includeProject, const std::string& projectEntry,
+                 const ScanTarget& target);
+
+// An entry whose extension (from the last "." of its last component, with the
+// dot) equals a mask in capitals, character for character. Empty masks take
+// no part: they would otherwise drop every entry without an extension.
+bool IsExcluded(std::string_view entry, const ExclusionMasks& masks);
+// Removes every excluded entry, from the last to the first.
+void RemoveExcluded(SortedStringList& list, const ExclusionMasks& masks);

@@ -1,0 +1,128 @@
+#include "app/Report.h"
+
+#include "components/Helpers.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+#include <cstdint>
+
+std::vector<ReportLine> LayOutReport(const ReportData& data, int lineHeight, int pageHeight)
+{
+    std::vector<ReportLine> lines;
+    lines.reserve(data.entries.size() + 7);
+    int page = 1;
+    int n = 0;
+    auto print = [&](const std::string& text) { lines.push_back({page, kReportLeft, n * lineHeight, text}); };
+    // Only these lines may start a new page. A line whose top is past the
+    // printable height would not show on paper at all.
+    auto printBreaking = [&](const std::string& text) {
+        if (n * lineHeight >= pageHeight) {
+            ++page;
+            n = 1;
+        }
+        print(text);
+    };
+
+    for (const std::string& heading : {"Backup Report: " + data.dateTime + " BY: Pelbury v1.1",
+                                       "Set Name: " + data.setName, "Project Name: " + data.project,
+                                       "Modified Date/Time: " + data.modified, std::string(), std::string("File List:")}) {
+        ++n;
+        if (!heading.empty()) print(heading);
+    }
+    for (const std::string& entry : data.entries) {
+        ++n;
+        printBreaking(entry);
+    }
+    n += 2;
+    printBreaking(data.totBytes + "     " + data.totFiles);
+    return lines;
+}
+
+int ReportLineHeight(const QPainter& painter)
+{
+    return painter.fontMetrics().size(Qt::TextSingleLine, QString::fromLatin1(kReportSample)).height();
+}
+
+std::vector<ReportLine> DrawReport(const ReportData& data, QPainter& painter, QPagedPaintDevice& device)
+{
+    // The surface's own font, but without ligatures: a PDF would otherwise
+    // hold "fi" as one glyph, and its text would not be found by searching.
+    QFont font = painter.font();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    painter.setFont(font);
+    const std::vector<ReportLine> lines = LayOutReport(data, ReportLineHeight(painter), device.height());
+    // Text is placed by its baseline; a line's top is its font's ascent above.
+    const int ascent = painter.fontMetrics().ascent();
+    int page = 1;
+    for (const ReportLine& line : lines) {
+        if (line.page != page) {
+            if (!device.newPage()) throw EPrinter("Cannot begin page " + std::to_string(line.page) + " of the report");
+            page = line.page;
+        }
+        painter.drawText(line.x, line.y + ascent, QString::fromStdString(line.text));
+    }
+    return lines;
+}
+
+std::vector<ReportLine> PrintReportToFile(const ReportData& data, const std::string& fileName,
+                                          const QPageLayout& page, int resolution)
+{
+    QSaveFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::WriteOnly)) throw EFCreateError("Cannot create file " + fileName);
+    QPdfWriter writer(&file);
+    writer.setResolution(resolution);
+    writer.setPageLayout(page);
+    writer.setCreator(QStringLiteral("Pelbury v1.1"));
+    writer.setTitle(QStringLiteral("Backup Report"));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw EFCreateError("Cannot create file " + fileName);
+    std::vector<ReportLine> lines = DrawReport(data, painter, writer);
+    painter.end();
+    // Until here the file itself is untouched; a failed write leaves it so.
+    if (!file.commit()) throw EFWriteError("Cannot write file " + fileName);
+    return lines;
+}
+
+std::vector<ReportLine> PrintReport(const ReportData& data, QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty()) throw EPrinter("No printer is installed and no file was chosen");
+        return PrintReportToFile(data, printer.outputFileName().toStdString(), printer.pageLayout(),
+                                 printer.resolution());
+    }
+    const std::string failed = "Cannot print on printer " + printer.printerName().toStdString();
+    QPainter painter;
+    if (!painter.begin(&printer)) throw EPrinter(failed);
+    std::vector<ReportLine> lines;
+    try {
+        lines = DrawReport(data, painter, printer);
+    } catch (...) {
+        // Nothing of a broken document reaches the printer.
+        printer.abort();
+        painter.end();
+        throw;
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error) throw EPrinter(failed);
+    return lines;
+}
+
+QPageLayout ReportPdfPage()
+{
+    const QPageSize::PageSizeId size =
+        QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
+    return QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+}
+
+ListTotals TotalsOf(const SortedStringList& list)
+{
+    std::int64_t bytes = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::int64_t size = FileSizeByName(list.at(i));
+        if (size > 0) bytes += size;
+    }
+    return {std::to_string(list.size()) + " Files in Project", FormatNumber(bytes) + " Bytes in Project"};
+}

@@ -1,0 +1,161 @@
+#include "backup/BackupRun.h"
+
+#include "components/Helpers.h"
+#include "components/bounded.h"
+#include "platform/dos/dos.h"
+#include "resources/strings.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace backup {
+
+namespace {
+
+std::string quotedIfBlank(std::string_view part)
+{
+    if (part.find(' ') == std::string_view::npos) return std::string(part);
+    return "\"" + std::string(part) + "\"";
+}
+
+} // namespace
+
+std::string DestinationName(std::string_view directory, std::string_view entry)
+{
+    return dos::upper(AddBackslash(directory) + dos::fileNamePart(entry));
+}
+
+bool LandsDirectlyInDirectory(std::string_view name)
+{
+    const std::string part = dos::fileNamePart(name);
+    return !part.empty() && part != "." && part != ".." && name.size() <= kPathCapacity;
+}
+
+std::int64_t TotalSize(const std::vector<std::string>& entries)
+{
+    std::int64_t total = 0;
+    for (const std::string& entry : entries) {
+        // A plain name has one directory entry: one lookup instead of a
+        // search of its directory, which counts for long lists.
+        if (entry.find_first_of("*?") == std::string::npos) {
+            if (const auto found = dos::stat(entry)) total += found->size;
+            continue;
+        }
+        const std::int64_t size = FileSizeByName(entry);
+        if (size > 0) total += size;
+    }
+    return total;
+}
+
+std::int64_t DriveFree(char letter)
+{
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return -1;
+    return dos::diskFree(letter - 'A' + 1);
+}
+
+int MeterValue(std::size_t copiedBefore, std::size_t count)
+{
+    if (count == 0) return 0;
+    if (count <= 100) return static_cast<int>((100 / count) * (copiedBefore + 1));
+    return static_cast<int>((copiedBefore + 1) * 100 / count);
+}
+
+CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
+                      const CopyRunHooks& hooks)
+{
+    CopyRunResult result;
+    for (const std::string& source : entries) {
+        const std::string destination = DestinationName(directory, source);
+        if (hooks.showing) hooks.showing(MeterValue(result.copied, entries.size()), source, destination);
+        if (!overwrite) {
+            const auto existing = dos::stat(destination);
+            if (existing && !(existing->attr & dos::faDirectory)
+                && !(hooks.overwrite && hooks.overwrite(destination))) {
+                result.skipped.push_back(destination);
+                continue;
+            }
+        }
+        if (hooks.aborted && hooks.aborted()) {
+            result.aborted = true;
+            return result;
+        }
+        if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
+        CopyFile(source, destination);
+        ++result.copied;
+    }
+    return result;
+}
+
+std::string ArchiveName(std::string_view projectFile)
+{
+    const std::string name = dos::fileNamePart(projectFile);
+    const std::size_t dot = name.rfind('.');
+    return cut((dot == std::string::npos ? name : name.substr(0, dot)) + ".zip", kPathCapacity);
+}
+
+std::string ArchivePath(std::string_view directory, std::string_view archiveName)
+{
+    return AddBackslash(directory) + dos::upper(archiveName);
+}
+
+std::string ZipConfirmation(std::string_view directory, std::string_view archiveName)
+{
+    return LoadStr(1091) + "\n\r\n\r" + dos::upper(AddBackslash(directory) + std::string(archiveName));
+}
+
+std::string StagingDirectory(std::string_view programDir)
+{
+    return std::string(programDir) + "\\temp";
+}
+
+std::string StagedName(std::string_view programDir, std::string_view entry)
+{
+    return StagingDirectory(programDir) + "\\" + dos::fileNamePart(entry);
+}
+
+bool ArchiverPresent(std::string_view programDir)
+{
+    const std::string p(programDir);
+    return dos::fileExists(p + "\\PKZ.BAT") && dos::fileExists(p + "\\PKZIP.EXE");
+}
+
+void EnsureStagingDirectory(std::string_view programDir)
+{
+    if (dos::directoryExists(StagingDirectory(programDir))) return;
+    const std::string dir = std::string(programDir) + "\\Temp";
+    if (const int rc = dos::makeDirectory(dir); rc != dos::Ok)
+        throw std::runtime_error("Cannot create directory " + dir + ": " + dos::errorMessage(rc));
+}
+
+void StageFiles(const std::vector<std::string>& entries, std::string_view programDir)
+{
+    for (const std::string& entry : entries) {
+        const std::string staged = StagedName(programDir, entry);
+        if (!LandsDirectlyInDirectory(staged)) throw EFCreateError("Cannot create file " + staged);
+        CopyFile(entry, staged);
+    }
+}
+
+std::string ZipCommandLine(std::string_view programDir, std::string_view compression, std::string_view archivePath)
+{
+    const std::string p(programDir);
+    return quotedIfBlank(p + "\\PKZ.BAT") + " -m " + std::string(compression) + " " + quotedIfBlank(archivePath)
+           + " " + quotedIfBlank(StagingDirectory(p) + "\\*.*");
+}
+
+ArchiveStamp StampOf(std::string_view archivePath)
+{
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(dos::toHost(archivePath), ec);
+    if (ec) return {};
+    return {when};
+}
+
+bool Renewed(const ArchiveStamp& before, std::string_view archivePath)
+{
+    const ArchiveStamp after = StampOf(archivePath);
+    return after.written && (!before.written || *after.written != *before.written);
+}
+
+} // namespace backup

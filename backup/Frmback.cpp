@@ -1,0 +1,403 @@
+#include "backup/Frmback.h"
+
+#include "app/Frmmain.h"
+#include "app/Globals.h"
+#include "backup/BackupRun.h"
+#include "backup/Frmstatu.h"
+#include "backup/Frmzip.h"
+#include "backup/dexec.h"
+#include "components/Helpers.h"
+#include "components/Percent.h"
+#include "platform/dos/dos.h"
+#include "platform/exec/exec.h"
+#include "platform/fonts/fonts.h"
+#include "platform/help/help.h"
+#include "platform/ui/application.h"
+#include "platform/ui/seam.h"
+#include "platform/widgets/FileCtrl.h"
+#include "resources/strings.h"
+#include "settings/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <memory>
+#include <vector>
+
+TBackupForm* BackupForm = nullptr;
+
+namespace {
+
+// The help topic of this dialog.
+constexpr unsigned long kHelpContext = 20;
+
+QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
+                    int top)
+{
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(name);
+    b->setIcon(parent->style()->standardIcon(picture));
+    b->setAutoDefault(false);
+    b->setGeometry(276, top, 127, 27);
+    return b;
+}
+
+std::vector<std::string> listedFiles(const TMainForm& main)
+{
+    return main.lstFiles->model().list().items();
+}
+
+// Frees a progress window on every way out, closing it first so that it
+// writes its closing status text.
+template <typename Form>
+struct FreeOnExit {
+    std::unique_ptr<Form>& form;
+    ~FreeOnExit() { free(form); }
+    static void free(std::unique_ptr<Form>& f)
+    {
+        if (!f) return;
+        f->close();
+        f.reset();
+    }
+};
+
+} // namespace
+
+// While a run is under way the dialog's commands are disabled and refused, so
+// that no second run starts inside it while it pumps messages.
+class TBackupForm::RunLock {
+public:
+    explicit RunLock(TBackupForm& form) : form_(form)
+    {
+        form_.running_ = true;
+        for (QWidget* w : controls()) w->setEnabled(false);
+    }
+    ~RunLock()
+    {
+        form_.running_ = false;
+        for (QWidget* w : controls()) w->setEnabled(true);
+    }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    std::vector<QWidget*> controls() const
+    {
+        return {form_.cmdBackup, form_.cmdCancel, form_.cmdCreateDir, form_.Drive1, form_.Dir1,
+                form_.chkOverwrite, form_.chkZip};
+    }
+    TBackupForm& form_;
+};
+
+TBackupForm::TBackupForm(TMainForm& main) : main_(main)
+{
+    setObjectName("BackupForm");
+    setWindowTitle("Select Backup Destination");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
+    setFixedSize(418, 299);
+    const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(8, 36, 249, 249);
+
+    Label1 = new QLabel("Destination D&rive:", this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(plain);
+    Label1->setGeometry(24, 48, 84, 13);
+    Label1->adjustSize();
+    Label2 = new QLabel("Destination &Directory:", this);
+    Label2->setObjectName("Label2");
+    Label2->setFont(plain);
+    Label2->setGeometry(24, 92, 101, 13);
+    Label2->adjustSize();
+    labDirectory = new QLabel(this);
+    labDirectory->setObjectName("labDirectory");
+    labDirectory->setFont(plain);
+    labDirectory->setTextFormat(Qt::PlainText);
+    labDirectory->setGeometry(9, 12, 110, 13);
+
+    cmdBackup = button(this, "cmdBackup", "&Start Backup", QStyle::SP_DialogApplyButton, 38);
+    cmdBackup->setDefault(true);
+    cmdCancel = button(this, "cmdCancel", "C&ancel", QStyle::SP_DialogCancelButton, 121);
+    BitBtn3 = button(this, "BitBtn3", "&Help", QStyle::SP_DialogHelpButton, 162);
+
+    Drive1 = new TDriveComboBox(this);
+    Drive1->setObjectName("Drive1");
+    Drive1->setFont(plain);
+    Drive1->setGeometry(24, 64, 217, 19);
+    Dir1 = new TDirectoryListBox(this);
+    Dir1->setObjectName("Dir1");
+    Dir1->setFont(plain);
+    Dir1->setGeometry(24, 108, 217, 161);
+    Dir1->setItemHeight(16);
+    Dir1->setDirLabel(labDirectory);
+    Label1->setBuddy(Drive1);
+    Label2->setBuddy(Dir1);
+
+    cmdCreateDir = button(this, "cmdCreateDir", "&Create Directory", QStyle::SP_FileDialogNewFolder, 79);
+
+    GroupBox1 = new QGroupBox("&Backup Options", this);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(276, 200, 127, 85);
+    chkOverwrite = new QCheckBox("Overwrite Files", GroupBox1);
+    chkOverwrite->setObjectName("chkOverwrite");
+    chkOverwrite->setGeometry(19, 24, 100, 20);
+    chkZip = new QCheckBox(".ZIP Files", GroupBox1);
+    chkZip->setObjectName("chkZip");
+    chkZip->setGeometry(19, 52, 98, 20);
+
+    Exec = new TExec(this);
+    Exec->setObjectName("Exec");
+    Exec->setShow(TExec::Normal);
+    Exec->setWait(true);
+    Exec->setTimeout(0);
+
+    ui::connectGuarded(Drive1, &TDriveComboBox::changed, this, [this] { Dir1->setDrive(Drive1->drive()); });
+    ui::connectGuarded(Dir1, &TDirectoryListBox::changed, this, [this] { Drive1->setDrive(Dir1->drive()); });
+    ui::connectGuarded(cmdBackup, &QPushButton::clicked, this, [this] { cmdBackupClick(); });
+    ui::connectGuarded(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    ui::connectGuarded(cmdCreateDir, &QPushButton::clicked, this, [this] { cmdCreateDirClick(); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+    BackupForm = this;
+}
+
+TBackupForm::~TBackupForm()
+{
+    if (BackupForm == this) BackupForm = nullptr;
+}
+
+void TBackupForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TBackupForm::done(int result)
+{
+    if (running_) return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TBackupForm::FormCreate()
+{
+    const DestinationOptions options = ReadDestinationOptions();
+    if (options.Overwrite) chkOverwrite->setChecked(true);
+    if (options.ZipFiles) chkZip->setChecked(true);
+}
+
+void TBackupForm::FormShow()
+{
+    main_.SetProgress(LoadStr(1064));
+    SetScreenCursor(ui::Cursor::Default);
+}
+
+void TBackupForm::FormClose()
+{
+    main_.SetProgress(LoadStr(1059));
+}
+
+void TBackupForm::cmdCancelClick()
+{
+    CloseDialog();
+}
+
+void TBackupForm::CloseDialog()
+{
+    done(QDialog::Rejected);
+}
+
+void TBackupForm::BitBtn3Click()
+{
+    help::winHelp(ApplicationHelpFile, help::HelpContext, kHelpContext);
+}
+
+void TBackupForm::cmdCreateDirClick()
+{
+    if (running_) return;
+    const std::string current = Dir1->directory();
+    std::string name = current;
+    if (!ui::seam().inputBox(LoadStr(1075), LoadStr(1076), name)) name = current;
+    if (name == current) return;
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const int rc = dos::makeDirectory(name);
+    SetScreenCursor(ui::Cursor::Default);
+    if (rc != dos::Ok) {
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1019), ui::mbOK, true);
+        return;
+    }
+    Dir1->reload();
+}
+
+bool TBackupForm::CheckForSpace(char drive)
+{
+    const std::int64_t total = backup::TotalSize(listedFiles(main_));
+    Free = backup::DriveFree(drive);
+    return Free >= total;
+}
+
+void TBackupForm::DoAbort()
+{
+    SetScreenCursor(ui::Cursor::Default);
+    ui::messageBox(ui::MsgKind::Information, "Backup has been aborted.", ui::mbOK, true);
+}
+
+void TBackupForm::ShowErrorMsg(std::uint16_t code)
+{
+    ui::messageBox(ui::MsgKind::Error, LoadStr(code <= 21 ? 1023 : 1009), ui::mbOK, true);
+}
+
+void TBackupForm::cmdBackupClick()
+{
+    if (running_) return;
+    RunLock lock(*this);
+    AbortRequested = false;
+    if (!CheckForSpace(Drive1->drive())) {
+        const std::string warning = LoadStr(1010) + FormatNumber(Free) + LoadStr(1020);
+        if (ui::messageBox(ui::MsgKind::Warning, warning, ui::mbOK | ui::mbCancel, true) != ui::mbOK) {
+            running_ = false;
+            CloseDialog();
+            return;
+        }
+    }
+    if (chkZip->isChecked()) {
+        ZipFiles();
+        running_ = false;
+        CloseDialog();
+        return;
+    }
+    CopyRun();
+}
+
+void TBackupForm::CopyRun()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const std::vector<std::string> entries = listedFiles(main_);
+    // The options and the directory of the run are those at its start: the
+    // dialog takes no input until it is over.
+    const std::string directory = Dir1->directory();
+    const bool overwrite = chkOverwrite->isChecked();
+
+    std::unique_ptr<TFormStatus> status;
+    FreeOnExit<TFormStatus> freeStatus{status};
+    backup::CopyRunResult result;
+    if (!entries.empty()) {
+        status = std::make_unique<TFormStatus>(main_, this);
+        status->show();
+        for (QWidget* w : std::initializer_list<QWidget*>{status->Label1, status->Label2, status->panel1,
+                                                          status->panel2})
+            w->repaint();
+
+        backup::CopyRunHooks hooks;
+        // The meter repaints itself as it is set; the copy that follows blocks
+        // the event loop, so the labels are repainted here and now.
+        hooks.showing = [&](int meter, const std::string& source, const std::string& destination) {
+            // Back to the hourglass after an overwrite question answered No.
+            SetScreenCursor(ui::Cursor::HourGlass);
+            status->Meter->setPercentShaded(meter);
+            status->labSource->setText(QString::fromStdString(source));
+            status->labDestination->setText(QString::fromStdString(destination));
+            status->labSource->repaint();
+            status->labDestination->repaint();
+        };
+        hooks.overwrite = [](const std::string& destination) {
+            SetScreenCursor(ui::Cursor::Default);
+            const std::string question = LoadStr(1016) + dos::fileNamePart(destination) + LoadStr(1022);
+            if (ui::messageBox(ui::MsgKind::Confirmation, question, ui::mbYes | ui::mbNo) != ui::mbYes) return false;
+            SetScreenCursor(ui::Cursor::HourGlass);
+            return true;
+        };
+        hooks.aborted = [] {
+            ui::processMessages();
+            return AbortRequested;
+        };
+        try {
+            result = backup::RunCopy(entries, directory, overwrite, hooks);
+        } catch (const EFCreateError&) {
+            ui::messageBox(ui::MsgKind::Error, LoadStr(1021), ui::mbOK, true);
+            SetScreenCursor(ui::Cursor::Default);
+            return;
+        } catch (...) {
+            SetScreenCursor(ui::Cursor::Default);
+            throw;
+        }
+    }
+    if (result.aborted) {
+        FreeOnExit<TFormStatus>::free(status);
+        DoAbort();
+    } else {
+        SetScreenCursor(ui::Cursor::Default);
+        FreeOnExit<TFormStatus>::free(status);
+    }
+    running_ = false;
+    CloseDialog();
+}
+
+void TBackupForm::ZipFiles()
+{
+    const std::string directory = Dir1->directory();
+    const std::string archiveName = backup::ArchiveName(main_.labProject->text().toStdString());
+    if (ui::messageBox(ui::MsgKind::Information, backup::ZipConfirmation(directory, archiveName),
+                       ui::mbOK | ui::mbCancel)
+        != ui::mbOK)
+        return;
+
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const std::string programDir = exec::programDirectoryDos();
+    if (!backup::ArchiverPresent(programDir)) {
+        SetScreenCursor(ui::Cursor::Default);
+        ShowErrorMsg(1000);
+        return;
+    }
+    const std::string archive = backup::ArchivePath(directory, archiveName);
+    const std::string commandLine = backup::ZipCommandLine(programDir, ProgramSettings.ZipCompression.str(), archive);
+    if (commandLine.size() > backup::kPathCapacity) {
+        // Cut off, the line would name another archive or other files.
+        SetScreenCursor(ui::Cursor::Default);
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1023), ui::mbOK, true);
+        return;
+    }
+
+    std::unique_ptr<TFormZipping> notice;
+    struct Cleanup {
+        std::unique_ptr<TFormZipping>& notice;
+        ~Cleanup()
+        {
+            FreeOnExit<TFormZipping>::free(notice);
+            SetScreenCursor(ui::Cursor::Default);
+        }
+    } cleanup{notice};
+
+    backup::EnsureStagingDirectory(programDir);
+    notice = std::make_unique<TFormZipping>(this);
+    notice->show();
+    notice->Label1->repaint();
+    backup::StageFiles(listedFiles(main_), programDir);
+
+    const backup::ArchiveStamp before = backup::StampOf(archive);
+    Exec->setShow(ProgramSettings.ZipMinimized ? TExec::Minimized : TExec::Normal);
+    Exec->setProgName(commandLine);
+    Exec->setProgParams("");
+    Exec->Execute();
+    if (Exec->returncode() == 1) {
+        ShowErrorMsg(static_cast<std::uint16_t>(Exec->reasoncode()));
+    } else if (!backup::Renewed(before, archive)) {
+        // The archiver ran but made no archive: say so rather than pass it as done.
+        ui::messageBox(ui::MsgKind::Error, "Cannot create file " + archive, ui::mbOK, true);
+    }
+}

@@ -1,0 +1,122 @@
+#include "backup/Frmstatu.h"
+
+#include "app/Frmmain.h"
+#include "components/Percent.h"
+#include "platform/fonts/fonts.h"
+#include "platform/ui/application.h"
+#include "resources/strings.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+bool AbortRequested = false;
+TFormStatus* FormStatus = nullptr;
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const char* caption, QRect place)
+{
+    auto* l = new QLabel(QString::fromLatin1(caption), parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setGeometry(place);
+    return l;
+}
+
+// A left-aligned panel holding one name label at 4,4.
+QFrame* namePanel(QWidget* parent, const char* name, int top, const char* labelName, QLabel*& inner)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    p->setGeometry(12, top, 349, 21);
+    inner = label(p, labelName, "", QRect(4, 4, 341, 13));
+    return p;
+}
+
+} // namespace
+
+TFormStatus::TFormStatus(TMainForm& main, QWidget* window) : QDialog(window), main_(main)
+{
+    setObjectName("FormStatus");
+    setWindowTitle("Backing Up... Please Wait.");
+    // No system menu and no close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
+    setFixedSize(383, 246);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(4, 8, 365, 158);
+
+    Label1 = label(this, "Label1", "Source Filename:", QRect(12, 16, 99, 13));
+    panel1 = namePanel(this, "panel1", 36, "labSource", labSource);
+    Label2 = label(this, "Label2", "Destination Filename:", QRect(12, 68, 123, 13));
+    panel2 = namePanel(this, "panel2", 88, "labDestination", labDestination);
+    Label3 = label(this, "Label3", "Percent Completed:", QRect(131, 118, 112, 13));
+    Label3->adjustSize();
+
+    Meter = new TPERCENT(this);
+    Meter->setObjectName("Meter");
+    Meter->setGeometry(12, 136, 349, 21);
+    Meter->setPercentColor(QColor(0, 0, 255));
+    Meter->setFont(fonts::layoutFont("System", -13));
+    Meter->setShowPercent(true);
+
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    cmdCancel->setGeometry(125, 180, 124, 28);
+    cmdCancel->setDefault(true);
+    ui::connectGuarded(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormStatus = this;
+}
+
+TFormStatus::~TFormStatus()
+{
+    if (FormStatus == this) FormStatus = nullptr;
+}
+
+void TFormStatus::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormStatus::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close stands for Cancel; the run itself closes the
+    // dialog when it is done with it.
+    if (event->spontaneous()) {
+        event->ignore();
+        cmdCancelClick();
+        return;
+    }
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFormStatus::FormShow()
+{
+    main_.SetProgress(LoadStr(1067));
+}
+
+void TFormStatus::FormClose()
+{
+    main_.SetProgress(LoadStr(1059));
+}
+
+void TFormStatus::cmdCancelClick()
+{
+    AbortRequested = true;
+    ui::processMessages();
+}

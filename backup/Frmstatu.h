@@ -1,0 +1,53 @@
+// The progress dialog of the copy run: the names of the file being copied, a
+// percent meter and a Cancel button that asks the run to stop between files.
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class TMainForm;
+class TPERCENT;
+
+// Set by the progress dialog's Cancel, cleared at the start of every run and
+// read by the run once per file.
+extern bool AbortRequested;
+
+class TFormStatus : public QDialog {
+    Q_OBJECT
+public:
+    // `window`: the destination dialog the run belongs to; the progress dialog
+    // sits above it and takes input while it is modal.
+    TFormStatus(TMainForm& main, QWidget* window);
+    ~TFormStatus() override;
+
+    void FormShow();
+    void FormClose();
+    void cmdCancelClick();
+
+    QFrame* Bevel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QFrame* panel1 = nullptr;
+    QLabel* labSource = nullptr;
+    QLabel* Label2 = nullptr;
+    QFrame* panel2 = nullptr;
+    QLabel* labDestination = nullptr;
+    QLabel* Label3 = nullptr;
+    TPERCENT* Meter = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+public slots:
+    // Escape does nothing: only Cancel stops a run.
+    void reject() override {}
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TMainForm& main_;
+};
+
+// The progress dialog of the run in progress, or none.
+extern TFormStatus* FormStatus;

@@ -1,0 +1,14 @@
+#include "settings/HelpCommands.h"
+
+#include "app/Globals.h"
+
+void HelpCommand(unsigned command, unsigned long data)
+{
+    if (ApplicationHelpFile.empty()) return;
+    help::winHelp(ApplicationHelpFile, command, data);
+}
+
+void ShowHelpTopic(HelpTopic topic)
+{
+    HelpCommand(help::HelpContext, topic);
+}

@@ -1,0 +1,53 @@
+#include "settings/IdeLaunch.h"
+
+#include "platform/exec/exec.h"
+#include "platform/ui/seam.h"
+#include "resources/strings.h"
+#include "settings/SettingsStore.h"
+
+namespace {
+
+constexpr int kNoProject = 1062;          // "<none>"
+constexpr int kStartFailed = 1023;
+constexpr int kCheckDelphiPath = 1011;
+constexpr int kShowNormal = 1;
+constexpr int kShowMinimized = 2;
+
+bool withProject(std::string_view run, std::string_view projectField)
+{
+    return run != "New" && projectField != LoadStr(kNoProject);
+}
+
+std::string join(std::string_view delphiPath, std::string_view project)
+{
+    std::string line(delphiPath);
+    line += ' ';
+    line += project;
+    return line;
+}
+
+} // namespace
+
+std::string IdeCommandLine(std::string_view delphiPath, std::string_view run, std::string_view projectField)
+{
+    if (!withProject(run, projectField)) return std::string(delphiPath);
+    return join(delphiPath, projectField);
+}
+
+std::string IdeLauncherLine(std::string_view delphiPath, std::string_view run, std::string_view projectField)
+{
+    if (withProject(run, projectField) && projectField.find(' ') != std::string_view::npos
+        && projectField.find('"') == std::string_view::npos)
+        return join(delphiPath, "\"" + std::string(projectField) + "\"");
+    return IdeCommandLine(delphiPath, run, projectField);
+}
+
+void RunIde(const std::string& projectField)
+{
+    const std::string line = IdeLauncherLine(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField);
+    // Not cut to a fixed length: a cut line would hand the IDE a truncated path.
+    const int result = exec::winExec(line, ProgramSettings.Minimized ? kShowMinimized : kShowNormal);
+    if (result >= 32) return;
+    ui::beep();
+    ui::messageBox(ui::MsgKind::Error, LoadStr(kStartFailed) + "\n\r\n\r" + LoadStr(kCheckDelphiPath), ui::mbOK);
+}

@@ -1,0 +1,279 @@
+// The backup run's rules without a window: destination names, the meter, the
+// free-space sum, the copy run on a real tree, and the names and command line
+// of ZIP packaging.
+#include "backup/BackupRun.h"
+
+#include "components/Helpers.h"
+#include "platform/dos/dos.h"
+#include "support/backup_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace backup;
+
+TEST(BackupNames, DestinationIsTheFileNamePartDirectlyInTheDirectoryInCapitals)
+{
+    struct Case {
+        const char* dir;
+        const char* entry;
+        const char* expected;
+    } cases[] = {
+        {"D:\\save", "C:\\PROJ\\unit1.pas", "D:\\SAVE\\UNIT1.PAS"},
+        {"D:\\", "C:\\PROJ\\UNIT1.PAS", "D:\\UNIT1.PAS"},
+        {"D:\\SAVE\\", "C:UNIT1.PAS", "D:\\SAVE\\UNIT1.PAS"},
+        {"D:\\SAVE", "C:\\PROJ/sub/Unit2.dfm", "D:\\SAVE\\UNIT2.DFM"},   // '/' separates too
+        {"D:\\Café", "C:\\PROJ\\café.pas", "D:\\CAFé\\CAFé.PAS"},       // only a-z change
+    };
+    for (const auto& c : cases) EXPECT_EQ(DestinationName(c.dir, c.entry), c.expected) << c.entry;
+}
+
+TEST(BackupNames, OnlyAPlainNameThatFitsLandsDirectlyInTheDirectory)
+{
+    EXPECT_TRUE(LandsDirectlyInDirectory("D:\\SAVE\\UNIT1.PAS"));
+    EXPECT_TRUE(LandsDirectlyInDirectory("D:\\SAVE\\...PAS"));
+    for (const char* name : {"D:\\SAVE\\", "D:\\SAVE\\.", "D:\\SAVE\\..", "D:.."})
+        EXPECT_FALSE(LandsDirectlyInDirectory(name)) << name;
+    const std::string longDir = "D:\\" + std::string(240, 'A');
+    EXPECT_TRUE(LandsDirectlyInDirectory(DestinationName(longDir, "C:\\P\\UNIT1.PAS").substr(0, 255)));
+    EXPECT_FALSE(LandsDirectlyInDirectory(DestinationName(longDir, "C:\\P\\UNIT1234.PAS")));
+    // A directory text that cannot grow takes no backslash: the name would
+    // sit beside it, not in it.
+    EXPECT_FALSE(LandsDirectlyInDirectory(DestinationName("D:\\" + std::string(252, 'A'), "C:\\X")));
+}
+
+TEST(BackupMeter, StepsPerCopiedFileUpToAHundredEntriesThenTheShareReached)
+{
+    auto seen = [](std::size_t n) {
+        std::vector<int> v;
+        for (std::size_t i = 0; i < n; ++i) v.push_back(MeterValue(i, n));
+        return v;
+    };
+    EXPECT_EQ(seen(1), (std::vector<int>{100}));
+    EXPECT_EQ(seen(3), (std::vector<int>{33, 66, 99}));
+    EXPECT_EQ(seen(4), (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(seen(7), (std::vector<int>{14, 28, 42, 56, 70, 84, 98}));
+    EXPECT_EQ(MeterValue(0, 100), 1);
+    EXPECT_EQ(MeterValue(99, 100), 100);
+    // Beyond a hundred entries the step would be 0 and the meter stuck.
+    EXPECT_EQ(MeterValue(0, 101), 0);
+    EXPECT_EQ(MeterValue(1, 101), 1);
+    EXPECT_EQ(MeterValue(100, 101), 100);
+    EXPECT_EQ(MeterValue(19998, 40000), 49);
+    EXPECT_EQ(MeterValue(39999, 40000), 100);   // more entries than a 16-bit count holds
+}
+
+class BackupRunTree : public ::testing::Test {
+protected:
+    BackupTree tree;
+    std::vector<std::string> seen;   // "meter source destination" per entry looked at
+    CopyRunHooks hooks()
+    {
+        CopyRunHooks h;
+        h.showing = [this](int meter, const std::string& s, const std::string& d) {
+            seen.push_back(std::to_string(meter) + " " + s + " " + d);
+        };
+        return h;
+    }
+};
+
+TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
+{
+    tree.write("c/a.pas", "12345");
+    for (const char* big : {"c/big1.res", "c/big2.res"}) {
+        tree.write(big, "");
+        fs::resize_file(tree.host(big), 3LL << 30);   // sparse: no disk used
+    }
+    EXPECT_EQ(TotalSize({"C:\\A.PAS", "C:\\BIG1.RES", "C:\\GONE.PAS", "C:\\BIG2.RES"}), 5 + (6LL << 30));
+    EXPECT_EQ(TotalSize({}), 0);
+
+    EXPECT_GT(DriveFree('c'), 0);
+    EXPECT_EQ(DriveFree('c'), DriveFree('C'));
+    EXPECT_EQ(DriveFree('Q'), -1);   // not mapped
+    EXPECT_EQ(DriveFree('1'), -1);
+    EXPECT_EQ(DriveFree(0), -1);
+}
+
+TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
+{
+    tree.write("c/lib/A.PAS", "lib");
+    tree.write("c/proj/a.pas", "proj");
+    tree.write("c/proj/b.dfm", "form");
+    tree.write("d/save/B.DFM", "old");
+    tree.mkdir("d/save/C.RES");   // a directory of that name is no file to ask about
+    tree.write("c/proj/c.res", "res");
+    const std::vector<std::string> list = {"C:\\LIB\\A.PAS", "C:\\PROJ\\A.PAS", "C:\\PROJ\\B.DFM", "C:\\PROJ\\C.RES"};
+
+    struct Case {
+        bool overwrite;
+        std::vector<bool> answers;   // to the questions, in order
+        std::vector<std::string> asked;
+        const char* a;
+        const char* b;
+        std::size_t copied;
+    } cases[] = {
+        {false, {true, false}, {"D:\\SAVE\\A.PAS", "D:\\SAVE\\B.DFM"}, "proj", "old", 2},
+        {false, {false, true}, {"D:\\SAVE\\A.PAS", "D:\\SAVE\\B.DFM"}, "lib", "form", 2},
+        {true, {}, {}, "proj", "form", 3},
+    };
+    for (const auto& c : cases) {
+        fs::remove(tree.host("d/save/A.PAS"));
+        tree.write("d/save/B.DFM", "old");
+        seen.clear();
+        std::vector<std::string> asked;
+        std::size_t next = 0;
+        CopyRunHooks h = hooks();
+        h.overwrite = [&](const std::string& d) {
+            asked.push_back(d);
+            return next < c.answers.size() && c.answers[next++];
+        };
+        CopyRunResult r;
+        // The directory C.RES stops the run: nothing may be written over it.
+        EXPECT_THROW(r = RunCopy(list, "D:\\save", c.overwrite, h), EFCreateError);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(tree.read("d/save/A.PAS"), c.a);
+        EXPECT_EQ(tree.read("d/save/B.DFM"), c.b);
+        EXPECT_TRUE(fs::is_directory(tree.host("d/save/C.RES")));
+
+        r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", c.overwrite, h);
+        EXPECT_FALSE(r.aborted);
+        EXPECT_EQ(r.copied + r.skipped.size(), 3u);
+    }
+    // The meter shows one step per file copied before, counting the one under way.
+    seen.clear();
+    tree.write("d/save/B.DFM", "old");
+    CopyRunHooks h = hooks();
+    h.overwrite = [](const std::string& d) { return d.ends_with("A.PAS"); };
+    const CopyRunResult r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", false, h);
+    EXPECT_EQ(seen, (std::vector<std::string>{"33 C:\\LIB\\A.PAS D:\\SAVE\\A.PAS", "66 C:\\PROJ\\A.PAS D:\\SAVE\\A.PAS",
+                                              "99 C:\\PROJ\\B.DFM D:\\SAVE\\B.DFM"}));
+    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(r.skipped, (std::vector<std::string>{"D:\\SAVE\\B.DFM"}));
+    EXPECT_EQ(tree.read("d/save/B.DFM"), "old");
+}
+
+TEST_F(BackupRunTree, AnAbortSeenBeforeFileKPlusOneLeavesTheRestUncopied)
+{
+    for (int i = 1; i <= 4; ++i) tree.write("c/p/F" + std::to_string(i), std::to_string(i));
+    const std::vector<std::string> list = {"C:\\P\\F1", "C:\\P\\F2", "C:\\P\\F3", "C:\\P\\F4"};
+    for (int k : {1, 3, 4}) {   // Cancel pressed while file k was copied
+        fs::remove_all(tree.host("d/out"));
+        tree.mkdir("d/out");
+        int turn = 0;
+        CopyRunHooks h = hooks();
+        h.aborted = [&] { return ++turn > k; };
+        const CopyRunResult r = RunCopy(list, "D:\\OUT", true, h);
+        EXPECT_EQ(r.aborted, k < 4) << k;   // after the last file there is nothing left to stop
+        EXPECT_EQ(r.copied, std::size_t(k));
+        EXPECT_EQ(tree.names("d/out").size(), std::size_t(k));
+    }
+}
+
+TEST_F(BackupRunTree, FailuresStopTheRunAndNeverHarmTheSource)
+{
+    tree.write("c/proj/A.PAS", "first");
+    tree.write("c/proj/UNIT1.PAS", std::string(20000, 'u'));
+    tree.mkdir("d/out");
+    CopyRunResult r;
+
+    // A source that disappeared: what was copied before stays.
+    EXPECT_THROW(RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\GONE.PAS", "C:\\PROJ\\UNIT1.PAS"}, "D:\\OUT", true, {}),
+                 EFOpenError);
+    EXPECT_EQ(tree.names("d/out"), (std::vector<std::string>{"A.PAS"}));
+
+    // The source directory itself as the destination, with overwriting on.
+    EXPECT_THROW(RunCopy({"C:\\PROJ\\UNIT1.PAS"}, "C:\\proj", true, {}), EFCreateError);
+    EXPECT_EQ(tree.read("c/proj/UNIT1.PAS"), std::string(20000, 'u'));
+
+    // Names that would not land in the directory: nothing is written above it.
+    for (const char* entry : {"C:\\PROJ\\..", "C:\\PROJ\\.", "C:\\PROJ\\"}) {
+        EXPECT_THROW(RunCopy({entry}, "D:\\OUT\\SUB", true, {}), EFCreateError) << entry;
+        EXPECT_EQ(tree.names("d/out"), (std::vector<std::string>{"A.PAS"})) << entry;
+        EXPECT_EQ(tree.names("d"), (std::vector<std::string>{"out"})) << entry;
+    }
+    // A destination directory that does not exist.
+    EXPECT_THROW(RunCopy({"C:\\PROJ\\A.PAS"}, "D:\\NOWHERE", true, {}), EFCreateError);
+    EXPECT_FALSE(tree.exists("d/NOWHERE"));
+}
+
+TEST(ZipNames, ArchiveNameAndConfirmation)
+{
+    struct Case {
+        const char* project;
+        const char* name;
+    } cases[] = {
+        {"C:\\PROJ\\MYAPP.DPR", "MYAPP.zip"},
+        {"C:\\PROJ\\Project1.dpr", "Project1.zip"},
+        {"C:\\PROJ.V2\\MAKEFILE", "MAKEFILE.zip"},
+        {"C:\\PROJ\\MY.APP.DPR", "MY.APP.zip"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArchiveName(c.project), c.name) << c.project;
+
+    EXPECT_EQ(ArchivePath("C:\\SAVE", "MYAPP.zip"), "C:\\SAVE\\MYAPP.ZIP");
+    EXPECT_EQ(ArchivePath("c:\\save\\", "myapp.zip"), "c:\\save\\MYAPP.ZIP");
+    EXPECT_EQ(ZipConfirmation("d:\\save", "Project1.zip"),
+              " Will shell to DOS to .ZIP the backup list to... \n\r\n\rD:\\SAVE\\PROJECT1.ZIP");
+}
+
+TEST(ZipNames, CommandLineHasTheFourPartsAndQuotesPathsWithBlanks)
+{
+    EXPECT_EQ(ZipCommandLine("C:\\TOOLS", "-ex", "C:\\SAVE\\MYAPP.ZIP"),
+              "C:\\TOOLS\\PKZ.BAT -m -ex C:\\SAVE\\MYAPP.ZIP C:\\TOOLS\\temp\\*.*");
+    EXPECT_EQ(ZipCommandLine("C:", "-ei", "D:\\MYAPP.ZIP"), "C:\\PKZ.BAT -m -ei D:\\MYAPP.ZIP C:\\temp\\*.*");
+    EXPECT_EQ(ZipCommandLine("Z:\\My Tools", "-es", "D:\\My Save\\A.ZIP"),
+              "\"Z:\\My Tools\\PKZ.BAT\" -m -es \"D:\\My Save\\A.ZIP\" \"Z:\\My Tools\\temp\\*.*\"");
+    EXPECT_EQ(StagingDirectory("C:"), "C:\\temp");
+    EXPECT_EQ(StagedName("C:\\TOOLS", "D:\\SRC/Unit1.pas"), "C:\\TOOLS\\temp\\Unit1.pas");
+}
+
+TEST_F(BackupRunTree, StagingMakesTempOnceAndKeepsTheLaterOfTwoNames)
+{
+    tree.write("c/a/UNIT1.PAS", "from a");
+    tree.write("c/b/UNIT1.PAS", "from b");
+    tree.mkdir("c/tools");
+    EXPECT_FALSE(ArchiverPresent("C:\\TOOLS"));
+    tree.write("c/tools/PKZ.BAT", "");
+    EXPECT_FALSE(ArchiverPresent("C:\\TOOLS"));
+    tree.write("c/tools/pkzip.exe", "");
+    EXPECT_TRUE(ArchiverPresent("C:\\TOOLS"));
+
+    EnsureStagingDirectory("C:\\TOOLS");
+    EXPECT_EQ(tree.names("c/tools"), (std::vector<std::string>{"PKZ.BAT", "Temp", "pkzip.exe"}));
+    StageFiles({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}, "C:\\TOOLS");
+    EXPECT_EQ(tree.names("c/tools/Temp"), (std::vector<std::string>{"UNIT1.PAS"}));
+    EXPECT_EQ(tree.read("c/tools/Temp/UNIT1.PAS"), "from b");
+
+    // An existing "temp" in any case is used as it is.
+    tree.mkdir("c/root/TEMP");
+    EnsureStagingDirectory("C:\\ROOT");
+    EXPECT_EQ(tree.names("c/root"), (std::vector<std::string>{"TEMP"}));
+
+    // A file in the way of the staging directory is named in the error.
+    tree.write("c/blocked/temp", "");
+    try {
+        EnsureStagingDirectory("C:\\BLOCKED");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("C:\\BLOCKED\\Temp"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(StageFiles({"C:\\A\\GONE.PAS"}, "C:\\TOOLS"), EFOpenError);
+}
+
+TEST_F(BackupRunTree, AnArchiveCountsAsMadeOnlyWhenWrittenAnew)
+{
+    const std::string archive = "D:\\MYAPP.ZIP";
+    const ArchiveStamp none = StampOf(archive);
+    EXPECT_FALSE(Renewed(none, archive));
+    tree.write("d/MYAPP.ZIP", "old");
+    EXPECT_TRUE(Renewed(none, archive));
+    const ArchiveStamp old = StampOf(archive);
+    EXPECT_FALSE(Renewed(old, archive));
+    tree.write("d/new.zip", "new");
+    fs::last_write_time(tree.host("d/new.zip"), fs::last_write_time(tree.host("d/MYAPP.ZIP")) + std::chrono::seconds(1));
+    fs::rename(tree.host("d/new.zip"), tree.host("d/MYAPP.ZIP"));
+    EXPECT_TRUE(Renewed(old, archive));
+}
