@@ -174,14 +174,26 @@ void DosFileDialog::useFilter(int index)
 void DosFileDialog::accept()
 {
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && !QFileInfo::exists(files[0])) {
-        // Names are matched without regard to case, as the program expects.
-        const std::string found = dos::toHost(dos::fromHost(files[0].toStdString()));
-        if (!found.empty() && QFileInfo::exists(qs(found)) && qs(found) != files[0]) {
-            selectFile(qs(found));
-            QFileDialog::accept();
-            return;
+    // Names are matched without regard to case, as the program expects. Qt's
+    // own check would refuse such a name, and while the name field has the
+    // focus it cannot be told the real spelling, so the dialog closes itself.
+    QStringList resolved;
+    bool changed = false;
+    for (const QString& f : files) {
+        QString host = f;
+        if (!QFileInfo::exists(f)) {
+            const std::string found = dos::toHost(dos::fromHost(f.toStdString()));
+            if (!found.empty() && QFileInfo::exists(qs(found))) {
+                host = qs(found);
+                changed = true;
+            }
         }
+        resolved << host;
+    }
+    if (changed) {
+        resolved_ = resolved;
+        QDialog::accept();
+        return;
     }
     if (settings_.options & ofPathMustExist) {
         for (const QString& f : files) {
@@ -200,7 +212,8 @@ void DosFileDialog::accept()
 std::vector<std::string> DosFileDialog::dosFiles() const
 {
     std::vector<std::string> out;
-    for (const QString& f : selectedFiles()) out.push_back(dos::fromHost(f.toStdString()));
+    for (const QString& f : resolved_.isEmpty() ? selectedFiles() : resolved_)
+        out.push_back(dos::fromHost(f.toStdString()));
     return out;
 }
 

@@ -86,6 +86,8 @@ private:
     std::vector<FilterEntry> entries_;
     QStringList qtFilters_;
     DosFilterProxy* proxy_ = nullptr;
+    // Typed names found under another letter case, as host paths.
+    QStringList resolved_;
 };
 
 } // namespace ui
