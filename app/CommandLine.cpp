@@ -21,7 +21,8 @@ namespace cli {
 
 std::string usage()
 {
-    return "Usage: pelbury [OPTION]\n"
+    return "Usage: pelbury [--classic]\n"
+           "       pelbury COMMAND ARGUMENTS...\n"
            "Backs up the source files of a Delphi project.\n"
            "\n"
            "With no arguments, opens the main window.\n"

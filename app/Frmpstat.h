@@ -12,5 +12,8 @@ public:
     // `owner`: the main window.
     explicit TfrmPStatus(QWidget* owner);
 
+    // Shows the window, not modal, and returns once its text is painted.
+    void showPainted();
+
     QLabel* Label1 = nullptr;
 };

@@ -31,8 +31,7 @@ void TMainForm::mnuPrintClick()
     printer.setDocName(QStringLiteral("Backup Report"));
 
     std::unique_ptr<TfrmPStatus> frmPStatus = std::make_unique<TfrmPStatus>(this);
-    frmPStatus->show();
-    frmPStatus->Label1->repaint();
+    frmPStatus->showPainted();
     // Also when the printer fails: the window goes and the cursor comes back
     // before the error is shown.
     struct Cleanup {

@@ -5,8 +5,10 @@
 #include "platform/dos/dos.h"
 #include "resources/strings.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace backup {
 
@@ -35,12 +37,6 @@ std::int64_t TotalSize(const std::vector<std::string>& entries)
 {
     std::int64_t total = 0;
     for (const std::string& entry : entries) {
-        // A plain name has one directory entry: one lookup instead of a
-        // search of its directory, which counts for long lists.
-        if (entry.find_first_of("*?") == std::string::npos) {
-            if (const auto found = dos::stat(entry)) total += found->size;
-            continue;
-        }
         const std::int64_t size = FileSizeByName(entry);
         if (size > 0) total += size;
     }
@@ -106,7 +102,21 @@ std::string ZipConfirmation(std::string_view directory, std::string_view archive
 
 std::string StagingDirectory(std::string_view programDir)
 {
-    return std::string(programDir) + "\\temp";
+    const std::string beside = std::string(programDir) + "\\temp";
+    // An installed program's directory belongs to root: stage in the user's
+    // cache directory instead, which the archiver reaches the same way.
+    const std::string host = dos::toHost(dos::directoryExists(beside) ? beside : std::string(programDir));
+    if (host.empty() || ::access(host.c_str(), F_OK) != 0 || ::access(host.c_str(), W_OK | X_OK) == 0)
+        return beside;
+    return UserStagingDirectory();
+}
+
+std::string UserStagingDirectory()
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = cache && *cache == '/' ? cache : std::string(home ? home : "/tmp") + "/.cache";
+    return RemoveBackslash(dos::fromHost(base + "/pelbury/temp"));
 }
 
 std::string StagedName(std::string_view programDir, std::string_view entry)
@@ -122,7 +132,14 @@ bool ArchiverPresent(std::string_view programDir)
 
 void EnsureStagingDirectory(std::string_view programDir)
 {
-    if (dos::directoryExists(StagingDirectory(programDir))) return;
+    const std::string staging = StagingDirectory(programDir);
+    if (dos::directoryExists(staging)) return;
+    if (staging == UserStagingDirectory()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dos::toHost(staging), ec);
+        if (ec) throw std::runtime_error("Cannot create directory " + staging + ": " + ec.message());
+        return;
+    }
     const std::string dir = std::string(programDir) + "\\Temp";
     if (const int rc = dos::makeDirectory(dir); rc != dos::Ok)
         throw std::runtime_error("Cannot create directory " + dir + ": " + dos::errorMessage(rc));

@@ -80,7 +80,10 @@ std::string ZipConfirmation(std::string_view directory, std::string_view archive
 
 // Program directory P: the DOS path without a trailing backslash ("C:" for a
 // program in a root directory).
+// Staging happens in P\temp; when the user may not write there (an installed
+// copy), in UserStagingDirectory() instead.
 std::string StagingDirectory(std::string_view programDir);           // P\temp
+std::string UserStagingDirectory();   // $XDG_CACHE_HOME/pelbury/temp as a DOS path
 std::string StagedName(std::string_view programDir, std::string_view entry);   // P\temp\NAME
 // Both P\PKZ.BAT and P\PKZIP.EXE are there.
 bool ArchiverPresent(std::string_view programDir);

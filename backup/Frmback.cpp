@@ -214,11 +214,14 @@ void TBackupForm::FormClose()
 
 void TBackupForm::cmdCancelClick()
 {
+    if (running_) return;
     CloseDialog();
 }
 
 void TBackupForm::CloseDialog()
 {
+    // The run closes the dialog as its last act.
+    running_ = false;
     done(QDialog::Rejected);
 }
 
@@ -270,14 +273,12 @@ void TBackupForm::cmdBackupClick()
     if (!CheckForSpace(Drive1->drive())) {
         const std::string warning = LoadStr(1010) + FormatNumber(Free) + LoadStr(1020);
         if (ui::messageBox(ui::MsgKind::Warning, warning, ui::mbOK | ui::mbCancel, true) != ui::mbOK) {
-            running_ = false;
             CloseDialog();
             return;
         }
     }
     if (chkZip->isChecked()) {
         ZipFiles();
-        running_ = false;
         CloseDialog();
         return;
     }
@@ -344,7 +345,6 @@ void TBackupForm::CopyRun()
         SetScreenCursor(ui::Cursor::Default);
         FreeOnExit<TFormStatus>::free(status);
     }
-    running_ = false;
     CloseDialog();
 }
 

@@ -1,10 +1,13 @@
 // CopyFile against /bin/cp on the same files in the same run: 4,000 small
 // files (1-16 KiB) and four 64 MB files. Each side copies into an empty
 // directory; dirty pages are synced between runs so neither pays for the
-// other's write-back. Prints the best of three runs of each and the ratio.
+// other's write-back. Prints the best of three runs (by default) of each and the ratio.
+// Optional arguments shrink the run for profiling:
+//   bench_copy_files [SMALL_FILES [BIG_FILES [ROUNDS]]]
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +85,12 @@ void freshDir(const fs::path& p)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const int smallCount = argc > 1 ? std::atoi(argv[1]) : 4000;
+    const int bigCount = argc > 2 ? std::atoi(argv[2]) : 4;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+
     char tmpl[] = "/tmp/pelbury-bench-copy-XXXXXX";
     if (!mkdtemp(tmpl)) {
         std::perror("mkdtemp");
@@ -93,17 +100,19 @@ int main()
     setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
     dos::reloadDrives();
 
-    Set small{"4,000 files of 1-16 KiB", "SMALL", {}};
+    const std::string smallLabel = FormatNumber(smallCount, ",") + " files of 1-16 KiB";
+    const std::string bigLabel = std::to_string(bigCount) + " files of 64 MB";
+    Set small{smallLabel.c_str(), "SMALL", {}};
     fs::create_directory(root / small.dir);
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < smallCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "F%04d.DAT", i);
         small.names.push_back(name);
         writeFile(root / small.dir / name, 1024 + (static_cast<std::size_t>(i) * 7919) % (15 * 1024 + 1), i);
     }
-    Set big{"4 files of 64 MB", "BIG", {}};
+    Set big{bigLabel.c_str(), "BIG", {}};
     fs::create_directory(root / big.dir);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < bigCount; ++i) {
         const std::string name = "BIG" + std::to_string(i) + ".DAT";
         big.names.push_back(name);
         writeFile(root / big.dir / name, 64u * 1000 * 1000, 100 + i);
@@ -112,8 +121,9 @@ int main()
 
     std::printf("%-26s %12s %12s %8s\n", "set", "cp (s)", "CopyFile (s)", "ratio");
     for (const Set* set : {&small, &big}) {
+        if (set->names.empty()) continue;
         double bestCp = 1e9, bestOurs = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             // Alternate who goes first, so neither always meets a warmer cache.
             for (int side = 0; side < 2; ++side) {
                 const bool cpTurn = (side == 0) == (round % 2 == 0);

@@ -24,26 +24,6 @@ EFWriteError writeError(std::string_view dest, int code)
     return EFWriteError(message);
 }
 
-// Until the copy has been renamed into place, the temporary file is closed
-// and removed on the way out, so a failed copy leaves nothing behind.
-class TempFileGuard {
-public:
-    TempFileGuard(dos::File& file, std::string path) : file_(file), path_(std::move(path)) {}
-    ~TempFileGuard()
-    {
-        if (path_.empty()) return;
-        file_.close();
-        dos::removeFile(path_);
-    }
-    TempFileGuard(const TempFileGuard&) = delete;
-    TempFileGuard& operator=(const TempFileGuard&) = delete;
-    void release() { path_.clear(); }
-
-private:
-    dos::File& file_;
-    std::string path_;
-};
-
 } // namespace
 
 std::string FormatNumber(std::int64_t value, std::string_view separator)
@@ -97,20 +77,15 @@ void CopyFile(std::string_view Source, std::string_view Dest)
         throw EFOpenError("Cannot open file " + std::string(Source));
     const std::int64_t sourceSize = source.size();
 
-    // The destination is replaced by renaming, which would get past what
-    // creating it in place refuses: a read-only file, a directory, or the
-    // source itself under another spelling or through a link.
-    if (const auto entry = dos::stat(Dest)) {
-        if (entry->attr & (dos::faDirectory | dos::faReadOnly)) throw createError(Dest);
-        dos::File existing;
-        if (existing.open(Dest, dos::File::Read) == dos::Ok && existing.identity() == source.identity())
-            throw createError(Dest);
-    }
-
+    // The copy takes Dest's name only once complete; until then an older
+    // Dest stays as it is, and a failure on the way (the handle closed by
+    // its destructor) leaves nothing behind. A read-only Dest, a directory,
+    // or the source itself under another spelling or through a link is
+    // refused, as creating it in place would be.
     dos::File target;
-    std::string tempPath;
-    if (target.createTemp(Dest, tempPath) != dos::Ok) throw createError(Dest);
-    TempFileGuard guard(target, tempPath);
+    if (target.createReplacement(Dest) != dos::Ok) throw createError(Dest);
+    if (const auto replaced = target.replacedIdentity(); replaced.second != 0 && replaced == source.identity())
+        throw createError(Dest);
 
     std::int64_t copied = 0;
     for (;;) {
@@ -121,15 +96,21 @@ void CopyFile(std::string_view Source, std::string_view Dest)
             copied += got;
         }
         if (got < kCopyBlock) break;
+        if (copied == kCopyBlock) {
+            // The bulk of a large file moves inside the kernel; the blocks
+            // go on with whatever it leaves, and do all of a small file.
+            const std::int64_t moved = target.copyFrom(source);
+            if (moved < 0) throw writeError(Dest, target.lastError());
+            copied += moved;
+        }
     }
     // A short read before the end would otherwise pass as a complete copy.
     if (copied < sourceSize) throw EFReadError("Error reading file " + std::string(Source));
 
     // Buffered writes that fail late report it here.
-    if (const int rc = target.close(); rc != dos::Ok) throw writeError(Dest, rc);
+    if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(Dest, rc);
     source.close();
-    if (dos::renameFile(tempPath, Dest) != dos::Ok) throw createError(Dest);
-    guard.release();
+    if (target.commit() != dos::Ok) throw createError(Dest);
 }
 
 void SetScreenCursor(ui::Cursor cursor)

@@ -9,11 +9,7 @@ bash "$here/scripts/setup.sh"
 cmake -S "$here" -B "$build" -G Ninja -DPELBURY_SANITIZE=ON >/dev/null
 cmake --build "$build"
 
-# Leaks inside the system's own libraries (fontconfig's caches, Qt's
-# platform plugins) are not ours to fix; every other leak fails.
-supp="$here/scripts/sanitize/lsan.supp"
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:detect_invalid_pointer_pairs=0"
-export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"

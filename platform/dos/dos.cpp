@@ -129,14 +129,22 @@ std::string homeDirectory()
 }
 
 // The name `comp` has in host directory `dir`: the exact name if it exists,
-// else the first case-insensitive match in name order.
-std::optional<std::string> lookup(const std::string& dir, std::string_view comp)
+// else the first case-insensitive match in name order. Without `probe`, a
+// name no cached listing answers for is taken as spelled, for a caller whose
+// own system call on it tells whether it exists.
+std::optional<std::string> lookup(const std::string& dir, std::string_view comp, bool probe = true)
 {
     if (const detail::Listing* l = detail::cachedListing(dir)) return l->find(comp);
+    if (!probe) return std::string(comp);
     std::string exact = dir;
     appendHost(exact, comp);
+    // A directory kept by change notification is there under that name.
+    if (detail::isWatchedDirectory(exact)) return std::string(comp);
     struct stat st {};
-    if (::lstat(exact.c_str(), &st) == 0) return std::string(comp);
+    if (::lstat(exact.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) detail::watchDirectory(exact);
+        return std::string(comp);
+    }
     if (errno != ENOENT) return std::nullopt;
     if (const detail::Listing* l = detail::listing(dir)) return l->find(comp);
     return std::nullopt;
@@ -150,10 +158,13 @@ struct Resolved {
     bool parentExists = true;   // every component but the last was found
 };
 
-Resolved resolve(std::string_view dosPath)
+Resolved resolve(std::string_view dosPath, bool probeLast = true)
 {
     detail::refresh();
     const std::string full = expand(dosPath);
+    // No host name holds a NUL, and the host would read the path only up to
+    // it: "C:\..<NUL>" would name the directory above C's root.
+    if (full.find('\0') != std::string::npos) return {};
     const auto root = driveRoot(full[0]);
     if (!root) return {};
     Resolved r;
@@ -166,7 +177,7 @@ Resolved resolve(std::string_view dosPath)
         if (i + 1 == comps.size()) r.parentExists = r.exists;
         std::string name(comps[i]);
         if (r.exists) {
-            if (auto found = lookup(r.host, comps[i])) name = std::move(*found);
+            if (auto found = lookup(r.host, comps[i], probeLast || i + 1 < comps.size())) name = std::move(*found);
             else r.exists = false;
         }
         appendHost(r.host, name);
@@ -175,6 +186,16 @@ Resolved resolve(std::string_view dosPath)
     }
     return r;
 }
+
+} // namespace
+
+detail::HostPath detail::hostPath(std::string_view dosPath, bool probeLast)
+{
+    Resolved r = resolve(dosPath, probeLast);
+    return {r.mapped, std::move(r.host), r.mapped && r.exists, r.mapped && r.parentExists};
+}
+
+namespace {
 
 int missingError(const Resolved& r)
 {

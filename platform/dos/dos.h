@@ -73,7 +73,8 @@ std::string expand(std::string_view path);
 // Host path for a DOS path (expanded first), each existing component found
 // without regard to case (exact name first, then the first match in name order);
 // components that do not exist keep their spelling. Empty when the drive is not
-// mapped.
+// mapped or the path holds a NUL (which no host name can); every operation on
+// such a path fails as on an unmapped drive.
 std::string toHost(std::string_view dosPath);
 // DOS path for a host path: the drive with the longest matching root, host case
 // kept, '/' turned into '\'. A relative host path is taken against the host's
@@ -150,6 +151,30 @@ public:
     // Creates a new, uniquely named file in the directory of `path` (for
     // write-then-rename). The chosen DOS path is returned through tempPath.
     int createTemp(std::string_view path, std::string& tempPath);
+    // Write-then-rename in one handle: a new file in the directory of `path`
+    // that takes the name `path` only through commit(), once complete, so an
+    // older file of that name stays as it is until then. Where the host can,
+    // the new file has no name at all until commit(), else a temporary one.
+    // Closing the handle before commit() (also by destroying it) removes the
+    // new file, so a failed write leaves nothing behind. A directory or a
+    // file the user may not write is refused (AccessDenied), as create() does.
+    int createReplacement(std::string_view path);
+    // Device and inode of the file commit() would replace, {0, 0} when none.
+    std::pair<std::uint64_t, std::uint64_t> replacedIdentity() const { return replaced_; }
+    // Hands every buffered byte to the host without waiting for the disk
+    // (flush() also waits); DOS error code of any deferred write failure.
+    int finishWrites();
+    // Gives a replacement its name, replacing an older file only now, and
+    // closes the handle. DOS error code; on failure nothing is left behind.
+    int commit();
+    // Moves the rest of `source` from its position to this file's position
+    // inside the host's kernel, when the host can and no faults are injected
+    // (which count single read and write calls). Returns the bytes moved,
+    // 0 when nothing was (a small rest is left to the buffers), or -1 with
+    // lastError() set when bytes already read could not be written. It may
+    // stop early, also on a failure, leaving the rest to read() and write(),
+    // which then report it.
+    std::int64_t copyFrom(File& source);
     // Bytes read (fewer than count only at end of file) or -1 with lastError() set.
     std::int64_t read(void* buf, std::int64_t count);
     // Bytes accepted or -1 with lastError() set. After a failed write every
@@ -180,6 +205,14 @@ private:
     std::vector<char> buf_;
     std::size_t pos_ = 0;     // read: next byte in buf_; write: bytes held
     std::size_t len_ = 0;     // read: valid bytes in buf_
+    bool shortFill_ = false;  // read: the host had no more than len_ bytes for buf_, the end of the file
+    // Replacement: the host path it is to take, and its temporary name
+    // (empty while it has none); the identity of the file it replaces.
+    std::string placeHost_;
+    std::string tempHost_;
+    std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
+    int place();
+    void discard();
 };
 
 // Atomic replacement: write to a temporary in the same directory, then rename

@@ -1,7 +1,10 @@
 // Buffered file handles, temporary files, atomic replacement, injected faults.
 #include "platform/dos/dos.h"
 
+#include "platform/dos/listing.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,8 @@ namespace {
 
 // Large enough that a caller moving 8 KiB blocks costs one host call per 32.
 constexpr std::size_t kBufferSize = 256 * 1024;
+// What copyFrom() asks the kernel for at a time.
+constexpr std::size_t kKernelChunk = std::size_t(1) << 30;
 
 // Buffers are recycled: allocating and clearing 256 KiB for every open would
 // cost more than copying a small file.
@@ -95,6 +100,56 @@ std::string tempName()
     return name;
 }
 
+std::string parentOf(const std::string& host)
+{
+    return host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
+}
+
+std::string childOf(const std::string& dir, const std::string& name)
+{
+    return dir + (dir.back() == '/' ? "" : "/") + name;
+}
+
+int closeError(int err)
+{
+    return err == EIO ? WriteFault : errorFromErrno(err);
+}
+
+// Creating in place refuses a directory and a file the user may not write;
+// replacing by rename would get past both.
+int refuseReplacing(const std::string& host, std::pair<std::uint64_t, std::uint64_t>* identity)
+{
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return Ok;   // a dangling link is replaced like a missing file
+    if (S_ISDIR(st.st_mode) || ::access(host.c_str(), W_OK) != 0) return AccessDenied;
+    if (identity) *identity = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    return Ok;
+}
+
+// An unnamed file is given its name through its descriptor, which needs
+// /proc unless the kernel lets the opener link it directly.
+bool canNameUnnamedFiles()
+{
+    static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+    return proc;
+}
+
+// Gives the unnamed file `fd` the name `host`; fails (FileExists) rather
+// than replace anything.
+int linkUnnamed(int fd, const std::string& host)
+{
+    static std::atomic<bool> direct{true};
+    if (direct) {
+        if (::linkat(fd, "", AT_FDCWD, host.c_str(), AT_EMPTY_PATH) == 0) return Ok;
+        if (errno != ENOENT && errno != EPERM) return errorFromErrno(errno);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
+    direct = false;
+    return Ok;
+}
+
 } // namespace
 
 File::~File()
@@ -121,6 +176,10 @@ File& File::operator=(File&& other) noexcept
     buf_ = std::move(other.buf_);
     pos_ = other.pos_;
     len_ = other.len_;
+    shortFill_ = other.shortFill_;
+    placeHost_ = std::move(other.placeHost_);
+    tempHost_ = std::move(other.tempHost_);
+    replaced_ = other.replaced_;
     other.reset();
     return *this;
 }
@@ -134,6 +193,10 @@ void File::reset()
     giveBack(buf_);
     pos_ = 0;
     len_ = 0;
+    shortFill_ = false;
+    placeHost_.clear();
+    tempHost_.clear();
+    replaced_ = {0, 0};
 }
 
 int File::fail(int error)
@@ -146,17 +209,30 @@ int File::openHost(std::string_view path, int flags, Mode mode)
 {
     if (fd_ >= 0) close();
     error_ = 0;
-    const std::string host = toHost(path);
+    // Opening the exact name tells whether it exists, so the lookup need not;
+    // only when it does not is the name looked for without regard to case.
+    // A create must find an existing file of another spelling first.
+    const bool creating = (flags & O_CREAT) != 0;
+    std::string host = detail::hostPath(path, creating).host;
     if (host.empty()) return fail(InvalidDrive);
     // Non-blocking, so that a FIFO cannot hang the open; such a file is refused below.
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int openFlags = flags | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(host.c_str(), openFlags, 0666);
+    if (fd < 0 && errno == ENOENT && !creating) {
+        if (std::string found = toHost(path); found != host) {
+            host = std::move(found);
+            fd = ::open(host.c_str(), openFlags, 0666);
+        } else {
+            errno = ENOENT;
+        }
+    }
     if (fd < 0) return fail(openError(host, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(AccessDenied);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, 0);   // O_NONBLOCK was its only status flag
     fd_ = fd;
     mode_ = mode;
     buf_ = takeBuffer();
@@ -196,6 +272,140 @@ int File::createTemp(std::string_view path, std::string& tempPath)
         return Ok;
     }
     return fail(AccessDenied);
+}
+
+int File::createReplacement(std::string_view path)
+{
+    if (fd_ >= 0) close();
+    error_ = 0;
+    detail::HostPath target = detail::hostPath(path);
+    if (!target.mapped) return fail(InvalidDrive);
+    std::pair<std::uint64_t, std::uint64_t> replaced{0, 0};
+    if (target.exists) {
+        if (const int rc = refuseReplacing(target.host, &replaced); rc != Ok) return fail(rc);
+    }
+    const std::string dir = parentOf(target.host);
+    // With no name yet, nothing of it can be seen (or left behind) before
+    // commit(); a name already taken needs a temporary to rename over it.
+    int fd = -1;
+    if (!target.exists && canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    std::string temp;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = childOf(dir, tempName());
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(openError(temp, errno));
+    }
+    if (fd < 0) return fail(AccessDenied);
+    fd_ = fd;
+    mode_ = ReadWrite;
+    buf_ = takeBuffer();
+    placeHost_ = std::move(target.host);
+    tempHost_ = std::move(temp);
+    replaced_ = replaced;
+    return Ok;
+}
+
+int File::finishWrites()
+{
+    if (fd_ < 0) return fail(InvalidHandle);
+    if (writeError_) return fail(writeError_);
+    return flushWrites();
+}
+
+int File::commit()
+{
+    if (fd_ < 0 || placeHost_.empty()) return fail(InvalidHandle);
+    int rc = finishWrites();
+    if (rc == Ok) rc = place();
+    if (rc != Ok) {
+        discard();
+        return fail(rc);
+    }
+    reset();
+    return Ok;
+}
+
+// The bytes have all reached the host; the file takes its name.
+int File::place()
+{
+    if (tempHost_.empty()) {
+        int rc = linkUnnamed(fd_, placeHost_);
+        if (rc == Ok) {
+            const int closed = ::close(fd_);
+            fd_ = -1;
+            if (closed != 0 && errno != EINTR) {
+                rc = closeError(errno);
+                ::unlink(placeHost_.c_str());
+            }
+            return rc;
+        }
+        if (rc != FileExists) return rc;
+        // The name was taken after the replacement was made: that file is
+        // replaced by rename, as one found at the start would have been.
+        if (const int refused = refuseReplacing(placeHost_, nullptr); refused != Ok) return refused;
+        const std::string dir = parentOf(placeHost_);
+        for (int attempt = 0; tempHost_.empty(); ++attempt) {
+            if (attempt == 100) return AccessDenied;
+            const std::string temp = childOf(dir, tempName());
+            rc = linkUnnamed(fd_, temp);
+            if (rc == Ok) tempHost_ = temp;
+            else if (rc != FileExists) return rc;
+        }
+    }
+    // Some file systems report a failed deferred write only at close.
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR) return closeError(errno);
+    if (::rename(tempHost_.c_str(), placeHost_.c_str()) != 0) return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
+    tempHost_.clear();
+    return Ok;
+}
+
+// Closes a replacement that is not to be kept and removes what it wrote.
+void File::discard()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
+    reset();
+}
+
+std::int64_t File::copyFrom(File& source)
+{
+    if (fd_ < 0 || source.fd_ < 0) {
+        fail(InvalidHandle);
+        return -1;
+    }
+    if (mode_ == Read || source.mode_ == Write) {
+        fail(AccessDenied);
+        return -1;
+    }
+    if (writeError_) {
+        fail(writeError_);
+        return -1;
+    }
+    // Injected faults count single read and write calls. A source that
+    // ended within its read-ahead (or read none) is quicker through the buffers.
+    const Faults& f = faults();
+    if (f.read.nth > 0 || f.write.nth > 0 || &source == this || source.writing_ || source.len_ < source.buf_.size())
+        return 0;
+    const std::size_t held = source.len_ - source.pos_;
+    if (held > 0 && write(source.buf_.data() + source.pos_, std::int64_t(held)) < 0) return -1;
+    source.pos_ = source.len_;
+    if (flushWrites() != Ok) return -1;
+
+    ::posix_fadvise(source.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto moved = std::int64_t(held);
+    for (;;) {
+        const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelChunk, 0);
+        if (n > 0) {
+            moved += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The end of the file, or the host cannot (here, or any more): read()
+        // and write() go on from where it stopped and meet any failure themselves.
+        return moved;
+    }
 }
 
 std::int64_t File::readHost(char* to, std::size_t count)
@@ -247,6 +457,7 @@ int File::dropReadAhead()
         if (::lseek(fd_, -off_t(len_ - pos_), SEEK_CUR) < 0) return fail(errorFromErrno(errno));
     }
     pos_ = len_ = 0;
+    shortFill_ = false;
     return Ok;
 }
 
@@ -269,6 +480,7 @@ std::int64_t File::read(void* buf, std::int64_t count)
         if (flushWrites() != Ok) return -1;
         writing_ = false;
         pos_ = len_ = 0;
+        shortFill_ = false;
     }
     char* out = static_cast<char*>(buf);
     const auto want = static_cast<std::size_t>(count);
@@ -281,6 +493,10 @@ std::int64_t File::read(void* buf, std::int64_t count)
             got += n;
             continue;
         }
+        // The last fill found the end of the file: no need to ask the host
+        // again to return a short count. A caller that asks again gets a
+        // fresh look, so a file that grows is still read on.
+        if (got > 0 && shortFill_) break;
         // A block as large as the buffer goes straight to the caller.
         const bool direct = want - got >= buf_.size();
         const std::int64_t n = direct ? readHost(out + got, want - got) : readHost(buf_.data(), buf_.size());
@@ -291,6 +507,7 @@ std::int64_t File::read(void* buf, std::int64_t count)
         } else {
             pos_ = 0;
             len_ = std::size_t(n);
+            shortFill_ = len_ < buf_.size();
         }
     }
     return std::int64_t(got);
@@ -348,6 +565,13 @@ int File::flush()
 int File::close()
 {
     if (fd_ < 0) return fail(InvalidHandle);
+    // An uncommitted replacement is dropped, its bytes unwritten.
+    if (!placeHost_.empty()) {
+        const int rc = writeError_;
+        discard();
+        if (rc != Ok) fail(rc);
+        return rc;
+    }
     flushWrites();
     int rc = writeError_;
     // Some file systems report a failed deferred write only here.

@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
@@ -267,6 +268,8 @@ void refresh()
     for (;;) {
         const ssize_t n = ::read(c.notify, buf, sizeof buf);
         if (n <= 0) return;
+        // A read that left room for another event took all that were queued.
+        const bool drained = std::size_t(n) <= sizeof buf - (sizeof(inotify_event) + NAME_MAX + 1);
         for (ssize_t at = 0; at < n;) {
             const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
             at += ssize_t(sizeof(inotify_event) + ev->len);
@@ -276,7 +279,25 @@ void refresh()
             }
             applyEvent(c, *ev);
         }
+        if (drained) return;
     }
+}
+
+bool isWatchedDirectory(const std::string& path)
+{
+    const Cache& c = cache();
+    if (c.notify < 0) return false;
+    const auto it = c.entries.find(path);
+    return it != c.entries.end() && it->second.wd >= 0;
+}
+
+void watchDirectory(const std::string& path)
+{
+    Cache& c = cache();
+    if (!c.notification || c.entries.size() >= kMaxEntries || c.entries.contains(path) || !openWatcher(c)) return;
+    if (notifiesEveryChange(path) && watchWithAncestors(c, path)) return;
+    // An entry without a watch: not tried again until the cache starts over.
+    c.entries.try_emplace(path);
 }
 
 const Listing* cachedListing(const std::string& dir)

@@ -42,6 +42,27 @@ const Listing* listing(const std::string& dir);
 // The cached listing of `dir` when one is held and still valid, else nullptr;
 // never reads the directory.
 const Listing* cachedListing(const std::string& dir);
+// A DOS path resolved to the host, for the layer's own file services, which
+// then work on host paths rather than resolving the same path again.
+struct HostPath {
+    bool mapped = false;         // the drive is in the table
+    std::string host;
+    bool exists = false;         // every component was found
+    bool parentExists = false;   // every component but the last was found
+};
+// Without `probeLast`, a last component that no cached listing answers for
+// keeps its spelling and counts as found, for a caller that opens it anyway
+// and looks again (probing) only when that finds nothing.
+HostPath hostPath(std::string_view dosPath, bool probeLast = true);
+
+// True when host directory `path` is watched by change notification, and so
+// known to exist under that very name, without a system call.
+bool isWatchedDirectory(const std::string& path);
+// Watches host directory `path`, found under that name, so that later
+// lookups through it need no system call; nothing where notification would
+// miss changes.
+void watchDirectory(const std::string& path);
+
 // Forgets every listing and turns change notification back on.
 void forgetListings();
 // False: every listing is validated by its stat stamp, as on network file

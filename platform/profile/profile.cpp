@@ -84,7 +84,11 @@ public:
             const auto nl = bytes.find('\n');
             Line line;
             if (nl == std::string_view::npos) {
-                line.text = bytes;
+                // A last line cut off after its CR: the CR is its line end,
+                // completed to CR LF once a line is added after it.
+                const bool cr = bytes.ends_with('\r');
+                line.text = bytes.substr(0, bytes.size() - (cr ? 1 : 0));
+                if (cr) line.eol = "\r";
                 bytes = {};
             } else {
                 const bool crlf = nl > 0 && bytes[nl - 1] == '\r';
@@ -167,6 +171,7 @@ private:
     void endLine(std::size_t i)
     {
         if (lines_[i].eol.empty()) lines_[i].eol = eol_;
+        else if (lines_[i].eol == "\r") lines_[i].eol = "\r\n";
     }
 
     std::string bom_;

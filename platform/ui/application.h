@@ -28,16 +28,24 @@ void guarded(const std::function<void()>& fn);
 // The standard error box for an exception that was caught.
 void showException(const std::exception& e);
 
+namespace detail {
+// A function template of its own: clang compiles both branches of an
+// "if constexpr" that sits in a lambda inside a generic lambda.
+template <typename Fn, typename... Args>
+void callWithOrWithout(Fn& fn, Args&&... args)
+{
+    if constexpr (std::is_invocable_v<Fn&, Args...>) fn(std::forward<Args>(args)...);
+    else fn();
+}
+} // namespace detail
+
 // connect() whose handler runs guarded. The handler may take the signal's
 // arguments or none.
 template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context, Fn fn)
 {
     return QObject::connect(sender, signal, context, [fn = std::move(fn)](auto&&... args) mutable {
-        guarded([&] {
-            if constexpr (std::is_invocable_v<Fn&, decltype(args)...>) fn(std::forward<decltype(args)>(args)...);
-            else fn();
-        });
+        guarded([&] { detail::callWithOrWithout(fn, std::forward<decltype(args)>(args)...); });
     });
 }
 

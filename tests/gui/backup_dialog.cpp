@@ -168,7 +168,8 @@ TEST_F(BackupDialog, AnEmptyListCopiesNothingAndCloses)
         f.Dir1->setDirectory("D:\\");
         f.cmdBackup->click();
     });
-    start();
+    main->mnuStartBackup->trigger();
+    EXPECT_EQ(seam.questions(ui::Asked::Form).size(), 1u);
     EXPECT_FALSE(stillOpen);
     EXPECT_TRUE(seam.questions(ui::Asked::Message).empty());
     EXPECT_TRUE(turns.empty());
@@ -184,6 +185,7 @@ TEST_F(BackupDialog, FailedCopiesKeepTheDialogOpenAndNeverTruncateTheSource)
         const char* dir;
         bool overwrite;
         std::vector<std::string> expected;   // messages, the answered question first
+        int writeFault = 0;                  // the n-th write fails with a full disk
     } cases[] = {
         {"source gone", {"C:\\PROJ\\A.PAS", "C:\\PROJ\\GONE.PAS"}, "D:\\", true,
          {"Cannot open file C:\\PROJ\\GONE.PAS"}},
@@ -191,6 +193,7 @@ TEST_F(BackupDialog, FailedCopiesKeepTheDialogOpenAndNeverTruncateTheSource)
          {LoadStr(1016) + "UNIT1.PAS" + LoadStr(1022), LoadStr(1021)}},
         {"source directory, overwriting", {"C:\\PROJ\\UNIT1.PAS"}, "C:\\PROJ", true, {LoadStr(1021)}},
         {"name above the directory", {"C:\\PROJ\\.."}, "D:\\", true, {LoadStr(1021)}},
+        {"disk full", {"C:\\PROJ\\UNIT1.PAS"}, "D:\\", true, {"Cannot write file D:\\UNIT1.PAS, the disk is full"}, 1},
     };
     tree.write("c/proj/A.PAS", "a");
     tree.write("c/proj/UNIT1.PAS", std::string(30000, 'u'));
@@ -209,7 +212,9 @@ TEST_F(BackupDialog, FailedCopiesKeepTheDialogOpenAndNeverTruncateTheSource)
         });
         if (!c.overwrite) seam.answer(ui::mbYes);
         seam.answer(ui::mbOK);
+        dos::injectWriteFault(c.writeFault, dos::DiskFull);
         start();
+        dos::clearFaults();
         EXPECT_TRUE(stillOpen);
         EXPECT_EQ(messages(), c.expected);
         EXPECT_EQ(tree.read("c/proj/UNIT1.PAS"), std::string(30000, 'u'));

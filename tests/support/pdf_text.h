@@ -31,7 +31,7 @@ inline std::vector<PdfLine> PdfLines(const std::string& pdf)
         std::string text;
     };
     std::vector<Word> words;
-    const std::regex tag(R"(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)");
+    const std::regex tag(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
     int page = 0;
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
         if ((*it)[1].length() == 0) ++page;

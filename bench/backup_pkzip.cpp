@@ -1,0 +1,153 @@
+// The archiver that ZIP packaging runs, PKZIP.EXE, against Info-ZIP's zip on
+// the same staged files in the same run: -ef against zip -6 and -ex against
+// zip -9, on a generated project of 4,000 source files of 2-60 KB, on four
+// files of 64 MB, and on already-compressed files (which should be stored at
+// close to copy speed). Prints the best of three times and the archive sizes
+// as ratios. PKZIP.EXE is taken from $PELBURY_PROGRAM_DIR, else from the
+// build tree's program directory beside this benchmark.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Source-like text: words from a small vocabulary, lines of varying length.
+void writeText(const fs::path& path, std::size_t size, std::mt19937& rng)
+{
+    static const char* words[] = {"begin", "end;", "procedure", "TForm1.", "Button1Click(Sender:", "TObject);",
+                                  "var", "i:", "Integer;", "if", "then", "else", "ShowMessage('Done');", ":=",
+                                  "for", "to", "do", "Caption", "Label1.", "inherited;", "{", "}", "//", "x", "0;"};
+    std::string text;
+    text.reserve(size + 64);
+    while (text.size() < size) {
+        const int n = 1 + int(rng() % 9);
+        text.append(rng() % 4, ' ');
+        for (int i = 0; i < n; ++i) {
+            text += words[rng() % (sizeof words / sizeof *words)];
+            text += ' ';
+        }
+        text += "\r\n";
+    }
+    text.resize(size);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void writeRandom(const fs::path& path, std::size_t size, std::mt19937& rng)
+{
+    std::vector<std::uint32_t> words(size / 4 + 1);
+    for (auto& w : words) w = rng();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(words.data()), std::streamsize(size));
+}
+
+double run(const std::vector<std::string>& args, const fs::path& cwd)
+{
+    std::vector<std::string> a = args;
+    std::vector<char*> argv;
+    for (auto& s : a) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, a[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror(a[0].c_str());
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed\n", a[0].c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+fs::path archiverPath(const char* argv0)
+{
+    if (const char* dir = std::getenv("PELBURY_PROGRAM_DIR"); dir && *dir) return fs::path(dir) / "PKZIP.EXE";
+    return fs::canonical(fs::path(argv0)).parent_path().parent_path() / "pelbury" / "PKZIP.EXE";
+}
+
+} // namespace
+
+int main(int, char** argv)
+{
+    const fs::path pkzip = archiverPath(argv[0]);
+    if (!fs::exists(pkzip)) {
+        std::fprintf(stderr, "no archiver at %s\n", pkzip.c_str());
+        return 1;
+    }
+    char tmpl[] = "/tmp/pelbury-bench-zip-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path root = tmpl;
+    std::mt19937 rng(42);
+
+    struct Set {
+        const char* label;
+        const char* dir;
+    } sets[] = {{"4,000 files of 2-60 KB", "small"}, {"4 files of 64 MB", "big"}, {"40 compressed files of 1 MB", "res"}};
+    fs::create_directories(root / "small");
+    for (int i = 0; i < 4000; ++i)
+        writeText(root / "small" / ("UNIT" + std::to_string(i) + ".PAS"), 2000 + (std::size_t(i) * 7919) % 58001, rng);
+    fs::create_directories(root / "big");
+    for (int i = 0; i < 4; ++i) writeText(root / "big" / ("DATA" + std::to_string(i) + ".DAT"), 64u * 1000 * 1000, rng);
+    fs::create_directories(root / "res");
+    for (int i = 0; i < 40; ++i) writeRandom(root / "res" / ("IMAGE" + std::to_string(i) + ".RES"), 1u << 20, rng);
+    sync();
+
+    struct Pair {
+        const char* ours;
+        const char* theirs;
+    } pairs[] = {{"-ef", "-6"}, {"-ex", "-9"}};
+
+    std::printf("%-28s %-12s %9s %9s %7s %12s %12s %7s\n", "set", "pair", "ours (s)", "zip (s)", "speedup",
+                "ours (B)", "zip (B)", "size");
+    for (const Set& set : sets) {
+        const fs::path dir = root / set.dir;
+        for (const Pair& p : pairs) {
+            double bestOurs = 1e9, bestZip = 1e9;
+            const fs::path oursZip = root / "ours.zip", theirsZip = root / "zip.zip";
+            for (int round = 0; round < 3; ++round) {
+                fs::remove(oursZip);
+                fs::remove(theirsZip);
+                bestOurs = std::min(bestOurs, run({pkzip.string(), p.ours, oursZip.string(), (dir / "*.*").string()}, dir));
+                bestZip = std::min(bestZip, run({"zip", "-q", "-r", "-j", p.theirs, theirsZip.string(), "."}, dir));
+            }
+            const auto oursSize = fs::file_size(oursZip), zipSize = fs::file_size(theirsZip);
+            std::printf("%-28s %-12s %9.3f %9.3f %6.2fx %12ju %12ju %6.3fx\n", set.label,
+                        (std::string(p.ours) + "/zip " + p.theirs).c_str(), bestOurs, bestZip, bestZip / bestOurs,
+                        std::uintmax_t(oursSize), std::uintmax_t(zipSize), double(oursSize) / double(zipSize));
+        }
+        // Already-compressed files: stored, so the speed to compare with is a copy.
+        if (std::string(set.dir) == "res") {
+            const fs::path out = root / "copy";
+            fs::remove_all(out);
+            fs::create_directories(out);
+            const double copy = run({"sh", "-c", "cp ./* '" + out.string() + "/'"}, dir);
+            std::printf("%-28s %-12s %9s %9.3f (cp of the same files)\n", set.label, "cp", "", copy);
+        }
+    }
+    fs::remove_all(root);
+    return 0;
+}
