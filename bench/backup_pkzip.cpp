@@ -2,9 +2,11 @@
 // the same staged files in the same run: -ef against zip -6 and -ex against
 // zip -9, on a generated project of 4,000 source files of 2-60 KB, on four
 // files of 64 MB, and on already-compressed files (which should be stored at
-// close to copy speed). Prints the best of three times and the archive sizes
-// as ratios. PKZIP.EXE is taken from $PELBURY_PROGRAM_DIR, else from the
-// build tree's program directory beside this benchmark.
+// close to copy speed: against cp, and against cp into one file followed by
+// sync, since the archiver flushes its archive to the disk before renaming
+// it). Prints the best of three times and the archive sizes as ratios.
+// PKZIP.EXE is taken from $PELBURY_PROGRAM_DIR, else from the build tree's
+// program directory beside this benchmark.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +127,7 @@ int main(int, char** argv)
                 "ours (B)", "zip (B)", "size");
     for (const Set& set : sets) {
         const fs::path dir = root / set.dir;
+        std::vector<double> ours;
         for (const Pair& p : pairs) {
             double bestOurs = 1e9, bestZip = 1e9;
             const fs::path oursZip = root / "ours.zip", theirsZip = root / "zip.zip";
@@ -138,14 +141,26 @@ int main(int, char** argv)
             std::printf("%-28s %-12s %9.3f %9.3f %6.2fx %12ju %12ju %6.3fx\n", set.label,
                         (std::string(p.ours) + "/zip " + p.theirs).c_str(), bestOurs, bestZip, bestZip / bestOurs,
                         std::uintmax_t(oursSize), std::uintmax_t(zipSize), double(oursSize) / double(zipSize));
+            ours.push_back(bestOurs);
         }
         // Already-compressed files: stored, so the speed to compare with is a copy.
         if (std::string(set.dir) == "res") {
             const fs::path out = root / "copy";
-            fs::remove_all(out);
-            fs::create_directories(out);
-            const double copy = run({"sh", "-c", "cp ./* '" + out.string() + "/'"}, dir);
+            double copy = 1e9, copySync = 1e9;
+            for (int round = 0; round < 3; ++round) {
+                fs::remove_all(out);
+                fs::create_directories(out);
+                copy = std::min(copy, run({"sh", "-c", "cp ./* '" + out.string() + "/'"}, dir));
+                fs::remove_all(out);
+                fs::create_directories(out);
+                copySync = std::min(copySync, run({"sh", "-c", "cat ./* > '" + out.string() + "/all' && sync '" + out.string() + "/all'"}, dir));
+            }
             std::printf("%-28s %-12s %9s %9.3f (cp of the same files)\n", set.label, "cp", "", copy);
+            std::printf("%-28s %-12s %9s %9.3f (the same files copied into one, then sync)\n", set.label, "cp + sync", "",
+                        copySync);
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                std::printf("%-28s %-12s %9.3f %6.2fx the time of cp, %.2fx the time of cp + sync\n", set.label,
+                            pairs[i].ours, ours[i], ours[i] / copy, ours[i] / copySync);
         }
     }
     fs::remove_all(root);

@@ -70,7 +70,7 @@ std::int64_t FileSizeByName(std::string_view name)
 void CopyFile(std::string_view Source, std::string_view Dest)
 {
     // Released last, after both files are closed.
-    const auto buffer = std::make_unique<char[]>(kCopyBlock);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
 
     dos::File source;
     if (source.open(Source, dos::File::Read) != dos::Ok)

@@ -388,6 +388,10 @@ std::int64_t File::copyFrom(File& source)
     const Faults& f = faults();
     if (f.read.nth > 0 || f.write.nth > 0 || &source == this || source.writing_ || source.len_ < source.buf_.size())
         return 0;
+    if (!writing_) {
+        if (dropReadAhead() != Ok) return -1;
+        writing_ = true;
+    }
     const std::size_t held = source.len_ - source.pos_;
     if (held > 0 && write(source.buf_.data() + source.pos_, std::int64_t(held)) < 0) return -1;
     source.pos_ = source.len_;

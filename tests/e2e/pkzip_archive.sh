@@ -28,6 +28,7 @@ stage() {   # fresh staging dir with mixed-case names, a subdirectory and a copy
     cp "$P/temp/"* "$T/orig/" 2>/dev/null
 }
 names() { unzip -Z1 "$1" | tr '\n' ' '; }
+method() { unzip -v "$1" | awk -v n="$2" '$NF == n { print $2 }'; }   # method ARCHIVE ENTRY
 
 # --- pack and move through the batch file ---------------------------------------
 stage
@@ -56,15 +57,39 @@ sys.exit(not (flags.pop("Café.pas") and not any(flags.values())))' "$T/UTF.ZIP"
 rm -f "$T/UTF.ZIP"
 
 # --- every compression option gives a valid archive of the right method -----------
+# (the four text files; the random Res.RES is stored whatever the option)
 for opt in -ex:Defl:X -ef:Defl:N -ei:Defl:N -es:Defl:F -e0:Stored; do
-    o=${opt%%:*}; method=${opt#*:}
+    o=${opt%%:*}; m=${opt#*:}
     stage
     "$P/PKZIP.EXE" "$o" "$T/L$o.ZIP" "$P/temp/*.*"
     check "$o exits 0" test $? -eq 0
     check "$o archive tests clean" unzip -tq "$T/L$o.ZIP"
-    check "$o uses $method" test "$(unzip -v "$T/L$o.ZIP" | grep -c " $method ")" -eq 5
+    check "$o uses $m for the text files" test "$(unzip -v "$T/L$o.ZIP" | grep -v Res.RES | grep -c " $m ")" -eq 4
+    check "$o stores the random file" test "$(method "$T/L$o.ZIP" Res.RES)" = Stored
     check "$o without -m keeps the staged files" test -f "$P/temp/UNIT1.PAS"
 done
+
+# --- what deflating would not shrink is stored, anything else is deflated ------------
+stage
+head -c 2000000 /dev/urandom > "$P/temp/PHOTO.RES"                       # two chunks and more
+{ head -c 1100000 /dev/urandom; seq 1 300000; } > "$P/temp/MIXED.RES"    # random head, text after it
+cp "$P/temp/PHOTO.RES" "$P/temp/MIXED.RES" "$T/orig/"
+"$P/PKZIP.EXE" -m -ef "$T/Save Dir/MIXED.ZIP" "$P/temp/*.*"
+check "-m -ef with large random files exits 0" test $? -eq 0
+check "a 2 MB random file is a Stored entry" test "$(method "$T/Save Dir/MIXED.ZIP" PHOTO.RES)" = Stored
+check "text is deflated" test "$(method "$T/Save Dir/MIXED.ZIP" UNIT1.PAS)" = Defl:N
+check "a file that is random only at its head is deflated" test "$(method "$T/Save Dir/MIXED.ZIP" MIXED.RES)" = Defl:N
+check "and its text part is compressed" python3 -c '
+import sys, zipfile
+i = zipfile.ZipFile(sys.argv[1]).getinfo("MIXED.RES")
+sys.exit(i.compress_size > 0.75 * i.file_size)' "$T/Save Dir/MIXED.ZIP"
+check "unzip -t passes" unzip -tq "$T/Save Dir/MIXED.ZIP"
+check "python zipfile reads it" python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' "$T/Save Dir/MIXED.ZIP"
+rm -rf "$T/out"
+mkdir "$T/out"
+unzip -q "$T/Save Dir/MIXED.ZIP" -d "$T/out"
+check "stored and deflated contents round-trip" diff -r "$T/orig" "$T/out"
+check "-m deleted the packed files" test -z "$(find "$P/temp" -maxdepth 1 -type f)"
 
 # --- an existing archive is replaced by the staged set ------------------------------
 stage

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,21 @@ TEST_F(DosFile, BufferedIoAcrossBufferBoundaries)
         EXPECT_EQ(in.read(buf.data(), 1), 0);
         EXPECT_EQ(back, data);
     }
+}
+
+// A short count marks the end of the file as it was; asking again looks
+// again, so a file that grows is read on.
+TEST_F(DosFile, ReadOnPastAnEndThatMoved)
+{
+    file("grow.txt", "abc");
+    dos::File f;
+    ASSERT_EQ(f.open("T:\\GROW.TXT", dos::File::Read), dos::Ok);
+    char buf[16];
+    ASSERT_EQ(f.read(buf, 16), 3);
+    std::ofstream(host("grow.txt"), std::ios::app) << "de";
+    ASSERT_EQ(f.read(buf, 16), 2);
+    EXPECT_EQ(std::string(buf, 2), "de");
+    EXPECT_EQ(f.read(buf, 16), 0);
 }
 
 TEST_F(DosFile, ReadThenWriteKeepsThePosition)
@@ -266,6 +282,130 @@ TEST_F(DosFile, CreateTempBesideTheTarget)
     std::string none;
     EXPECT_EQ(a.createTemp("T:\\NODIR\\X", none), dos::PathNotFound);
     EXPECT_EQ(a.createTemp("Q:\\X", none), dos::InvalidDrive);
+}
+
+// Nothing of a replacement can be seen under its name before commit(); an
+// older file stays as it was until then, and after a close without commit.
+TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
+{
+    for (const bool older : {false, true}) {
+        for (const bool keep : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (older ? "older file" : "new name") << (keep ? ", commit" : ", close"));
+            fs::remove_all(root_);
+            fs::create_directory(root_);
+            if (older) file("OUT.TXT", "old");
+            dos::File f;
+            ASSERT_EQ(f.createReplacement("t:\\out.txt"), dos::Ok);
+            if (older) {
+                dos::File old;
+                ASSERT_EQ(old.open("T:\\OUT.TXT", dos::File::Read), dos::Ok);
+                EXPECT_EQ(f.replacedIdentity(), old.identity());
+            } else {
+                EXPECT_EQ(f.replacedIdentity(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+            }
+            ASSERT_EQ(f.write("new", 3), 3);
+            ASSERT_EQ(f.finishWrites(), dos::Ok);
+            EXPECT_EQ(contents("OUT.TXT"), older ? "old" : "");
+            EXPECT_EQ(fs::exists(host("OUT.TXT")), older);
+            EXPECT_EQ(keep ? f.commit() : f.close(), dos::Ok);
+            EXPECT_FALSE(f.isOpen());
+            // A new name is spelled as asked, an older file keeps its spelling.
+            const std::string name = older ? "OUT.TXT" : "out.txt";
+            EXPECT_EQ(listing(), keep || older ? std::vector<std::string>{name} : std::vector<std::string>{});
+            if (keep || older) {
+                EXPECT_EQ(contents(name), keep ? "new" : "old");
+            }
+        }
+    }
+
+    // What create() refuses, and paths that lead nowhere.
+    file("keep.txt", "x");
+    fs::create_directory(host("dir"));
+    struct Case {
+        const char* path;
+        int rc;
+    };
+    const Case cases[] = {
+        {"T:\\DIR", dos::AccessDenied},
+        {"T:\\", dos::AccessDenied},
+        {"T:\\NODIR\\X.TXT", dos::PathNotFound},
+        {"Q:\\X.TXT", dos::InvalidDrive},
+    };
+    for (const auto& c : cases) {
+        dos::File f;
+        EXPECT_EQ(f.createReplacement(c.path), c.rc) << c.path;
+        EXPECT_FALSE(f.isOpen()) << c.path;
+    }
+    const std::vector<std::string> before = listing();
+
+    // A deferred write failure: the replacement is dropped, the old file kept.
+    dos::injectWriteFault(1, dos::DiskFull);
+    dos::File f;
+    ASSERT_EQ(f.createReplacement("T:\\RO.TXT"), dos::Ok);
+    ASSERT_EQ(f.write("doomed", 6), 6);
+    EXPECT_EQ(f.finishWrites(), dos::DiskFull);
+    EXPECT_EQ(f.commit(), dos::DiskFull);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(contents("keep.txt"), "x");
+    EXPECT_EQ(listing(), before);
+}
+
+// A name taken by someone else after the replacement was made is replaced
+// the same way, unless creating the file in place would have been refused.
+TEST_F(DosFile, NameTakenBeforeCommit)
+{
+    dos::File f;
+    ASSERT_EQ(f.createReplacement("T:\\LATE.TXT"), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    file("LATE.TXT", "theirs");
+    ASSERT_EQ(f.commit(), dos::Ok);
+    EXPECT_EQ(contents("LATE.TXT"), "mine");
+    EXPECT_EQ(listing(), std::vector<std::string>{"LATE.TXT"});
+
+    ASSERT_EQ(f.createReplacement("T:\\GONE"), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    fs::create_directory(host("GONE"));
+    file("GONE/inside", "kept");
+    EXPECT_EQ(f.commit(), dos::AccessDenied);
+    EXPECT_EQ(contents("GONE/inside"), "kept");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"GONE", "LATE.TXT"}));
+}
+
+// The bulk of a large file moves inside the kernel; what is read ahead, a
+// small file and a copy with faults injected go through the buffers.
+TEST_F(DosFile, CopyFromMovesTheRest)
+{
+    const std::string big = noise(3 * 262144 + 12345);
+    const std::string small = noise(100000);
+    struct Case {
+        const std::string* data;
+        bool faults;
+        bool inKernel;
+    };
+    const Case cases[] = {{&big, false, true}, {&small, false, false}, {&big, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.data->size() << (c.faults ? " with faults" : ""));
+        file("in.bin", *c.data);
+        // Far enough off never to fire here, but counted if a call is made.
+        if (c.faults) dos::injectReadFault(1000, dos::ReadFault);
+        dos::File in, out;
+        ASSERT_EQ(in.open("T:\\IN.BIN", dos::File::Read), dos::Ok);
+        ASSERT_EQ(out.create("T:\\OUT.BIN"), dos::Ok);
+        char block[8192];
+        ASSERT_EQ(in.read(block, sizeof block), 8192);
+        ASSERT_EQ(out.write(block, 8192), 8192);
+        const std::int64_t moved = out.copyFrom(in);
+        EXPECT_EQ(moved, c.inKernel ? std::int64_t(c.data->size()) - 8192 : 0);
+        for (;;) {
+            const std::int64_t n = in.read(block, sizeof block);
+            ASSERT_GE(n, 0);
+            ASSERT_EQ(out.write(block, n), n);
+            if (n < std::int64_t(sizeof block)) break;
+        }
+        ASSERT_EQ(out.close(), dos::Ok);
+        EXPECT_TRUE(contents("OUT.BIN") == *c.data);
+        dos::clearFaults();
+    }
 }
 
 TEST_F(DosFile, WriteFileAtomicReplacesOrLeavesTheOldFile)

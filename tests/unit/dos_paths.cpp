@@ -202,6 +202,34 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
     }
 }
 
+// Directories found under their exact names are known without a stat
+// afterwards; a change behind the program's back still shows at once.
+TEST_F(DosPaths, ExactDirectoriesSeeChanges)
+{
+    for (const bool notification : {true, false}) {
+        SCOPED_TRACE(notification ? "notification" : "stamps");
+        fs::remove_all(root_);
+        fs::create_directory(root_);
+        dos::reloadDrives();
+        dos::detail::useChangeNotification(notification);
+
+        file("src/sub/f.txt");
+        EXPECT_TRUE(dos::fileExists("T:\\src\\sub\\f.txt"));
+        fs::rename(host("src/sub"), host("src/moved"));
+        EXPECT_FALSE(dos::directoryExists("T:\\src\\sub"));
+        EXPECT_FALSE(dos::fileExists("T:\\src\\sub\\f.txt"));
+        EXPECT_TRUE(dos::fileExists("T:\\src\\moved\\f.txt"));
+
+        std::ofstream(host("src/sub")) << "now a file";
+        EXPECT_TRUE(dos::fileExists("T:\\src\\sub"));
+
+        fs::remove_all(host("src"));
+        EXPECT_FALSE(dos::fileExists("T:\\src\\moved\\f.txt"));
+        file("SRC/Moved/f.txt");
+        EXPECT_EQ(dos::toHost("T:\\src\\moved\\f.txt"), host("SRC/Moved/f.txt"));
+    }
+}
+
 TEST_F(DosPaths, SymlinkCyclesEnd)
 {
     fs::create_symlink("b", host("a"));

@@ -21,6 +21,12 @@ using namespace std::string_literals;
 
 namespace {
 
+std::string contentOf(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Every file below `dir` with its content, links as their targets.
 std::map<std::string, std::string> snapshot(const std::string& dir)
 {
@@ -28,10 +34,7 @@ std::map<std::string, std::string> snapshot(const std::string& dir)
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
         const std::string rel = fs::relative(it->path(), dir).string();
         if (it->is_symlink()) out[rel] = "-> " + fs::read_symlink(it->path()).string();
-        else if (it->is_regular_file()) out[rel] = (std::ifstream(it->path(), std::ios::binary), [&] {
-            std::ifstream in(it->path(), std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }());
+        else if (it->is_regular_file()) out[rel] = contentOf(it->path());
         else out[rel] = "<dir>";
     }
     return out;
@@ -117,7 +120,7 @@ TEST_F(HostileSets, EntriesThatClimbOrHoldNulsAreKeptAsTextAndNeverWrittenOutsid
             const fs::path p(path);
             EXPECT_TRUE(p.parent_path() == "DEST" || p.parent_path() == "PROG/temp") << path;
             EXPECT_TRUE(content == "unit a" || content == "unit b" || content == "listed on purpose"
-                        || content == dos::upper(content) || content.size() < 100)
+                        || content == contentOf("/etc/hostname"))
                 << path;
             EXPECT_EQ(p.filename().string().find("~PB"), std::string::npos) << "temporary left: " << path;
         }

@@ -13,19 +13,22 @@
 //
 // The archive is always made afresh from the matching files (an existing one
 // of that name is replaced, not added to): the caller stages the full set each
-// time. It is written under a temporary name beside ARCHIVE and renamed when
-// complete, so a failed run leaves no partial archive and an older archive of
-// that name as it was. Exit status 0 on success, 1 on any failure (named on
-// standard error), 2 for a bad command line.
+// time. It is written under a temporary name beside ARCHIVE, flushed to the
+// disk and renamed when complete, so a failed run leaves no partial archive and
+// an older archive of that name as it was. Exit status 0 on success, 1 on any
+// failure (named on standard error), 2 for a bad command line.
 //
 // Files are deflated in parallel, one chunk per core at a time, and written in
 // entry order through libzip, which lays out the archive (ZIP64 where sizes
-// need it, UTF-8 flags for names that are not plain ASCII).
+// need it, UTF-8 flags for names that are not plain ASCII). A file that a quick
+// look shows deflating would not shrink (already-compressed data) is stored as
+// it is, whatever the option.
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -225,20 +228,114 @@ bool readFully(int fd, unsigned char* buf, std::size_t len, off_t offset, int& e
     return true;
 }
 
-// Deflates the files in parallel and hands the raw deflate data to libzip in
-// entry order. Each file is cut into chunks; a chunk is deflated on its own
-// with the 32 KiB before it as its dictionary and ends on a byte boundary (a
-// sync flush), so the chunks of a file join into one deflate stream that
-// compresses like an unbroken one. A chunk that deflating does not shrink is
-// written as stored deflate blocks; once a file's first chunk showed that, the
-// rest of the file is stored without trying.
-class ParallelDeflater {
+// A quick look at a file before packing it. libzip fixes an entry's method
+// before it writes the entry, so whether to store a file has to be known before
+// its deflated data exists. A few samples spread over the file are looked at
+// (a small file is one sample). The start of a sample whose bytes are spread
+// unevenly enough for Huffman coding to gain settles it: deflate. Otherwise the
+// whole sample is deflated at level 1 to see whether repeats make up for it. A
+// file is stored only when every sample stays incompressible, so that
+// already-compressed data (images, archives, compressed resources) costs no
+// more than copying it.
+class CompressibilityProbe {
+public:
+    static constexpr std::size_t sampleSize = 16 * 1024;
+    static constexpr std::size_t samples = 3;
+    static constexpr std::size_t sliceSize = 4 * 1024;
+
+    CompressibilityProbe()
+        : sample_(samples * sampleSize), out_(compressBound(samples * sampleSize))
+    {
+        ready_ = deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~CompressibilityProbe()
+    {
+        if (ready_) deflateEnd(&z_);
+    }
+    CompressibilityProbe(const CompressibilityProbe&) = delete;
+    CompressibilityProbe& operator=(const CompressibilityProbe&) = delete;
+
+    // False for a file that cannot be read: packing it reports the failure.
+    bool incompressible(const Input& in)
+    {
+        const auto size = static_cast<std::uint64_t>(in.st.st_size);
+        if (!ready_ || size == 0) return false;
+        int fd = ::open(in.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool result = true;
+        if (size <= sample_.size()) {
+            result = sampleIncompressible(fd, 0, static_cast<std::size_t>(size));
+        } else {
+            const std::uint64_t at[samples] = {0, (size - sampleSize) / 2, size - sampleSize};
+            for (std::size_t i = 0; result && i < samples; ++i) result = sampleIncompressible(fd, at[i], sampleSize);
+        }
+        ::close(fd);
+        return result;
+    }
+
+private:
+    bool sampleIncompressible(int fd, std::uint64_t offset, std::size_t len)
+    {
+        int err = 0;
+        const std::size_t slice = std::min(len, sliceSize);
+        if (!readFully(fd, sample_.data(), slice, static_cast<off_t>(offset), err)) return false;
+        // Below 7.5 bits of order-0 entropy a byte, Huffman coding alone saves
+        // over 5%.
+        std::uint32_t count[256] = {};
+        for (std::size_t i = 0; i < slice; ++i) ++count[sample_[i]];
+        double bits = 0;
+        for (std::uint32_t c : count)
+            if (c) bits -= c * std::log2(static_cast<double>(c) / static_cast<double>(slice));
+        if (bits < 7.5 * static_cast<double>(slice)) return false;
+
+        if (!readFully(fd, sample_.data() + slice, len - slice, static_cast<off_t>(offset + slice), err)) return false;
+        deflateReset(&z_);
+        z_.next_in = sample_.data();
+        z_.avail_in = static_cast<uInt>(len);
+        z_.next_out = out_.data();
+        z_.avail_out = static_cast<uInt>(out_.size());
+        // Output that does not fit the bound has grown: incompressible too.
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return true;
+        return z_.total_out > len - len / 32;   // saves less than 3%
+    }
+
+    std::vector<unsigned char> sample_, out_;
+    z_stream z_ {};
+    bool ready_ = false;
+};
+
+// Which files to store, looked at in parallel, one file per core at a time.
+std::vector<char> chooseStored(const std::vector<Input>& inputs)
+{
+    std::vector<char> stored(inputs.size(), 0);
+    std::atomic<std::size_t> next {0};
+    auto work = [&] {
+        CompressibilityProbe probe;
+        for (std::size_t f; (f = next++) < inputs.size();) stored[f] = probe.incompressible(inputs[f]);
+    };
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    n = static_cast<unsigned>(std::min<std::size_t>(n, inputs.size()));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < n; ++i) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+    return stored;
+}
+
+// Reads and deflates the files in parallel and hands the entry data to libzip
+// in entry order. Each file is cut into chunks. A stored file's chunks are its
+// bytes as they are. A deflated file's chunk is deflated on its own with the
+// 32 KiB before it as its dictionary and ends on a byte boundary (a sync
+// flush), so the chunks of a file join into one deflate stream that compresses
+// like an unbroken one; a chunk that deflating does not shrink is written as
+// stored deflate blocks.
+class ParallelPacker {
 public:
     static constexpr std::size_t chunkSize = 1 << 20;
     static constexpr std::size_t dictSize = 32 * 1024;
 
-    ParallelDeflater(const std::vector<Input>& inputs, int level, ReadFailure& failure)
-        : inputs_(inputs), level_(level), failure_(failure), incompressible_(inputs.size())
+    ParallelPacker(const std::vector<Input>& inputs, const std::vector<char>& stored, int level, ReadFailure& failure)
+        : inputs_(inputs), stored_(stored), level_(level), failure_(failure)
     {
         for (std::size_t f = 0; f < inputs.size(); ++f) {
             firstJob_.push_back(jobs_.size());
@@ -258,7 +355,7 @@ public:
         for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
     }
 
-    ~ParallelDeflater()
+    ~ParallelPacker()
     {
         {
             std::lock_guard<std::mutex> g(lock_);
@@ -272,8 +369,8 @@ public:
     std::size_t endJob(std::size_t file) const { return firstJob_[file + 1]; }
 
     struct Result {
-        std::vector<unsigned char> data;   // raw deflate
-        std::uint32_t crc = 0;
+        std::vector<unsigned char> data;   // raw deflate, or the bytes themselves when stored
+        std::uint32_t crc = 0;             // of the uncompressed bytes; deflated files only
         std::size_t length = 0;            // uncompressed bytes
         int err = 0;
     };
@@ -297,10 +394,19 @@ private:
         bool last;
     };
 
+    // A worker's deflate state, made when it first meets a file to deflate.
+    struct Deflater {
+        z_stream z {};
+        enum { none, ready, failed } state = none;
+        ~Deflater()
+        {
+            if (state == ready) deflateEnd(&z);
+        }
+    };
+
     void work()
     {
-        z_stream z {};
-        bool zready = deflateInit2(&z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+        Deflater d;
         std::vector<unsigned char> in;
         for (;;) {
             std::size_t j;
@@ -311,25 +417,24 @@ private:
                 j = next_++;
             }
             auto r = std::make_unique<Result>();
-            if (!zready) r->err = ENOMEM;
-            else run(jobs_[j], z, in, *r);
+            run(jobs_[j], d, in, *r);
             {
                 std::lock_guard<std::mutex> g(lock_);
                 results_[j] = std::move(r);
             }
             ready_.notify_all();
         }
-        if (zready) deflateEnd(&z);
     }
 
-    void run(const Job& job, z_stream& z, std::vector<unsigned char>& in, Result& r)
+    // Reads the job's bytes, and for a deflated file the dictionary before
+    // them, into `buf`; false (with the failure noted) if that is not possible.
+    bool read(const Job& job, std::vector<unsigned char>& buf, std::size_t dict, Result& r)
     {
         const Input& file = inputs_[job.file];
-        const std::size_t dict = static_cast<std::size_t>(std::min<std::uint64_t>(job.offset, dictSize));
-        in.resize(dict + job.length);
+        buf.resize(dict + job.length);
         int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
         int err = 0;
-        bool ok = fd >= 0 && readFully(fd, in.data(), in.size(), static_cast<off_t>(job.offset - dict), err);
+        bool ok = fd >= 0 && readFully(fd, buf.data(), buf.size(), static_cast<off_t>(job.offset - dict), err);
         if (ok && job.last) {
             // The file must end where it ended when it was listed.
             unsigned char extra;
@@ -344,18 +449,32 @@ private:
         if (!ok) {
             failure_.set(file.path, err);
             r.err = err;
+        }
+        return ok;
+    }
+
+    void run(const Job& job, Deflater& d, std::vector<unsigned char>& in, Result& r)
+    {
+        r.length = job.length;
+        if (stored_[job.file]) {
+            // libzip reckons the CRC of stored data itself.
+            read(job, r.data, 0, r);
             return;
         }
+        if (d.state == Deflater::none)
+            d.state = deflateInit2(&d.z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK ? Deflater::ready
+                                                                                                 : Deflater::failed;
+        if (d.state == Deflater::failed) {
+            r.err = ENOMEM;
+            return;
+        }
+        const std::size_t dict = static_cast<std::size_t>(std::min<std::uint64_t>(job.offset, dictSize));
+        if (!read(job, in, dict, r)) return;
         const unsigned char* data = in.data() + dict;
-        r.length = job.length;
         r.crc = static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(job.length)));
 
         const std::size_t storedSize = job.length + 5 * std::max<std::size_t>(1, (job.length + 65534) / 65535);
-        const bool firstChunk = job.offset == 0;
-        if (!firstChunk && incompressible_[job.file].load()) {
-            storeBlocks(data, job.length, job.last, r.data);
-            return;
-        }
+        z_stream& z = d.z;
         deflateReset(&z);
         if (dict) deflateSetDictionary(&z, in.data(), static_cast<uInt>(dict));
         r.data.resize(deflateBound(&z, job.length) + 16);
@@ -366,10 +485,7 @@ private:
         deflate(&z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
         r.data.resize(r.data.size() - z.avail_out);
         // Deflate that did not finish its input, or did not shrink it: store.
-        if (z.avail_in != 0 || r.data.size() >= storedSize) {
-            if (firstChunk && job.length >= 4096) incompressible_[job.file] = true;
-            storeBlocks(data, job.length, job.last, r.data);
-        }
+        if (z.avail_in != 0 || r.data.size() >= storedSize) storeBlocks(data, job.length, job.last, r.data);
     }
 
     static void storeBlocks(const unsigned char* data, std::size_t len, bool last, std::vector<unsigned char>& out)
@@ -390,9 +506,9 @@ private:
     }
 
     const std::vector<Input>& inputs_;
+    const std::vector<char>& stored_;
     const int level_;
     ReadFailure& failure_;
-    std::vector<std::atomic<bool>> incompressible_;
     std::vector<Job> jobs_;
     std::vector<std::size_t> firstJob_;
     std::vector<std::unique_ptr<Result>> results_;
@@ -403,21 +519,17 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// A libzip source for one entry: the raw deflate data of one file from the
-// parallel deflater, or, for stored entries, the file itself.
+// A libzip source for one entry: the file's data from the parallel packer,
+// raw deflate or, for a stored entry, the bytes as they are.
 class EntrySource {
 public:
-    EntrySource(const Input& in, ReadFailure& failure, ParallelDeflater* deflater, std::size_t file, int level)
-        : in_(in), failure_(failure), deflater_(deflater), file_(file),
+    EntrySource(const Input& in, ReadFailure& failure, ParallelPacker& packer, std::size_t file, bool stored, int level)
+        : in_(in), failure_(failure), packer_(packer), file_(file), stored_(stored),
           levelFlags_(level >= 8 ? 0x0002 : level <= 2 ? 0x0004 : 0)
     {
         zip_error_init(&error_);
     }
-    ~EntrySource()
-    {
-        if (fd_ >= 0) ::close(fd_);
-        zip_error_fini(&error_);
-    }
+    ~EntrySource() { zip_error_fini(&error_); }
 
     static zip_int64_t callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
@@ -432,14 +544,15 @@ private:
         return -1;
     }
 
-    zip_int64_t readDeflated(void* data, zip_uint64_t len)
+    zip_int64_t read(void* data, zip_uint64_t len)
     {
         while (!chunk_ || pos_ == chunk_->data.size()) {
-            if (job_ == deflater_->endJob(file_)) return 0;
-            chunk_ = deflater_->take(job_++);
+            if (job_ == packer_.endJob(file_)) return 0;
+            chunk_ = packer_.take(job_++);
             pos_ = 0;
             if (chunk_->err) return fail(ZIP_ER_READ, chunk_->err);
-            crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, chunk_->crc, static_cast<z_off_t>(chunk_->length)));
+            if (!stored_)
+                crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, chunk_->crc, static_cast<z_off_t>(chunk_->length)));
             size_ += chunk_->length;
         }
         const std::size_t n = std::min<std::size_t>(len, chunk_->data.size() - pos_);
@@ -452,26 +565,13 @@ private:
     {
         switch (cmd) {
         case ZIP_SOURCE_OPEN:
-            if (deflater_) {
-                job_ = deflater_->firstJob(file_);
-                return 0;
-            }
-            fd_ = ::open(in_.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ < 0) return fail(ZIP_ER_OPEN, errno);
-            ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+            job_ = packer_.firstJob(file_);
             return 0;
         case ZIP_SOURCE_READ:
-            if (deflater_) return readDeflated(data, len);
-            for (;;) {
-                ssize_t n = ::read(fd_, data, len);
-                if (n >= 0) return n;
-                if (errno != EINTR) return fail(ZIP_ER_READ, errno);
-            }
+            return read(data, len);
         case ZIP_SOURCE_CLOSE:
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = -1;
             chunk_.reset();
-            ended_ = deflater_ != nullptr;
+            ended_ = true;
             return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
@@ -479,15 +579,12 @@ private:
             zip_stat_init(st);
             st->size = static_cast<zip_uint64_t>(in_.st.st_size);
             st->mtime = in_.st.st_mtime;
-            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            if (deflater_) {
-                st->comp_method = ZIP_CM_DEFLATE;
-                st->valid |= ZIP_STAT_COMP_METHOD;
-                if (ended_) {
-                    st->size = size_;
-                    st->crc = crc_;
-                    st->valid |= ZIP_STAT_CRC;
-                }
+            st->comp_method = stored_ ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
+            if (!stored_ && ended_) {
+                st->size = size_;
+                st->crc = crc_;
+                st->valid |= ZIP_STAT_CRC;
             }
             return sizeof(zip_stat_t);
         }
@@ -496,7 +593,7 @@ private:
             // general-purpose bits that unzip shows as X, N or F).
             auto* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &error_);
             if (!a) return -1;
-            if (deflater_) {
+            if (!stored_) {
                 a->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
                 a->general_purpose_bit_flags = levelFlags_;
                 a->general_purpose_bit_mask = 0x0006;
@@ -520,17 +617,151 @@ private:
 
     const Input& in_;
     ReadFailure& failure_;
-    ParallelDeflater* deflater_;
+    ParallelPacker& packer_;
     const std::size_t file_;
+    const bool stored_;
     const zip_uint16_t levelFlags_;
     zip_error_t error_;
-    int fd_ = -1;
     std::size_t job_ = 0;
-    std::unique_ptr<ParallelDeflater::Result> chunk_;
+    std::unique_ptr<ParallelPacker::Result> chunk_;
     std::size_t pos_ = 0;
     std::uint32_t crc_ = 0;
     std::uint64_t size_ = 0;
     bool ended_ = false;
+};
+
+// The file that libzip writes the archive into: `path` itself, with no
+// temporary of libzip's own, in large writes, with write-back to the disk
+// started as it fills so that the fsync before it takes the archive's name
+// has little left to wait for. Only a fresh archive is written through here;
+// nothing reads it back through this source.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(std::string path) : path_(std::move(path)) { zip_error_init(&error_); }
+    ~ArchiveFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        zip_error_fini(&error_);
+    }
+
+    static zip_int64_t callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        return static_cast<ArchiveFile*>(userdata)->handle(data, len, cmd);
+    }
+
+private:
+    static constexpr std::size_t bufferSize = 1 << 20;
+
+    zip_int64_t fail(int zipError, int err)
+    {
+        zip_error_set(&error_, zipError, err);
+        return -1;
+    }
+
+    // Writes out the buffer, which covers the file from base_ on; the next
+    // write goes where the cursor stood.
+    bool flush()
+    {
+        for (std::size_t done = 0; done < len_;) {
+            ssize_t n = ::pwrite(fd_, buf_.data() + done, len_ - done, static_cast<off_t>(base_ + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                fail(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (len_ > 0) ::sync_file_range(fd_, static_cast<off_t>(base_), static_cast<off_t>(len_), SYNC_FILE_RANGE_WRITE);
+#endif
+        base_ += pos_;
+        pos_ = len_ = 0;
+        return true;
+    }
+
+    zip_int64_t write(const unsigned char* data, std::size_t n)
+    {
+        const std::size_t total = n;
+        while (n > 0) {
+            if (pos_ == buf_.size() && !flush()) return -1;
+            const std::size_t m = std::min(n, buf_.size() - pos_);
+            std::memcpy(buf_.data() + pos_, data, m);
+            pos_ += m;
+            data += m;
+            n -= m;
+            len_ = std::max(len_, pos_);
+        }
+        size_ = std::max(size_, base_ + pos_);
+        return static_cast<zip_int64_t>(total);
+    }
+
+    // libzip goes back to finish each entry's header, then on at the end.
+    zip_int64_t seek(void* data, zip_uint64_t len)
+    {
+        const zip_int64_t to = zip_source_seek_compute_offset(base_ + pos_, size_, data, len, &error_);
+        if (to < 0) return -1;
+        const auto target = static_cast<std::uint64_t>(to);
+        if (target >= base_ && target <= base_ + len_) {
+            pos_ = static_cast<std::size_t>(target - base_);
+        } else {
+            if (!flush()) return -1;
+            base_ = target;
+        }
+        return 0;
+    }
+
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        switch (cmd) {
+        case ZIP_SOURCE_BEGIN_WRITE:
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno);
+            buf_.resize(bufferSize);
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            return write(static_cast<const unsigned char*>(data), static_cast<std::size_t>(len));
+        case ZIP_SOURCE_SEEK_WRITE:
+            return seek(data, len);
+        case ZIP_SOURCE_TELL_WRITE:
+            return static_cast<zip_int64_t>(base_ + pos_);
+        case ZIP_SOURCE_COMMIT_WRITE: {
+            if (!flush()) return -1;
+            if (::fsync(fd_) != 0) return fail(ZIP_ER_WRITE, errno);
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0) return fail(ZIP_ER_WRITE, errno);
+            return 0;
+        }
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = -1;
+            ::unlink(path_.c_str());
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return fail(ZIP_ER_REMOVE, errno);
+            return 0;
+        case ZIP_SOURCE_STAT:
+            // What libzip asks to learn whether there is an archive to read.
+            return fail(ZIP_ER_READ, ENOENT);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error_, data, len);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        default:
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    const std::string path_;
+    zip_error_t error_;
+    int fd_ = -1;
+    std::vector<unsigned char> buf_;
+    std::uint64_t base_ = 0;           // file offset of buf_[0]
+    std::size_t pos_ = 0, len_ = 0;    // cursor and filled part of buf_
+    std::uint64_t size_ = 0;           // file length, buffer included
 };
 
 std::string zipErrorText(zip_error_t* e) { return zip_error_strerror(e); }
@@ -538,21 +769,26 @@ std::string zipErrorText(zip_error_t* e) { return zip_error_strerror(e); }
 // Writes the archive at `path`, which must not exist yet.
 void writeArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt)
 {
-    int zerr = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &zerr);
+    zip_error_t error;
+    zip_error_init(&error);
+    auto* file = new ArchiveFile(path);
+    zip_source_t* out = zip_source_function_create(ArchiveFile::callback, file, &error);
+    zip_t* za = out ? zip_open_from_source(out, ZIP_CREATE, &error) : nullptr;
     if (!za) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, zerr);
-        std::string text = "cannot create " + opt.archive + ": " + zipErrorText(&e);
-        zip_error_fini(&e);
+        std::string text = "cannot create " + opt.archive + ": " + zipErrorText(&error);
+        if (out) zip_source_free(out);
+        else delete file;
+        zip_error_fini(&error);
         throw Failure{text};
     }
+    zip_error_fini(&error);
+
+    const std::vector<char> stored = opt.method == ZIP_CM_STORE ? std::vector<char>(inputs.size(), 1) : chooseStored(inputs);
     ReadFailure failure;
-    std::unique_ptr<ParallelDeflater> deflater;
-    if (opt.method == ZIP_CM_DEFLATE) deflater = std::make_unique<ParallelDeflater>(inputs, static_cast<int>(opt.level), failure);
+    ParallelPacker packer(inputs, stored, static_cast<int>(opt.level), failure);
     for (std::size_t f = 0; f < inputs.size(); ++f) {
         const Input& in = inputs[f];
-        auto* fs = new EntrySource(in, failure, deflater.get(), f, static_cast<int>(opt.level));
+        auto* fs = new EntrySource(in, failure, packer, f, stored[f] != 0, static_cast<int>(opt.level));
         zip_source_t* src = zip_source_function(za, EntrySource::callback, fs);
         if (!src) {
             delete fs;
@@ -567,7 +803,8 @@ void writeArchive(const std::string& path, const std::vector<Input>& inputs, con
             throw Failure{text};
         }
         auto i = static_cast<zip_uint64_t>(idx);
-        if (zip_set_file_compression(za, i, opt.method, opt.level) != 0
+        const bool store = stored[f] != 0;
+        if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : opt.level) != 0
             || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
                                                 static_cast<zip_uint32_t>(in.st.st_mode & 0xFFFF) << 16) != 0) {
             std::string text = "cannot add " + in.path + ": " + zip_strerror(za);
@@ -641,7 +878,6 @@ int run(const Options& opt)
     try {
         writeArchive(temp, inputs, opt);
         if (opt.move) verifyArchive(temp, inputs, opt);
-        syncPath(temp, O_RDONLY);
         if (::rename(temp.c_str(), opt.archive.c_str()) != 0)
             throw Failure{"cannot replace " + opt.archive + ": " + errnoText(errno)};
     } catch (...) {

@@ -1,0 +1,208 @@
+// The copy run, the staging of ZIP packaging and the archiver itself with a
+// full disk or an I/O error at every read and write: each destination file is
+// its older self or a complete copy, never a partial one, no temporary file
+// is left, the user sees the program's message for the failure, and the
+// destination dialog stays open and usable.
+#include "support/backup_window.h"
+#include "support/fault_sweep.h"
+
+#include "components/Helpers.h"
+#include "platform/exec/exec.h"
+#include "resources/strings.h"
+
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <sys/resource.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::map<std::string, std::string> kSources = {
+    {"A.PAS", std::string(20000, 'a')}, {"B.PAS", std::string(50000, 'b')}, {"C.PAS", "c"}};
+
+class BackupFaults : public BackupWindow {
+protected:
+    BackupFaults()
+    {
+        for (const auto& [name, bytes] : kSources) tree.write("c/proj/" + name, bytes);
+        list({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B.PAS", "C:\\PROJ\\C.PAS"});
+    }
+
+    // Start Backup into `dir`, "Overwrite Files" on (and ".ZIP Files" when
+    // zipping), `arm` just before Start Backup is pressed. Whether the run
+    // failed, which it tells by a box beyond the zip confirmation. A failure
+    // that ends the command keeps the dialog open; the archiver's is reported
+    // and the dialog closes.
+    bool run(const std::string& dir, bool zip, const std::function<void()>& arm, std::vector<std::string>& boxes,
+             bool openAfterFailure = true)
+    {
+        ui::ScriptedSeam s;
+        bool open = false;
+        s.form([&](QDialog& d) {
+            auto& f = dynamic_cast<TBackupForm&>(d);
+            f.Dir1->setDirectory(dir);
+            f.chkOverwrite->setChecked(true);
+            f.chkZip->setChecked(zip);
+            if (zip) s.answer(ui::mbOK);   // the confirmation
+            s.answer(ui::mbOK);            // the failure, if one comes
+            arm();
+            f.cmdBackup->click();
+            dos::clearFaults();
+            open = f.isVisible();
+            if (open) {
+                EXPECT_TRUE(f.cmdBackup->isEnabled());
+                EXPECT_EQ(FormStatus, nullptr);
+                EXPECT_EQ(ui::cursor(), ui::Cursor::Default);
+            }
+            return int(QDialog::Rejected);
+        });
+        start();
+        boxes.clear();
+        for (const auto& q : s.questions(ui::Asked::Message))
+            if (!q.text.starts_with(LoadStr(1091))) boxes.push_back(q.text);
+        const bool failed = !boxes.empty();
+        EXPECT_EQ(open, failed && openAfterFailure);
+        return failed;
+    }
+
+    // Each file of `rel` is as it was or a complete copy of its source.
+    void expectWholeFiles(const std::string& rel, const std::map<std::string, std::string>& before)
+    {
+        for (const std::string& name : tree.names(rel)) {
+            const std::string now = tree.read(rel + "/" + name);
+            const auto old = before.find(name);
+            const auto source = kSources.find(name);
+            EXPECT_TRUE((old != before.end() && now == old->second) || (source != kSources.end() && now == source->second))
+                << name << " holds " << now.size() << " bytes";
+        }
+    }
+
+    std::map<std::string, std::string> contents(const std::string& rel)
+    {
+        std::map<std::string, std::string> out;
+        for (const std::string& name : tree.names(rel)) out[name] = tree.read(rel + "/" + name);
+        return out;
+    }
+};
+
+bool isProgramMessageFor(const std::string& box, int error)
+{
+    if (error == dos::ReadFault) return box.starts_with("Error reading file C:\\PROJ\\");
+    const std::string suffix = error == dos::DiskFull ? ", the disk is full" : "";
+    return box.starts_with("Cannot write file ") && box.ends_with(".PAS" + suffix);
+}
+
+} // namespace
+
+TEST_F(BackupFaults, ACopyRunThatFailsAnywhereLeavesWholeFilesAndTheDialogOpen)
+{
+    const std::map<std::string, std::string> old = {{"B.PAS", "older b"}, {"C.PAS", "older c"}};
+    for (const auto& [at, error] : kFaultKinds) {
+        SCOPED_TRACE(faultName(at, error));
+        tree.mkdir("d/save");
+        for (const auto& [name, bytes] : old) tree.write("d/save/" + name, bytes);
+        std::vector<std::string> boxes;
+        const int positions = sweepFaults(
+            at, error, [&](const auto& arm) { return run("D:\\SAVE", false, arm, boxes); },
+            [&](int) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_TRUE(isProgramMessageFor(boxes[0], error)) << boxes[0];
+                expectWholeFiles("d/save", old);
+                for (const auto& name : tree.names("d/save")) EXPECT_TRUE(kSources.count(name)) << "left: " << name;
+                for (const auto& [name, bytes] : kSources) EXPECT_EQ(tree.read("c/proj/" + name), bytes);
+            });
+        std::cout << "[ positions ] copy run, " << faultName(at, error) << ": " << positions << "\n";
+        EXPECT_GE(positions, 3);
+        // Past the last position the run went through.
+        EXPECT_EQ(contents("d/save"), kSources);
+        fs::remove_all(tree.host("d/save"));
+    }
+}
+
+TEST_F(BackupFaults, StagingThatFailsAnywhereLeavesWholeStagedCopiesAndNoArchive)
+{
+    tree.mkdir("c/TOOLS/temp");
+    for (const char* f : {"PKZ.BAT", "PKZIP.EXE"})
+        fs::copy_file(fs::path(PELBURY_PROGRAM_DIR) / f, tree.host(std::string("c/TOOLS/") + f));
+    exec::setProgramDirectory(tree.host("c/TOOLS"));
+    tree.mkdir("d/save");
+    tree.write("d/save/MYAPP.ZIP", "the older archive");
+    const std::map<std::string, std::string> old = {{"B.PAS", "staged earlier"}};
+    for (const auto& [at, error] : kFaultKinds) {
+        SCOPED_TRACE(faultName(at, error));
+        for (const auto& [name, bytes] : old) tree.write("c/TOOLS/temp/" + name, bytes);
+        std::vector<std::string> boxes;
+        const int positions = sweepFaults(
+            at, error, [&](const auto& arm) { return run("D:\\SAVE", true, arm, boxes); },
+            [&](int) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_TRUE(isProgramMessageFor(boxes[0], error)) << boxes[0];
+                expectWholeFiles("c/TOOLS/temp", old);
+                EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the older archive");
+                EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"MYAPP.ZIP"});
+            });
+        std::cout << "[ positions ] staging, " << faultName(at, error) << ": " << positions << "\n";
+        EXPECT_GE(positions, 3);
+        // Past the last position the archive was made and the staged files moved into it.
+        EXPECT_NE(tree.read("d/save/MYAPP.ZIP"), "the older archive");
+        EXPECT_TRUE(tree.names("c/TOOLS/temp").empty());
+        tree.write("d/save/MYAPP.ZIP", "the older archive");
+    }
+    exec::setProgramDirectory("");
+}
+
+// The archiver is a program of its own; a file-size limit (which it inherits)
+// makes its writes fail at chosen points of the archive, as a full disk
+// would. Its batch file here ignores the limit's signal, so that the write
+// fails instead of killing it.
+TEST_F(BackupFaults, AnArchiverThatCannotWriteLeavesTheOlderArchiveAndSaysSo)
+{
+    tree.mkdir("c/TOOLS/temp");
+    fs::copy_file(fs::path(PELBURY_PROGRAM_DIR) / "PKZIP.EXE", tree.host("c/TOOLS/PKZIP.EXE"));
+    tree.write("c/TOOLS/PKZ.BAT", "#!/bin/sh\ntrap '' XFSZ\nexec \"$(dirname -- \"$0\")/PKZIP.EXE\" \"$@\"\n");
+    fs::permissions(tree.host("c/TOOLS/PKZ.BAT"), fs::perms::owner_all);
+    exec::setProgramDirectory(tree.host("c/TOOLS"));
+    tree.mkdir("d/save");
+    // Incompressible, so the archive is larger than any file in it.
+    std::string noise;
+    for (std::uint32_t x = 1; noise.size() < 20000;) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        noise += char(x);
+    }
+    tree.write("c/proj/B.PAS", noise);
+    std::vector<std::string> boxes;
+    ASSERT_FALSE(run("D:\\SAVE", true, [] {}, boxes, false));
+    const std::size_t archive = fs::file_size(tree.host("d/save/MYAPP.ZIP"));
+    ASSERT_GT(archive, noise.size() + 100);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);   // staging's own copies stay below the limit
+    int positions = 0;
+    for (std::size_t limit = noise.size() + 1; limit < archive; limit += (archive - noise.size()) / 8) {
+        SCOPED_TRACE(limit);
+        tree.write("d/save/MYAPP.ZIP", "the older archive");
+        rlimit r = saved;
+        r.rlim_cur = limit;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
+        run("D:\\SAVE", true, [] {}, boxes, false);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(dos::equalsNoCase(boxes[0], "Cannot create file D:\\SAVE\\MYAPP.ZIP")) << boxes[0];
+        EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the older archive");
+        EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"MYAPP.ZIP"}) << "a partial archive was left";
+        // The staged copies stay for the next run, whole.
+        EXPECT_EQ(tree.read("c/TOOLS/temp/A.PAS"), kSources.at("A.PAS"));
+        EXPECT_EQ(tree.read("c/TOOLS/temp/B.PAS"), noise);
+        ++positions;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    std::cout << "[ positions ] archiving, file-size limits: " << positions << "\n";
+    EXPECT_GE(positions, 8);
+    EXPECT_FALSE(run("D:\\SAVE", true, [] {}, boxes, false));
+    EXPECT_EQ(fs::file_size(tree.host("d/save/MYAPP.ZIP")), archive);
+    exec::setProgramDirectory("");
+}
