@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/widgets/BitBtn.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
@@ -22,32 +23,11 @@ namespace {
 // The help topic of this dialog.
 constexpr unsigned long kHelpContext = 1;
 
+// The column of bitmap buttons at the dialog's right.
 QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
                     int top)
 {
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(picture));
-    b->setAutoDefault(false);
-    b->setGeometry(340, top, 85, 29);
-    return b;
-}
-
-char fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// The folded comparison alone: the first key of the backup list's order.
-int compareFolded(std::string_view a, std::string_view b)
-{
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(fold(a[i]));
-        const auto y = static_cast<unsigned char>(fold(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return bitButton(parent, name, caption, picture, {340, top, 85, 29});
 }
 
 } // namespace
@@ -164,7 +144,7 @@ bool TAppendForm::IsInList(const std::string& path) const
     std::size_t low = 0, high = list.size();
     while (low < high) {
         const std::size_t mid = low + (high - low) / 2;
-        if (compareFolded(list.at(mid), path) < 0) low = mid + 1;
+        if (dos::compareFolded(list.at(mid), path) < 0) low = mid + 1;
         else high = mid;
     }
     return low < list.size() && dos::equalsNoCase(list.at(low), path);

@@ -6,6 +6,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
+#include "platform/widgets/BitBtn.h"
 #include "resources/strings.h"
 #include "settings/SettingsStore.h"
 
@@ -22,15 +23,11 @@ namespace {
 // The help topic of this dialog.
 constexpr unsigned long kHelpContext = 19;
 
+// The column of bitmap buttons at the dialog's right.
 QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
                     int top)
 {
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(picture));
-    b->setAutoDefault(false);
-    b->setGeometry(216, top, 77, 27);
-    return b;
+    return bitButton(parent, name, caption, picture, {216, top, 77, 27});
 }
 
 } // namespace

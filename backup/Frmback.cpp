@@ -9,6 +9,7 @@
 #include "components/Helpers.h"
 #include "components/Percent.h"
 #include "platform/dos/dos.h"
+#include "platform/widgets/BitBtn.h"
 #include "platform/exec/exec.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
@@ -38,15 +39,11 @@ namespace {
 // The help topic of this dialog.
 constexpr unsigned long kHelpContext = 20;
 
+// The column of bitmap buttons at the dialog's right.
 QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
                     int top)
 {
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(name);
-    b->setIcon(parent->style()->standardIcon(picture));
-    b->setAutoDefault(false);
-    b->setGeometry(276, top, 127, 27);
-    return b;
+    return bitButton(parent, name, caption, picture, {276, top, 127, 27});
 }
 
 std::vector<std::string> listedFiles(const TMainForm& main)

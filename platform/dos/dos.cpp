@@ -385,7 +385,7 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-int compareNoCase(std::string_view a, std::string_view b)
+int compareFolded(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -393,7 +393,12 @@ int compareNoCase(std::string_view a, std::string_view b)
         const auto y = static_cast<unsigned char>(foldChar(b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareNoCase(std::string_view a, std::string_view b)
+{
+    if (const int folded = compareFolded(a, b); folded != 0) return folded;
     const int c = a.compare(b);   // char_traits<char> compares as unsigned char
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }

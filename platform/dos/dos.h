@@ -55,6 +55,8 @@ std::string lower(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 // Bytes compared with A-Z folded to a-z; ties broken in byte order.
 int compareNoCase(std::string_view a, std::string_view b);
+// The first key of that order alone: 0 for texts equal without regard to case.
+int compareFolded(std::string_view a, std::string_view b);
 // The text after the last '\', '/' or ':'.
 std::string fileNamePart(std::string_view path);
 // Everything up to and including the last '\', '/' or ':'.
