@@ -7,6 +7,7 @@
 //   bench_copy_files [SMALL_FILES [BIG_FILES [ROUNDS]]]
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/listing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +72,9 @@ double runCp(const fs::path& root, const Set& set, const fs::path& out)
 
 double runCopyFile(const Set& set, const std::string& outDir)
 {
+    // The layer's cached listings learn of the set-up's deletions before the
+    // clock starts, as cp, a fresh process, never hears of them.
+    dos::detail::refresh();
     const auto start = Clock::now();
     for (const auto& n : set.names)
         CopyFile("C:\\" + set.dir + "\\" + n, "C:\\" + outDir + "\\" + n);

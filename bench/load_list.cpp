@@ -13,7 +13,8 @@
 // archiver's whole peak if that is larger), for the peer its whole peak. Prints the
 // ratios, then how each operation grows with the list (the factor from one
 // size to the next, 2.0 being linear).
-//   bench_load_list [WORK_DIR]        (default: a new directory below /tmp)
+// Each figure is the best time (and the largest peak) of ROUNDS runs.
+//   bench_load_list [WORK_DIR [ROUNDS]]   (default: a new directory below /tmp, 3)
 #include "app/BackupList.h"
 #include "app/BackupSet.h"
 #include "app/ProjectReader.h"
@@ -177,7 +178,8 @@ const char* const kPeers[] = {"find -printf %s", "cat > file", "wc -l", "xargs c
 
 int main(int argc, char** argv)
 {
-    const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path([] {
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const fs::path work = argc > 1 && *argv[1] ? fs::path(argv[1]) : fs::path([] {
         char tmpl[] = "/tmp/pelbury-load-XXXXXX";
         if (!::mkdtemp(tmpl)) die("mkdtemp");
         return std::string(tmpl);
@@ -206,59 +208,92 @@ int main(int argc, char** argv)
             for (const auto& e : project.entries) list.add(e);
         };
         auto& row = results[n];
-        ::sync();
+        // The best of `rounds` of each side, each from the same state.
+        const auto best = [&](const std::function<void()>& reset, const std::function<Measure()>& side) {
+            Measure m{1e300, 0};
+            for (int r = 0; r < rounds; ++r) {
+                reset();
+                ::sync();
+                const Measure x = side();
+                if (x.seconds < m.seconds) m.seconds = x.seconds;
+                m.peakMB = std::max(m.peakMB, x.peakMB);
+            }
+            return m;
+        };
+        const auto nothing = [] {};
+        const auto fresh = [&](const char* dir) {
+            return [&c, dir] {
+                fs::remove_all(c / dir);
+                fs::create_directories(c / dir);
+            };
+        };
 
         // New Backup: the scan, the exclusion pass and the totals.
-        const Measure scan = ours([] {}, [&] {
-            SortedStringList built;
-            ScanProject("C:\\PROJ\\LOAD.DPR", false, "", {[&](const std::string& e) { built.add(e); },
-                                                           [](const std::string&) {}});
-            ExclusionMasks masks;
-            masks[0] = ".~pa";
-            masks[1] = ".dsk";
-            RemoveExcluded(built, masks);
-            std::int64_t total = 0;
-            for (std::size_t i = 0; i < built.size(); ++i) total += std::max<std::int64_t>(0, FileSizeByName(built.at(i)));
-            if (built.size() != n || total <= 0) die("the scan found " + std::to_string(built.size()));
-        });
-        row.push_back({scan, peer({"find", (c / "PROJ").string(), "-type", "f", "-printf", "%s\n"})});
+        row.push_back({best(nothing, [&] {
+                           return ours(nothing, [&] {
+                               SortedStringList built;
+                               ScanProject("C:\\PROJ\\LOAD.DPR", false, "",
+                                           {[&](const std::string& e) { built.add(e); }, [](const std::string&) {}});
+                               ExclusionMasks masks;
+                               masks[0] = ".~pa";
+                               masks[1] = ".dsk";
+                               RemoveExcluded(built, masks);
+                               std::int64_t total = 0;
+                               for (std::size_t i = 0; i < built.size(); ++i)
+                                   total += std::max<std::int64_t>(0, FileSizeByName(built.at(i)));
+                               if (built.size() != n || total <= 0) die("the scan found " + std::to_string(built.size()));
+                           });
+                       }),
+                       best(nothing, [&] { return peer({"find", (c / "PROJ").string(), "-type", "f", "-printf", "%s\n"}); })});
 
-        ::sync();
-        const Measure save = ours(holdList, [&] {
-            if (WriteBackupSet("C:\\SETS\\LOAD.DBB", "Load", "C:\\PROJ\\LOAD.DPR", "today", list) != dos::Ok)
-                die("save failed");
-        });
-        row.push_back({save, peer({"cat"}, (c / "SETS" / "LOAD.DBB").string(), (c / "OUT" / "COPY.DBB").string())});
+        row.push_back({best(nothing, [&] {
+                           return ours(holdList, [&] {
+                               if (WriteBackupSet("C:\\SETS\\LOAD.DBB", "Load", "C:\\PROJ\\LOAD.DPR", "today", list)
+                                   != dos::Ok)
+                                   die("save failed");
+                           });
+                       }),
+                       best(nothing, [&] {
+                           return peer({"cat"}, (c / "SETS" / "LOAD.DBB").string(), (c / "OUT" / "COPY.DBB").string());
+                       })});
 
-        const Measure open = ours([] {}, [&] {
-            SortedStringList opened;
-            ReadBackupSet("C:\\SETS\\LOAD.DBB", {[](const std::string&) {}, [](const std::string&) {},
-                                                 [](const std::string&) {}, [&] { opened.clear(); },
-                                                 [&](const std::string& e) { opened.add(e); }});
-            if (opened.size() != n) die("open read " + std::to_string(opened.size()));
-        });
-        row.push_back({open, peer({"wc", "-l", (c / "SETS" / "LOAD.DBB").string()})});
+        row.push_back({best(nothing, [&] {
+                           return ours(nothing, [&] {
+                               SortedStringList opened;
+                               ReadBackupSet("C:\\SETS\\LOAD.DBB",
+                                             {[](const std::string&) {}, [](const std::string&) {},
+                                              [](const std::string&) {}, [&] { opened.clear(); },
+                                              [&](const std::string& e) { opened.add(e); }});
+                               if (opened.size() != n) die("open read " + std::to_string(opened.size()));
+                           });
+                       }),
+                       best(nothing, [&] { return peer({"wc", "-l", (c / "SETS" / "LOAD.DBB").string()}); })});
 
-        ::sync();
-        const Measure copy = ours(holdList, [&] {
-            const auto result = backup::RunCopy(project.entries, "C:\\DEST", true, {});
-            if (result.copied != n) die("copied " + std::to_string(result.copied));
-        });
-        ::sync();
-        row.push_back({copy, peer({"xargs", "-0", "cp", "-t", (c / "PEER").string()}, (root / "files.nul").string())});
+        row.push_back({best(fresh("DEST"), [&] {
+                           return ours(holdList, [&] {
+                               const auto result = backup::RunCopy(project.entries, "C:\\DEST", true, {});
+                               if (result.copied != n) die("copied " + std::to_string(result.copied));
+                           });
+                       }),
+                       best(fresh("PEER"), [&] {
+                           return peer({"xargs", "-0", "cp", "-t", (c / "PEER").string()}, (root / "files.nul").string());
+                       })});
 
-        ::sync();
-        const Measure pack = ours(holdList, [&] {
-            backup::EnsureStagingDirectory("C:\\TOOLS");
-            backup::StageFiles(project.entries, "C:\\TOOLS");
-            const std::string staging = dos::toHost(backup::StagingDirectory("C:\\TOOLS"));
-            std::vector<std::string> args = {(c / "TOOLS" / "PKZ.BAT").string(), "-m", "-ei",
-                                             (c / "OUT" / "LOAD.ZIP").string(), staging + "/*.*"};
-            if (peer(args).seconds < 0) die("archiver");
-        });
-        ::sync();
-        row.push_back({pack, peer({"zip", "-q", "-j", "-6", (c / "OUT" / "PEER.ZIP").string(), "-@"},
-                                  (root / "files.txt").string())});
+        // ZIP packaging: staging, then the archiver through its batch file.
+        row.push_back({best(nothing, [&] {
+                           return ours(holdList, [&] {
+                               backup::EnsureStagingDirectory("C:\\TOOLS");
+                               backup::StageFiles(project.entries, "C:\\TOOLS");
+                               const std::string staging = dos::toHost(backup::StagingDirectory("C:\\TOOLS"));
+                               peer({(c / "TOOLS" / "PKZ.BAT").string(), "-m", "-ei", (c / "OUT" / "LOAD.ZIP").string(),
+                                     staging + "/*.*"});
+                           });
+                       }),
+                       best([&] { fs::remove(c / "OUT" / "PEER.ZIP"); },
+                            [&] {
+                                return peer({"zip", "-q", "-j", "-6", (c / "OUT" / "PEER.ZIP").string(), "-@"},
+                                            (root / "files.txt").string());
+                            })});
         fs::remove_all(root);
     }
 
@@ -285,6 +320,6 @@ int main(int argc, char** argv)
         std::printf("%-10s %14.2f %14.2f %14.2f %14.2f\n", kOps[i], b.seconds / a.seconds, d.seconds / b.seconds,
                     f(a.peakMB, b.peakMB), f(b.peakMB, d.peakMB));
     }
-    if (argc <= 1) fs::remove_all(work);
+    if (argc <= 1 || !*argv[1]) fs::remove_all(work);
     return 0;
 }

@@ -60,10 +60,10 @@ std::string RemoveBackslash(std::string_view text);
 // nothing matches. The file is not opened.
 std::int64_t FileSizeByName(std::string_view name);
 
-// Copies the whole of Source to Dest in blocks of 8192 bytes. The copy is
-// written under a temporary name beside Dest and renamed over it only when
-// complete, so a failed copy leaves an older Dest untouched and no partial
-// file behind. Dest gets ordinary attributes and the time of the copy.
+// Copies the whole of Source to Dest in blocks of 8192 bytes. The copy is a
+// new file beside Dest that takes Dest's name only when complete (unnamed
+// until then where the host allows), so a failed copy leaves an older Dest
+// untouched and no partial file behind. Dest gets ordinary attributes and the time of the copy.
 // Raises one of the exceptions above on failure.
 void CopyFile(std::string_view Source, std::string_view Dest);
 

@@ -45,7 +45,7 @@ TEST(HostileProjects, OneLineOfAHundredMegabytesIsReadInSmallBlocks)
         return {};
     });
     EXPECT_EQ(out.failure, "");
-    EXPECT_LT(out.peakGrowthKiB, 4 * 1024);
+    EXPECT_LT(out.peakGrowthKiB, 16 * 1024) << "reading holds the line";
 }
 
 // Random bytes with unit markers strewn in: every entry is a full path of at

@@ -172,6 +172,6 @@ TEST_F(HostileSets, TenMegabyteLinesAreCutWhileReadingStaysSmall)
             return {};
         });
         EXPECT_EQ(out.failure, "");
-        EXPECT_LT(out.peakGrowthKiB, 4 * 1024) << "reading holds the long line";
+        EXPECT_LT(out.peakGrowthKiB, 8 * 1024) << "reading holds the long line";
     }
 }

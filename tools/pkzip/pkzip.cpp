@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <cerrno>
 #include <cstdio>
@@ -165,6 +166,7 @@ std::vector<Input> collectInputs(const Options& opt)
     const bool archiveExists = ::stat(opt.archive.c_str(), &archiveSt) == 0;
 
     std::vector<Input> inputs;
+    std::set<std::pair<dev_t, ino_t>> seen;   // a file that two patterns match is packed once
     for (const std::string& pattern : opt.patterns) {
         auto slash = pattern.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
@@ -181,10 +183,7 @@ std::vector<Input> collectInputs(const Options& opt)
             in.name = name;
             if (::stat(in.path.c_str(), &in.st) != 0 || !S_ISREG(in.st.st_mode)) continue;
             if (archiveExists && in.st.st_dev == archiveSt.st_dev && in.st.st_ino == archiveSt.st_ino) continue;
-            bool seen = std::any_of(inputs.begin(), inputs.end(), [&](const Input& o) {
-                return o.st.st_dev == in.st.st_dev && o.st.st_ino == in.st.st_ino;
-            });
-            if (!seen) inputs.push_back(std::move(in));
+            if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
         }
         ::closedir(d);
     }
