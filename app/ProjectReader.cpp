@@ -97,9 +97,11 @@ std::optional<std::string> UnitName(std::string_view line)
     return std::string(rest.substr(0, rest.find('\'')));
 }
 
-std::string CompleteName(std::string_view name, std::string_view projectPath)
+namespace {
+
+// CompleteName for a project directory worked out once per scan.
+std::string completeIn(std::string_view name, const std::string& dir)
 {
-    const std::string dir = projectDirectory(projectPath);
     const char drive = dir.empty() ? dos::currentDrive() : dir[0];
     std::string joined;
     if (dos::hasDrive(name) && dos::upper(name.substr(0, 1))[0] != drive) {
@@ -110,6 +112,13 @@ std::string CompleteName(std::string_view name, std::string_view projectPath)
         else joined = dir + std::string(rest);
     }
     return entryText(joined);
+}
+
+} // namespace
+
+std::string CompleteName(std::string_view name, std::string_view projectPath)
+{
+    return completeIn(name, projectDirectory(projectPath));
 }
 
 std::string ChangeExtension(std::string_view path, std::string_view extension)
@@ -126,10 +135,11 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
     reader.open(projectPath);
     try {
         if (opened) opened();
+        const std::string dir = projectDirectory(projectPath);
         while (!reader.eof()) {
             const auto unit = UnitName(reader.readLine(kProjectLineLength));
             if (!unit) continue;
-            const std::string name = CompleteName(*unit, projectPath);
+            const std::string name = completeIn(*unit, dir);
             if (!dos::fileExists(name)) {
                 target.missingUnit(name);
                 continue;

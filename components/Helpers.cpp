@@ -63,7 +63,13 @@ std::string RemoveBackslash(std::string_view text)
 
 std::int64_t FileSizeByName(std::string_view name)
 {
-    const auto entry = dos::findFirst(dos::expand(name), dos::faAnyFile);
+    const std::string full = dos::expand(name);
+    // A plain name is the one entry a search would find; its size needs no
+    // attributes.
+    const std::string part = dos::fileNamePart(full);
+    if (!part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos)
+        return dos::fileSize(full);
+    const auto entry = dos::findFirst(full, dos::faAnyFile);
     return entry ? entry->size : -1;
 }
 

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace dos {
 namespace {
@@ -132,9 +134,20 @@ std::string homeDirectory()
 // else the first case-insensitive match in name order. Without `probe`, a
 // name no cached listing answers for is taken as spelled, for a caller whose
 // own system call on it tells whether it exists.
-std::optional<std::string> lookup(const std::string& dir, std::string_view comp, bool probe = true)
+// `type` receives the entry's type where a searchable listing answered
+// (DT_UNKNOWN otherwise); `stamped` turns true where a listing checked by
+// stat stamp answered, whose changes are not reported.
+std::optional<std::string> lookup(const std::string& dir, std::string_view comp, bool probe = true,
+                                  unsigned char* type = nullptr, bool* stamped = nullptr)
 {
-    if (const detail::Listing* l = detail::cachedListing(dir)) return l->find(comp);
+    const auto fromListing = [&](const detail::Listing& l) {
+        if (stamped && !l.notified) *stamped = true;
+        auto found = l.find(comp);
+        if (found && type && l.searchable) *type = l.typeOf(*found);
+        return found;
+    };
+    if (type) *type = DT_UNKNOWN;
+    if (const detail::Listing* l = detail::cachedListing(dir)) return fromListing(*l);
     if (!probe) return std::string(comp);
     std::string exact = dir;
     appendHost(exact, comp);
@@ -146,7 +159,7 @@ std::optional<std::string> lookup(const std::string& dir, std::string_view comp,
         return std::string(comp);
     }
     if (errno != ENOENT) return std::nullopt;
-    if (const detail::Listing* l = detail::listing(dir)) return l->find(comp);
+    if (const detail::Listing* l = detail::listing(dir)) return fromListing(*l);
     return std::nullopt;
 }
 
@@ -156,7 +169,33 @@ struct Resolved {
     std::string dos;            // expanded, components spelled as found on the host
     bool exists = true;         // every component was found
     bool parentExists = true;   // every component but the last was found
+    // The last component's type where a listing told it, else DT_UNKNOWN.
+    unsigned char type = DT_UNKNOWN;
 };
+
+// Directories resolved lately, by their expanded DOS text; all of them stand
+// while no change is reported (detail::changeCount() stays the same).
+struct KnownDirectories {
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    struct Directory {
+        std::string host;
+        std::string dos;   // as found on the host
+    };
+    std::uint64_t changes = 0;
+    std::unordered_map<std::string, Directory, TextHash, std::equal_to<>> byText;
+};
+
+// Enough for the directories of one project.
+constexpr std::size_t kKnownDirectories = 64;
+
+KnownDirectories& knownDirectories()
+{
+    static KnownDirectories d;
+    return d;
+}
 
 Resolved resolve(std::string_view dosPath, bool probeLast = true)
 {
@@ -173,11 +212,38 @@ Resolved resolve(std::string_view dosPath, bool probeLast = true)
     r.dos = full.substr(0, 3);
     std::vector<std::string_view> comps;
     addComponents(comps, std::string_view(full).substr(3), isSeparator);
-    for (std::size_t i = 0; i < comps.size(); ++i) {
-        if (i + 1 == comps.size()) r.parentExists = r.exists;
+    // Paths in a row mostly share a few directories: one resolved lately
+    // stands while no change was reported since.
+    KnownDirectories& known = knownDirectories();
+    if (const std::uint64_t changes = detail::changeCount(); known.changes != changes) {
+        known.byText.clear();
+        known.changes = changes;
+    }
+    std::size_t first = 0;
+    std::string_view dirText;
+    bool stamped = false;
+    if (comps.size() >= 2) {
+        dirText = std::string_view(full).substr(0, full.size() - comps.back().size() - 1);
+        if (const auto it = known.byText.find(dirText); it != known.byText.end()) {
+            r.host = it->second.host;
+            r.dos = it->second.dos;
+            first = comps.size() - 1;
+        }
+    }
+    for (std::size_t i = first; i < comps.size(); ++i) {
+        if (i + 1 == comps.size()) {
+            r.parentExists = r.exists;
+            // Only a way through watched directories is sure to report a change.
+            if (first == 0 && i > 0 && r.exists && !stamped && detail::isWatchedDirectory(r.host)) {
+                if (known.byText.size() >= kKnownDirectories) known.byText.clear();
+                known.byText.insert_or_assign(std::string(dirText), KnownDirectories::Directory{r.host, r.dos});
+            }
+        }
         std::string name(comps[i]);
         if (r.exists) {
-            if (auto found = lookup(r.host, comps[i], probeLast || i + 1 < comps.size())) name = std::move(*found);
+            const bool last = i + 1 == comps.size();
+            if (auto found = lookup(r.host, comps[i], probeLast || !last, last ? &r.type : nullptr, &stamped))
+                name = std::move(*found);
             else r.exists = false;
         }
         appendHost(r.host, name);
@@ -591,8 +657,25 @@ std::optional<SearchRec> stat(std::string_view path)
 
 bool fileExists(std::string_view path)
 {
-    const auto rec = stat(path);
-    return rec && !(rec->attr & (faDirectory | faHidden));
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return false;
+    // The listing knows ordinary files and directories; links and the rest
+    // are told by where they lead.
+    if (r.type == DT_DIR) return false;
+    const std::string name = r.dos.size() > 3 ? fileNamePart(r.dos) : std::string();
+    if (!name.empty() && name.front() == '.') return false;
+    if (r.type == DT_REG) return true;
+    struct stat st {};
+    return ::stat(r.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::int64_t fileSize(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return -1;
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0) return -1;
+    return S_ISDIR(st.st_mode) ? 0 : st.st_size;
 }
 
 bool directoryExists(std::string_view path)

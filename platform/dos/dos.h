@@ -123,6 +123,9 @@ std::optional<SearchRec> stat(std::string_view path);
 // An ordinary file: not a directory, not hidden (what a search with mask 0 finds).
 bool fileExists(std::string_view path);
 bool directoryExists(std::string_view path);   // hidden ones too
+// The size stat() would give `path` (0 for a directory), or -1 when it does
+// not exist; without working out its attributes.
+std::int64_t fileSize(std::string_view path);
 
 // ---- directories and disks ----------------------------------------------------------
 int makeDirectory(std::string_view path);   // one level; DOS error code

@@ -9,7 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -46,9 +46,11 @@ struct Entry {
 };
 
 struct Cache {
+    std::uint64_t changes = 0;
     bool notification = true;
     int notify = -1;   // inotify descriptor
     int mounts = -1;   // /proc/self/mountinfo, which signals mounts and unmounts
+    int ready = -1;    // epoll over both: one cheap call tells whether either has news
     std::map<std::string, Entry> entries;   // by host path; a subtree is one range
     std::unordered_map<int, std::vector<std::string>> watched;   // wd -> paths (links give several)
 };
@@ -123,9 +125,11 @@ std::string childPath(const std::string& dir, std::string_view name)
 
 void closeWatcher(Cache& c)
 {
+    ++c.changes;
     if (c.notify >= 0) ::close(c.notify);
     if (c.mounts >= 0) ::close(c.mounts);
-    c.notify = c.mounts = -1;
+    if (c.ready >= 0) ::close(c.ready);
+    c.notify = c.mounts = c.ready = -1;
     c.entries.clear();
     c.watched.clear();
 }
@@ -136,8 +140,15 @@ bool openWatcher(Cache& c)
     if (!c.notification) return false;
     c.notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     c.mounts = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    c.ready = ::epoll_create1(EPOLL_CLOEXEC);
+    const auto add = [&](int fd, std::uint32_t events) {
+        epoll_event ev{};
+        ev.events = events;
+        ev.data.fd = fd;
+        return ::epoll_ctl(c.ready, EPOLL_CTL_ADD, fd, &ev) == 0;
+    };
     // Without word of mounts a watched directory could be covered unseen.
-    if (c.notify < 0 || c.mounts < 0) {
+    if (c.notify < 0 || c.mounts < 0 || c.ready < 0 || !add(c.notify, EPOLLIN) || !add(c.mounts, EPOLLPRI)) {
         closeWatcher(c);
         c.notification = false;
         return false;
@@ -191,6 +202,7 @@ bool watchWithAncestors(Cache& c, const std::string& dir)
 
 void applyEvent(Cache& c, const inotify_event& ev)
 {
+    ++c.changes;
     const auto it = c.watched.find(ev.wd);
     if (it == c.watched.end()) return;
     const std::vector<std::string> paths = it->second;   // dropping edits the original
@@ -205,7 +217,9 @@ void applyEvent(Cache& c, const inotify_event& ev)
         dropTree(c, childPath(dir, name));
         const auto e = c.entries.find(dir);
         if (e == c.entries.end() || !e->second.hasListing || e->second.byStamp) continue;
-        if (ev.mask & (IN_CREATE | IN_MOVED_TO)) e->second.listing.insert(name);
+        // A new directory says so; any other new entry is told by a stat.
+        if (ev.mask & (IN_CREATE | IN_MOVED_TO))
+            e->second.listing.insert(name, (ev.mask & IN_ISDIR) ? DT_DIR : DT_UNKNOWN);
         else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) e->second.listing.erase(name);
     }
 }
@@ -217,9 +231,10 @@ bool readNames(const std::string& dir, Listing& out)
     while (const dirent* e = ::readdir(d)) {
         const std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        out.insert(std::string(n));
+        out.insert(std::string(n), e->d_type);
     }
     ::closedir(d);
+    out.searchable = ::faccessat(AT_FDCWD, dir.c_str(), X_OK, AT_EACCESS) == 0;
     return true;
 }
 
@@ -239,8 +254,15 @@ std::optional<std::string> Listing::find(std::string_view name) const
     return it->second.front();
 }
 
-void Listing::insert(const std::string& name)
+unsigned char Listing::typeOf(const std::string& name) const
 {
+    const auto it = types.find(name);
+    return it == types.end() ? static_cast<unsigned char>(DT_UNKNOWN) : it->second;
+}
+
+void Listing::insert(const std::string& name, unsigned char type)
+{
+    types[name] = type;
     if (!names.insert(name).second) return;
     auto& group = byFolded[lower(name)];
     group.insert(std::lower_bound(group.begin(), group.end(), name), name);
@@ -249,6 +271,7 @@ void Listing::insert(const std::string& name)
 void Listing::erase(const std::string& name)
 {
     if (names.erase(name) == 0) return;
+    types.erase(name);
     const auto it = byFolded.find(lower(name));
     std::erase(it->second, name);
     if (it->second.empty()) byFolded.erase(it);
@@ -258,11 +281,14 @@ void refresh()
 {
     Cache& c = cache();
     if (c.notify < 0) return;
-    pollfd fds[2] = {{c.notify, POLLIN, 0}, {c.mounts, POLLPRI, 0}};
-    if (::poll(fds, 2, 0) <= 0) return;
-    if (fds[1].revents & (POLLPRI | POLLERR)) {
-        closeWatcher(c);
-        return;
+    epoll_event ready[2];
+    const int n = ::epoll_wait(c.ready, ready, 2, 0);
+    if (n <= 0) return;
+    for (int i = 0; i < n; ++i) {
+        if (ready[i].data.fd == c.mounts && (ready[i].events & (EPOLLPRI | EPOLLERR))) {
+            closeWatcher(c);
+            return;
+        }
     }
     alignas(inotify_event) char buf[64 * 1024];
     for (;;) {
@@ -281,6 +307,11 @@ void refresh()
         }
         if (drained) return;
     }
+}
+
+std::uint64_t changeCount()
+{
+    return cache().changes;
 }
 
 bool isWatchedDirectory(const std::string& path)
@@ -334,6 +365,7 @@ const Listing* listing(const std::string& dir)
     e.stamp = Stamp::of(st);
     e.racy = changedTooRecently(st, readStart);
     e.listing = std::move(fresh);
+    e.listing.notified = watched;
     return &e.listing;
 }
 

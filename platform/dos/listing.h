@@ -9,6 +9,7 @@
 // listing is checked against the directory's stat stamp on every use.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,10 +27,22 @@ struct Listing {
     std::set<std::string, NameOrder> names;   // every entry but "." and ".."
     // Folded name -> the names that fold to it, in name order.
     std::unordered_map<std::string, std::vector<std::string>> byFolded;
+    // Name -> its type as readdir gave it (DT_REG, DT_DIR, ...), so that an
+    // ordinary file or a directory is told without a stat. A link (DT_LNK)
+    // or an unknown type (DT_UNKNOWN) still needs one.
+    std::unordered_map<std::string, unsigned char> types;
+    // The directory could be searched when it was read, so its entries could
+    // be stat'ed; a type from the listing stands for a stat only then.
+    bool searchable = false;
+    // Kept current by change notification rather than checked by stat stamp.
+    bool notified = false;
 
     // The exact name if present, else the first case-insensitive match.
     std::optional<std::string> find(std::string_view name) const;
-    void insert(const std::string& name);
+    // DT_UNKNOWN (0) for a name not listed or of unknown type.
+    unsigned char typeOf(const std::string& name) const;
+    // A name listed already takes the new type: it was replaced.
+    void insert(const std::string& name, unsigned char type = 0);
     void erase(const std::string& name);
 };
 
@@ -54,6 +67,11 @@ struct HostPath {
 // keeps its spelling and counts as found, for a caller that opens it anyway
 // and looks again (probing) only when that finds nothing.
 HostPath hostPath(std::string_view dosPath, bool probeLast = true);
+
+// Counts the reported changes (and every time the cache started over), so
+// that a result worked out through watched directories stands while it
+// stays the same.
+std::uint64_t changeCount();
 
 // True when host directory `path` is watched by change notification, and so
 // known to exist under that very name, without a system call.

@@ -202,6 +202,56 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
     }
 }
 
+// Entry types come from the listing, and paths in a row share their
+// directory; both must follow an entry replaced by one of another kind.
+TEST_F(DosPaths, ListedTypesFollowReplacedEntries)
+{
+    for (const bool notification : {true, false}) {
+        SCOPED_TRACE(notification ? "notification" : "stamps");
+        fs::remove_all(root_);
+        fs::create_directory(root_);
+        dos::reloadDrives();
+        dos::detail::useChangeNotification(notification);
+
+        file("proj/unit1.pas");
+        file("proj/unit2.pas");
+        file("proj/.hidden");
+        EXPECT_TRUE(dos::fileExists("T:\\PROJ\\UNIT1.PAS"));
+        EXPECT_TRUE(dos::fileExists("T:\\PROJ\\UNIT2.PAS"));
+        EXPECT_FALSE(dos::fileExists("T:\\PROJ\\.HIDDEN"));
+        EXPECT_EQ(dos::fileSize("T:\\PROJ\\UNIT1.PAS"), 1);
+
+        // A file replaced by a directory of the same name, and back.
+        fs::remove(host("proj/unit1.pas"));
+        fs::create_directory(host("proj/unit1.pas"));
+        EXPECT_FALSE(dos::fileExists("T:\\PROJ\\UNIT1.PAS"));
+        EXPECT_TRUE(dos::directoryExists("T:\\PROJ\\UNIT1.PAS"));
+        EXPECT_EQ(dos::fileSize("T:\\PROJ\\UNIT1.PAS"), 0);
+        fs::remove(host("proj/unit1.pas"));
+        std::ofstream(host("proj/unit1.pas")) << "again";
+        EXPECT_TRUE(dos::fileExists("T:\\PROJ\\UNIT1.PAS"));
+        EXPECT_EQ(dos::fileSize("T:\\PROJ\\UNIT1.PAS"), 5);
+
+        // Renamed over by a link to a directory, then by a plain file.
+        fs::create_directory(host("target"));
+        fs::create_directory_symlink("../target", host("proj/tmp"));
+        fs::rename(host("proj/tmp"), host("proj/unit2.pas"));
+        EXPECT_FALSE(dos::fileExists("T:\\PROJ\\UNIT2.PAS"));
+        std::ofstream(host("proj/tmp")) << "xy";
+        fs::rename(host("proj/tmp"), host("proj/unit2.pas"));
+        EXPECT_TRUE(dos::fileExists("T:\\PROJ\\UNIT2.PAS"));
+        EXPECT_EQ(dos::fileSize("T:\\PROJ\\UNIT2.PAS"), 2);
+
+        // The shared directory itself renamed away and replaced.
+        fs::rename(host("proj"), host("old"));
+        file("PROJ/Unit3.pas");
+        EXPECT_FALSE(dos::fileExists("T:\\PROJ\\UNIT1.PAS"));
+        EXPECT_EQ(dos::fileSize("T:\\PROJ\\UNIT1.PAS"), -1);
+        EXPECT_EQ(dos::toHost("T:\\PROJ\\UNIT3.PAS"), host("PROJ/Unit3.pas"));
+        EXPECT_TRUE(dos::fileExists("T:\\PROJ\\UNIT3.PAS"));
+    }
+}
+
 // Directories found under their exact names are known without a stat
 // afterwards; a change behind the program's back still shows at once.
 TEST_F(DosPaths, ExactDirectoriesSeeChanges)
