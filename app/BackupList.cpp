@@ -14,12 +14,9 @@ std::size_t SortedStringList::placeFor(std::string_view item) const
     return tree_.order_of_key(Key{std::string(item), nextSeq_});
 }
 
-std::size_t SortedStringList::add(std::string_view item)
+void SortedStringList::add(std::string_view item)
 {
-    Key key{std::string(item), nextSeq_++};
-    const std::size_t index = tree_.order_of_key(key);
-    tree_.insert(std::move(key));
-    return index;
+    tree_.insert(Key{std::string(item), nextSeq_++});
 }
 
 void SortedStringList::removeAt(std::size_t index)

@@ -13,9 +13,8 @@
 
 class SortedStringList {
 public:
-    // Index the new item got.
-    std::size_t add(std::string_view item);
-    // The index add(item) would give.
+    void add(std::string_view item);
+    // The index a new item would get.
     std::size_t placeFor(std::string_view item) const;
     void removeAt(std::size_t index);
     void clear();
