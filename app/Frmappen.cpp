@@ -4,7 +4,7 @@
 #include "app/Globals.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
-#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/DialogParts.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
@@ -38,14 +38,10 @@ TAppendForm::TAppendForm(TMainForm& main) : main_(main)
     setWindowTitle("Append Files to List");
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     setFixedSize(440, 251);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFlags);
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(8, 8, 317, 233);
+    Bevel1 = bevel(this, "Bevel1", {8, 8, 317, 233});
 
     labCurDir = new QLabel(this);
     labCurDir->setObjectName("labCurDir");

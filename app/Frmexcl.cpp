@@ -6,7 +6,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
-#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/DialogParts.h"
 #include "resources/strings.h"
 #include "settings/SettingsStore.h"
 
@@ -38,14 +38,10 @@ TFormExclude::TFormExclude(TMainForm& main) : main_(main)
     setWindowTitle("Exclude Files from Backup");
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     setFixedSize(305, 191);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFlags);
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(8, 8, 197, 173);
+    Bevel1 = bevel(this, "Bevel1", {8, 8, 197, 173});
 
     Label1 = new QLabel("&Exclude Mask: (Example: .pas)", this);
     Label1->setObjectName("Label1");

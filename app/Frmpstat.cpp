@@ -1,6 +1,7 @@
 #include "app/Frmpstat.h"
 
 #include "platform/fonts/fonts.h"
+#include "platform/widgets/DialogParts.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -36,7 +37,7 @@ TfrmPStatus::TfrmPStatus(QWidget* owner) : QDialog(owner)
 {
     setObjectName("frmPStatus");
     setWindowTitle("Print Status");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(kNoticeFlags);
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     setFixedSize(282, 62);
 

@@ -9,7 +9,7 @@
 #include "components/Helpers.h"
 #include "components/Percent.h"
 #include "platform/dos/dos.h"
-#include "platform/widgets/BitBtn.h"
+#include "platform/widgets/DialogParts.h"
 #include "platform/exec/exec.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
@@ -97,16 +97,12 @@ TBackupForm::TBackupForm(TMainForm& main) : main_(main)
 {
     setObjectName("BackupForm");
     setWindowTitle("Select Backup Destination");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFlags);
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     setFixedSize(418, 299);
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(8, 36, 249, 249);
+    Bevel1 = bevel(this, "Bevel1", {8, 36, 249, 249});
 
     Label1 = new QLabel("Destination D&rive:", this);
     Label1->setObjectName("Label1");

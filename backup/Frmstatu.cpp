@@ -5,6 +5,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
 #include "resources/strings.h"
+#include "platform/widgets/DialogParts.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -46,14 +47,11 @@ TFormStatus::TFormStatus(TMainForm& main, QWidget* window) : QDialog(window), ma
     setObjectName("FormStatus");
     setWindowTitle("Backing Up... Please Wait.");
     // No system menu and no close box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(kNoticeFlags);
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     setFixedSize(383, 246);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName("Bevel1");
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(4, 8, 365, 158);
+    Bevel1 = bevel(this, "Bevel1", {4, 8, 365, 158});
 
     Label1 = label(this, "Label1", "Source Filename:", QRect(12, 16, 99, 13));
     panel1 = namePanel(this, "panel1", 36, "labSource", labSource);

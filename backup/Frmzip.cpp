@@ -1,6 +1,7 @@
 #include "backup/Frmzip.h"
 
 #include "platform/fonts/fonts.h"
+#include "platform/widgets/DialogParts.h"
 
 #include <QLabel>
 
@@ -10,7 +11,7 @@ TFormZipping::TFormZipping(QWidget* window) : QDialog(window)
 {
     setObjectName("FormZipping");
     setWindowTitle(".ZIP Files");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(kNoticeFlags);
     setFont(fonts::layoutFont("System", -13));
     setFixedSize(251, 59);
     move(234, 220);

@@ -2,6 +2,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
+#include "platform/widgets/DialogParts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -30,8 +31,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
 {
     AboutBox = this;
     setObjectName("AboutBox");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFlags);
     setFont(fonts::layoutFont("System", -13));
     setFixedSize(298, 313);
 

@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/widgets/FileCtrl.h"
 #include "settings/Frmsetti.h"
+#include "platform/widgets/DialogParts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,7 @@ TBrowseDlg::TBrowseDlg()
     setObjectName("BrowseDlg");
     setWindowTitle("Browse for Target Directory");
     // Only the system-menu box in the title bar.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFlags);
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     setFixedSize(337, 235);
 

@@ -9,6 +9,7 @@
 #include "settings/Frmbrows.h"
 #include "settings/HelpCommands.h"
 #include "settings/SettingsStore.h"
+#include "platform/widgets/DialogParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -115,8 +116,7 @@ TFormSettings::TFormSettings(TMainForm& main) : main_(main)
     FormSettings = this;
     setObjectName("FormSettings");
     setWindowTitle("Pelbury Settings");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(kDialogFlags);
     setFont(fonts::layoutFont("MS Sans Serif", -11));
     setFixedSize(427, 205);
 
