@@ -5,6 +5,7 @@
 // the existing-file check and CopyFile. The page cache is warm (the sources
 // are read once before timing); each side copies into an empty directory and
 // dirty pages are synced between runs. Prints the best of three and the ratio.
+#include "bench/support/peer.h"
 #include "backup/BackupRun.h"
 #include "platform/dos/dos.h"
 
@@ -14,13 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -57,27 +55,10 @@ void warm(const Set& set)
 
 double runCp(const Set& set, const fs::path& out)
 {
-    std::vector<std::string> args = {"cp"};
+    std::vector<std::string> args = {"/bin/cp"};
     for (const auto& h : set.hosts) args.push_back(h.string());
     args.push_back(out.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/cp", nullptr, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn /bin/cp");
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "cp failed\n");
-        std::exit(1);
-    }
-    return seconds;
+    return timePeer(std::move(args));
 }
 
 double runCopyRun(const Set& set, const std::string& outDir)

@@ -5,6 +5,7 @@
 // the best of several, as other work on the machine slows single runs.
 // Arguments change the counts, for profiling a smaller run:
 //   bench_copy_files [SMALL_FILES [BIG_FILES [ROUNDS]]]
+#include "bench/support/peer.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
@@ -15,13 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -47,27 +45,10 @@ void writeFile(const fs::path& path, std::size_t size, unsigned seed)
 
 double runCp(const fs::path& root, const Set& set, const fs::path& out)
 {
-    std::vector<std::string> args = {"cp"};
+    std::vector<std::string> args = {"/bin/cp"};
     for (const auto& n : set.names) args.push_back((root / set.dir / n).string());
     args.push_back(out.string());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/cp", nullptr, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn /bin/cp");
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "cp failed\n");
-        std::exit(1);
-    }
-    return seconds;
+    return timePeer(std::move(args));
 }
 
 double runCopyFile(const Set& set, const std::string& outDir)
