@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QLabel>
@@ -401,14 +402,19 @@ TEST_F(Browser, TheIdeFilterAlsoListsExecutableFiles)
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Browse for VB...");
     auto* files = dlg.findChild<QFileSystemModel*>();
     ASSERT_NE(files, nullptr);
-    QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
     dlg.setDirectory(QString::fromStdString(dir.string()));
-    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
-    const QModelIndex root = dlg.filterProxy()->mapFromSource(files->index(QString::fromStdString(dir.string())));
+    // The model lists the directory on a thread of its own; under load that
+    // can take a while, so poll until the listing settles.
+    const std::set<std::string> expected{"SETUP.EXE", "Sub", "ide"};
     std::set<std::string> shown;
-    for (int row = 0; row < dlg.filterProxy()->rowCount(root); ++row)
-        shown.insert(dlg.filterProxy()->index(row, 0, root).data().toString().toStdString());
-    EXPECT_EQ(shown, (std::set<std::string>{"SETUP.EXE", "Sub", "ide"}));
+    for (QDeadlineTimer until(60000); !until.hasExpired(); QTest::qWait(20)) {
+        const QModelIndex root = dlg.filterProxy()->mapFromSource(files->index(QString::fromStdString(dir.string())));
+        shown.clear();
+        for (int row = 0; row < dlg.filterProxy()->rowCount(root); ++row)
+            shown.insert(dlg.filterProxy()->index(row, 0, root).data().toString().toStdString());
+        if (shown == expected) break;
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(Preferences, HelpButtonAsksForTheSettingsTopic)

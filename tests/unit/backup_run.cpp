@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,7 +94,8 @@ TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
     EXPECT_EQ(TotalSize({}), 0);
 
     EXPECT_GT(DriveFree('c'), 0);
-    EXPECT_EQ(DriveFree('c'), DriveFree('C'));
+    // The same drive either way; other writers may change its free space in between.
+    EXPECT_LT(std::llabs(DriveFree('c') - DriveFree('C')), 1LL << 30);
     EXPECT_EQ(DriveFree('Q'), -1);   // not mapped
     EXPECT_EQ(DriveFree('1'), -1);
     EXPECT_EQ(DriveFree(0), -1);
