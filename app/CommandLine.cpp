@@ -123,13 +123,11 @@ int listCommand(const std::vector<std::string>& args)
     }
     RemoveExcluded(list, exclude);
 
-    std::int64_t bytes = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        std::cout << list.at(i) << "\n";
-        if (totals) bytes += std::max<std::int64_t>(FileSizeByName(list.at(i)), 0);
+    for (std::size_t i = 0; i < list.size(); ++i) std::cout << list.at(i) << "\n";
+    if (totals) {
+        const ListTotals t = TotalsOf(list);
+        std::cout << t.files << ", " << t.bytes << "\n";
     }
-    if (totals)
-        std::cout << list.size() << " Files in Project, " << FormatNumber(bytes) << " Bytes in Project\n";
     return Done;
 }
 

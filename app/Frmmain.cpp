@@ -1,6 +1,7 @@
 #include "app/Frmmain.h"
 
 #include "app/Globals.h"
+#include "app/Report.h"
 #include "app/ToolbarPictures.h"
 #include "backup/Frmback.h"
 #include "components/Helpers.h"
@@ -305,17 +306,9 @@ void TMainForm::EnableListCommands(bool enable)
 
 void TMainForm::ShowTotals(bool count)
 {
-    std::size_t files = 0;
-    std::int64_t bytes = 0;
-    if (count) {
-        files = lstFiles->count();
-        for (std::size_t i = 0; i < files; ++i) {
-            const std::int64_t size = FileSizeByName(lstFiles->item(i));
-            if (size > 0) bytes += size;
-        }
-    }
-    labTotBytes->setText(QString::fromStdString(FormatNumber(bytes) + " Bytes in Project"));
-    labTotFiles->setText(QString::fromStdString(std::to_string(files) + " Files in Project"));
+    const ListTotals totals = TotalsOf(count ? lstFiles->model().list() : SortedStringList());
+    labTotBytes->setText(QString::fromStdString(totals.bytes));
+    labTotFiles->setText(QString::fromStdString(totals.files));
 }
 
 void TMainForm::ShowStatusHint(const std::string& hint)
