@@ -93,7 +93,10 @@ void CopyFile(std::string_view Source, std::string_view Dest)
     if (const auto replaced = target.replacedIdentity(); replaced.second != 0 && replaced == source.identity())
         throw createError(Dest);
 
-    std::int64_t copied = 0;
+    // The bytes move inside the kernel where the host can; the blocks do
+    // whatever it leaves, all of it where it cannot.
+    std::int64_t copied = target.copyFrom(source);
+    if (copied < 0) throw writeError(Dest, target.lastError());
     for (;;) {
         const std::int64_t got = source.read(buffer.get(), kCopyBlock);
         if (got < 0) throw EFReadError("Error reading file " + std::string(Source));
@@ -102,13 +105,6 @@ void CopyFile(std::string_view Source, std::string_view Dest)
             copied += got;
         }
         if (got < kCopyBlock) break;
-        if (copied == kCopyBlock) {
-            // The bulk of a large file moves inside the kernel; the blocks
-            // go on with whatever it leaves, and do all of a small file.
-            const std::int64_t moved = target.copyFrom(source);
-            if (moved < 0) throw writeError(Dest, target.lastError());
-            copied += moved;
-        }
     }
     // A short read before the end would otherwise pass as a complete copy.
     if (copied < sourceSize) throw EFReadError("Error reading file " + std::string(Source));

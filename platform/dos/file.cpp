@@ -383,11 +383,10 @@ std::int64_t File::copyFrom(File& source)
         fail(writeError_);
         return -1;
     }
-    // Injected faults count single read and write calls. A source that
-    // ended within its read-ahead (or read none) is quicker through the buffers.
+    // Injected faults count single read and write calls. A source whose
+    // read-ahead already reached its end has nothing left for the kernel.
     const Faults& f = faults();
-    if (f.read.nth > 0 || f.write.nth > 0 || &source == this || source.writing_ || source.len_ < source.buf_.size())
-        return 0;
+    if (f.read.nth > 0 || f.write.nth > 0 || &source == this || source.writing_ || source.shortFill_) return 0;
     if (!writing_) {
         if (dropReadAhead() != Ok) return -1;
         writing_ = true;

@@ -371,20 +371,24 @@ TEST_F(DosFile, NameTakenBeforeCommit)
     EXPECT_EQ(listing(), (std::vector<std::string>{"GONE", "LATE.TXT"}));
 }
 
-// The bulk of a large file moves inside the kernel; what is read ahead, a
-// small file and a copy with faults injected go through the buffers.
+// The rest of a file moves inside the kernel, from the start or after a
+// first block; what the read-ahead already holds, the end of a small file
+// and a copy with faults injected go through the buffers.
 TEST_F(DosFile, CopyFromMovesTheRest)
 {
     const std::string big = noise(3 * 262144 + 12345);
     const std::string small = noise(100000);
     struct Case {
         const std::string* data;
+        bool firstBlock;   // read and written through the buffers before the move
         bool faults;
         bool inKernel;
     };
-    const Case cases[] = {{&big, false, true}, {&small, false, false}, {&big, true, false}};
+    const Case cases[] = {{&big, true, false, true},  {&small, true, false, false}, {&big, true, true, false},
+                          {&small, false, false, true}, {&big, false, false, true},  {&small, false, true, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.data->size() << (c.faults ? " with faults" : ""));
+        SCOPED_TRACE(testing::Message() << c.data->size() << (c.firstBlock ? " after a block" : " from the start")
+                                        << (c.faults ? " with faults" : ""));
         file("in.bin", *c.data);
         // Far enough off never to fire here, but counted if a call is made.
         if (c.faults) dos::injectReadFault(1000, dos::ReadFault);
@@ -392,10 +396,13 @@ TEST_F(DosFile, CopyFromMovesTheRest)
         ASSERT_EQ(in.open("T:\\IN.BIN", dos::File::Read), dos::Ok);
         ASSERT_EQ(out.create("T:\\OUT.BIN"), dos::Ok);
         char block[8192];
-        ASSERT_EQ(in.read(block, sizeof block), 8192);
-        ASSERT_EQ(out.write(block, 8192), 8192);
+        const std::int64_t before = c.firstBlock ? 8192 : 0;
+        if (c.firstBlock) {
+            ASSERT_EQ(in.read(block, sizeof block), 8192);
+            ASSERT_EQ(out.write(block, 8192), 8192);
+        }
         const std::int64_t moved = out.copyFrom(in);
-        EXPECT_EQ(moved, c.inKernel ? std::int64_t(c.data->size()) - 8192 : 0);
+        EXPECT_EQ(moved, c.inKernel ? std::int64_t(c.data->size()) - before : 0);
         for (;;) {
             const std::int64_t n = in.read(block, sizeof block);
             ASSERT_GE(n, 0);
