@@ -136,12 +136,14 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
     try {
         if (opened) opened();
         const std::string dir = projectDirectory(projectPath);
+        dos::ReadBatch batch;
         while (!reader.eof()) {
             const auto unit = UnitName(reader.readLine(kProjectLineLength));
             if (!unit) continue;
             const std::string name = completeIn(*unit, dir);
             if (!dos::fileExists(name)) {
                 target.missingUnit(name);
+                batch.recheck();   // the warning waits for the user
                 continue;
             }
             target.add(name);

@@ -119,10 +119,6 @@ QPageLayout ReportPdfPage()
 
 ListTotals TotalsOf(const SortedStringList& list)
 {
-    std::int64_t bytes = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::int64_t size = FileSizeByName(list.at(i));
-        if (size > 0) bytes += size;
-    }
+    const std::int64_t bytes = TotalSizeByName(list.items());
     return {std::to_string(list.size()) + " Files in Project", FormatNumber(bytes) + " Bytes in Project"};
 }

@@ -35,12 +35,7 @@ bool LandsDirectlyInDirectory(std::string_view name)
 
 std::int64_t TotalSize(const std::vector<std::string>& entries)
 {
-    std::int64_t total = 0;
-    for (const std::string& entry : entries) {
-        const std::int64_t size = FileSizeByName(entry);
-        if (size > 0) total += size;
-    }
-    return total;
+    return TotalSizeByName(entries);
 }
 
 std::int64_t DriveFree(char letter)

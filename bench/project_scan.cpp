@@ -4,8 +4,9 @@
 // A generated project of 5,000 units over 20 directories, each unit with a
 // form file (10,000 files, host names in lower case, named in capitals by the
 // project file): scan, sorted insertion, exclusion masks and the byte total,
-// as New Backup does them. Then 50,000 entries inserted into the main
-// window's list box, which must take under a second.
+// as New Backup does them (the total as the status bar counts it). Then
+// 50,000 entries inserted into the main window's list box, which must take
+// under a second.
 #include "app/BackupList.h"
 #include "app/Frmmain.h"
 #include "app/ProjectReader.h"
@@ -35,14 +36,18 @@ double millisSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The best of the rounds; `first` receives the first, which reads every
+// directory listing afresh.
 template <typename Fn>
-double best(Fn fn)
+double best(Fn fn, double* first = nullptr)
 {
     double best = 1e300;
     for (int r = 0; r < kRounds; ++r) {
         const auto start = std::chrono::steady_clock::now();
         fn();
-        best = std::min(best, millisSince(start));
+        const double took = millisSince(start);
+        if (r == 0 && first) *first = took;
+        best = std::min(best, took);
     }
     return best;
 }
@@ -83,6 +88,7 @@ int main(int argc, char** argv)
     std::size_t listed = 0;
     std::int64_t total = 0;
     SortedStringList list;
+    double firstBuild = 0;
     const double build = best([&] {
         list.clear();
         const ScanTarget target{[&](const std::string& e) { list.add(e); },
@@ -90,11 +96,9 @@ int main(int argc, char** argv)
         ScanProject("B:\\BIG\\BIG.DPR", true, "B:\\BIG\\BIG.DPR", target);
         RemoveExcluded(list, masks);
         listed = list.size();
-    });
-    const double totals = best([&] {
-        total = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) total += std::max<std::int64_t>(FileSizeByName(list.at(i)), 0);
-    });
+    }, &firstBuild);
+    double firstTotals = 0;
+    const double totals = best([&] { total = TotalSizeByName(list.items()); }, &firstTotals);
     const double scan = build + totals;
     std::int64_t statTotal = 0;
     const double stats = best([&] {
@@ -126,6 +130,8 @@ int main(int argc, char** argv)
     std::printf("build the list: %.1f ms (scan %.1f, totals %.1f)   stat of every file: %.1f ms   ratio %.2f "
                 "(target <= 2.00)\n",
                 scan, build, totals, stats, scan / stats);
+    std::printf("the first build, listings read afresh: %.1f ms, ratio %.2f\n", firstBuild + firstTotals,
+                (firstBuild + firstTotals) / stats);
     std::printf("insert %d entries into lstFiles: %.1f ms (target < 1000 ms)\n", kListEntries, insert);
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -61,16 +62,42 @@ std::string RemoveBackslash(std::string_view text)
     return s;
 }
 
+namespace {
+
+// A plain name is the one entry a search would find; its size needs no
+// attributes.
+bool namesOneEntry(std::string_view fullName)
+{
+    const std::string part = dos::fileNamePart(fullName);
+    return !part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos;
+}
+
+std::int64_t sizeOfFirstMatch(std::string_view fullName)
+{
+    const auto entry = dos::findFirst(fullName, dos::faAnyFile);
+    return entry ? entry->size : -1;
+}
+
+} // namespace
+
 std::int64_t FileSizeByName(std::string_view name)
 {
     const std::string full = dos::expand(name);
-    // A plain name is the one entry a search would find; its size needs no
-    // attributes.
-    const std::string part = dos::fileNamePart(full);
-    if (!part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos)
-        return dos::fileSize(full);
-    const auto entry = dos::findFirst(full, dos::faAnyFile);
-    return entry ? entry->size : -1;
+    return namesOneEntry(full) ? dos::fileSize(full) : sizeOfFirstMatch(full);
+}
+
+std::int64_t TotalSizeByName(const std::vector<std::string>& names)
+{
+    std::int64_t total = 0;
+    std::vector<std::string> plain;
+    plain.reserve(names.size());
+    for (const std::string& name : names) {
+        std::string full = dos::expand(name);
+        if (namesOneEntry(full)) plain.push_back(std::move(full));
+        else total += std::max<std::int64_t>(sizeOfFirstMatch(full), 0);
+    }
+    for (const std::int64_t size : dos::fileSizes(plain)) total += std::max<std::int64_t>(size, 0);
+    return total;
 }
 
 void CopyFile(std::string_view Source, std::string_view Dest)

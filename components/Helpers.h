@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Failures of CopyFile. All of them derive from EStreamError, so a caller that
 // only needs to know "the copy failed" catches that; the copy run tells the
@@ -59,6 +60,9 @@ std::string RemoveBackslash(std::string_view text);
 // allowed, every kind of entry accepted, a directory counts 0), or -1 when
 // nothing matches. The file is not opened.
 std::int64_t FileSizeByName(std::string_view name);
+// Sum of FileSizeByName over the names; a name that matches nothing adds
+// nothing. The sizes of a long list are looked up together.
+std::int64_t TotalSizeByName(const std::vector<std::string>& names);
 
 // Copies the whole of Source to Dest in blocks of 8192 bytes. The copy is a
 // new file beside Dest that takes Dest's name only when complete (unnamed

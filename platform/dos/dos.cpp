@@ -3,14 +3,19 @@
 
 #include "platform/dos/listing.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <memory_resource>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -60,8 +65,8 @@ bool isLetter(char c)
 
 // Adds the components of `text` to `parts`, folding "." and "..";
 // ".." never climbs above the root.
-template <typename IsSep>
-void addComponents(std::vector<std::string_view>& parts, std::string_view text, IsSep isSep)
+template <typename Parts, typename IsSep>
+void addComponents(Parts& parts, std::string_view text, IsSep isSep)
 {
     std::size_t i = 0;
     while (i <= text.size()) {
@@ -137,16 +142,18 @@ std::string homeDirectory()
 // `type` receives the entry's type where a searchable listing answered
 // (DT_UNKNOWN otherwise); `stamped` turns true where a listing checked by
 // stat stamp answered, whose changes are not reported.
+// `answered` receives the listing that answered, if one did.
 std::optional<std::string> lookup(const std::string& dir, std::string_view comp, bool probe = true,
-                                  unsigned char* type = nullptr, bool* stamped = nullptr)
+                                  unsigned char* type = nullptr, bool* stamped = nullptr,
+                                  const detail::Listing** answered = nullptr)
 {
     const auto fromListing = [&](const detail::Listing& l) {
         if (stamped && !l.notified) *stamped = true;
-        auto found = l.find(comp);
-        if (found && type && l.searchable) *type = l.typeOf(*found);
-        return found;
+        if (answered) *answered = &l;
+        return l.find(comp, type && l.searchable ? type : nullptr);
     };
     if (type) *type = DT_UNKNOWN;
+    if (answered) *answered = nullptr;
     if (const detail::Listing* l = detail::cachedListing(dir)) return fromListing(*l);
     if (!probe) return std::string(comp);
     std::string exact = dir;
@@ -183,6 +190,9 @@ struct KnownDirectories {
     struct Directory {
         std::string host;
         std::string dos;   // as found on the host
+        // Its listing once one answered: kept current by notification, it
+        // stays in place while no change is reported.
+        const detail::Listing* listing = nullptr;
     };
     std::uint64_t changes = 0;
     std::unordered_map<std::string, Directory, TextHash, std::equal_to<>> byText;
@@ -210,7 +220,10 @@ Resolved resolve(std::string_view dosPath, bool probeLast = true)
     r.mapped = true;
     r.host = *root;
     r.dos = full.substr(0, 3);
-    std::vector<std::string_view> comps;
+    // Paths are short: their components fit on the stack.
+    std::array<std::byte, 48 * sizeof(std::string_view)> space;
+    std::pmr::monotonic_buffer_resource arena(space.data(), space.size());
+    std::pmr::vector<std::string_view> comps(&arena);
     addComponents(comps, std::string_view(full).substr(3), isSeparator);
     // Paths in a row mostly share a few directories: one resolved lately
     // stands while no change was reported since.
@@ -222,13 +235,26 @@ Resolved resolve(std::string_view dosPath, bool probeLast = true)
     std::size_t first = 0;
     std::string_view dirText;
     bool stamped = false;
+    KnownDirectories::Directory* dir = nullptr;
     if (comps.size() >= 2) {
         dirText = std::string_view(full).substr(0, full.size() - comps.back().size() - 1);
         if (const auto it = known.byText.find(dirText); it != known.byText.end()) {
-            r.host = it->second.host;
-            r.dos = it->second.dos;
+            dir = &it->second;
+            r.host = dir->host;
+            r.dos = dir->dos;
             first = comps.size() - 1;
         }
+    }
+    if (dir && dir->listing) {
+        r.parentExists = true;
+        const std::string_view last = comps.back();
+        auto found = dir->listing->find(last, dir->listing->searchable ? &r.type : nullptr);
+        if (!found) r.exists = false;
+        const std::string_view name = found ? std::string_view(*found) : last;
+        appendHost(r.host, name);
+        r.dos += '\\';
+        r.dos += name;
+        return r;
     }
     for (std::size_t i = first; i < comps.size(); ++i) {
         if (i + 1 == comps.size()) {
@@ -242,9 +268,11 @@ Resolved resolve(std::string_view dosPath, bool probeLast = true)
         std::string name(comps[i]);
         if (r.exists) {
             const bool last = i + 1 == comps.size();
-            if (auto found = lookup(r.host, comps[i], probeLast || !last, last ? &r.type : nullptr, &stamped))
+            const detail::Listing* answered = nullptr;
+            if (auto found = lookup(r.host, comps[i], probeLast || !last, last ? &r.type : nullptr, &stamped, &answered))
                 name = std::move(*found);
             else r.exists = false;
+            if (dir && answered && answered->notified) dir->listing = answered;
         }
         appendHost(r.host, name);
         if (i > 0) r.dos += '\\';
@@ -454,7 +482,17 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 int compareFolded(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    // Names compared in a sorted list mostly share a long directory part:
+    // equal bytes are skipped eight at a time.
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    for (; i < n; ++i) {
+        if (a[i] == b[i]) continue;
         const auto x = static_cast<unsigned char>(foldChar(a[i]));
         const auto y = static_cast<unsigned char>(foldChar(b[i]));
         if (x != y) return x < y ? -1 : 1;
@@ -496,15 +534,44 @@ bool hasDrive(std::string_view path)
 
 // ---- paths ----------------------------------------------------------------------------
 
+namespace {
+
+// Already what expand() would make of it: a drive in capitals, a root, and
+// components that are neither empty, "." nor "..". Paths made by the
+// program mostly are, and pass through unchanged.
+bool isExpanded(std::string_view path)
+{
+    if (path.size() < 3 || path[0] < 'A' || path[0] > 'Z' || path[1] != ':' || path[2] != '\\') return false;
+    std::size_t start = 3;
+    while (start < path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && path[end] != '\\') {
+            if (path[end] == '/') return false;
+            ++end;
+        }
+        const std::string_view c = path.substr(start, end - start);
+        if (c.empty() || c == "." || c == "..") return false;
+        if (end == path.size()) break;
+        start = end + 1;
+        if (start == path.size()) return false;   // a trailing separator
+    }
+    return true;
+}
+
+} // namespace
+
 std::string expand(std::string_view path)
 {
+    if (isExpanded(path)) return std::string(path);
     const State& s = state();
     char drive = s.drive;
     if (hasDrive(path)) {
         drive = upperChar(path[0]);
         path.remove_prefix(2);
     }
-    std::vector<std::string_view> parts;
+    std::array<std::byte, 48 * sizeof(std::string_view)> space;
+    std::pmr::monotonic_buffer_resource arena(space.data(), space.size());
+    std::pmr::vector<std::string_view> parts(&arena);
     std::string base;
     if (path.empty() || !isSeparator(path.front())) {
         base = currentDirectory(drive);
@@ -676,6 +743,59 @@ std::int64_t fileSize(std::string_view path)
     struct stat st {};
     if (::stat(r.host.c_str(), &st) != 0) return -1;
     return S_ISDIR(st.st_mode) ? 0 : st.st_size;
+}
+
+std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
+{
+    std::vector<std::int64_t> sizes(paths.size(), -1);
+    std::vector<std::string> hosts(paths.size());
+    {
+        const ReadBatch batch;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Resolved r = resolve(paths[i]);
+            if (r.mapped && r.exists) hosts[i] = std::move(r.host);
+        }
+    }
+    const auto statRange = [&](std::size_t from, std::size_t to) {
+        struct stat st {};
+        for (std::size_t i = from; i < to; ++i)
+            if (!hosts[i].empty() && ::stat(hosts[i].c_str(), &st) == 0) sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+    };
+    // Starting a thread costs about as much as a few dozen stats.
+    constexpr std::size_t kPerThread = 512;
+    const std::size_t threads =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, paths.size() / kPerThread + 1});
+    if (threads <= 1) {
+        statRange(0, paths.size());
+        return sizes;
+    }
+    std::vector<std::jthread> workers;
+    const std::size_t share = (paths.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t from = std::min(paths.size(), t * share), to = std::min(paths.size(), (t + 1) * share);
+        try {
+            workers.emplace_back(statRange, from, to);
+        } catch (const std::system_error&) {
+            statRange(from, to);   // no thread to be had: this one does that share
+        }
+    }
+    statRange(0, std::min(paths.size(), share));
+    return sizes;
+}
+
+ReadBatch::ReadBatch()
+{
+    detail::beginBatch();
+}
+
+ReadBatch::~ReadBatch()
+{
+    detail::endBatch();
+}
+
+void ReadBatch::recheck()
+{
+    detail::recheckBatch();
 }
 
 bool directoryExists(std::string_view path)

@@ -126,6 +126,22 @@ bool directoryExists(std::string_view path);   // hidden ones too
 // The size stat() would give `path` (0 for a directory), or -1 when it does
 // not exist; without working out its attributes.
 std::int64_t fileSize(std::string_view path);
+// fileSize() of each path, in order. The stats of a long list run on several
+// threads at once, which on most disks finishes far sooner than one by one.
+std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths);
+
+// Lookups made while one lives take the directories as they were when it
+// began, with one check for reported changes instead of one per call. For a
+// run of reads made without pause; recheck() after anything that may have
+// waited (on the user, say), and make no changes through this layer inside.
+class ReadBatch {
+public:
+    ReadBatch();
+    ~ReadBatch();
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+    void recheck();
+};
 
 // ---- directories and disks ----------------------------------------------------------
 int makeDirectory(std::string_view path);   // one level; DOS error code

@@ -53,6 +53,8 @@ struct Cache {
     int ready = -1;    // epoll over both: one cheap call tells whether either has news
     std::map<std::string, Entry> entries;   // by host path; a subtree is one range
     std::unordered_map<int, std::vector<std::string>> watched;   // wd -> paths (links give several)
+    int batches = 0;              // ReadBatch scopes open
+    bool batchChecked = false;    // changes were applied since the outermost one began
 };
 
 // Past this many watched paths the cache starts over rather than growing
@@ -245,41 +247,47 @@ bool NameOrder::operator()(const std::string& a, const std::string& b) const
     return compareNoCase(a, b) < 0;
 }
 
-std::optional<std::string> Listing::find(std::string_view name) const
+std::optional<std::string> Listing::find(std::string_view name, unsigned char* type) const
 {
+    if (type) *type = DT_UNKNOWN;
     const auto it = byFolded.find(lower(name));
     if (it == byFolded.end()) return std::nullopt;
-    for (const std::string& n : it->second)
-        if (n == name) return n;
-    return it->second.front();
-}
-
-unsigned char Listing::typeOf(const std::string& name) const
-{
-    const auto it = types.find(name);
-    return it == types.end() ? static_cast<unsigned char>(DT_UNKNOWN) : it->second;
+    const Named* match = &it->second.front();
+    for (const Named& n : it->second) {
+        if (n.name == name) {
+            match = &n;
+            break;
+        }
+    }
+    if (type) *type = match->type;
+    return match->name;
 }
 
 void Listing::insert(const std::string& name, unsigned char type)
 {
-    types[name] = type;
-    if (!names.insert(name).second) return;
+    names.insert(name);
     auto& group = byFolded[lower(name)];
-    group.insert(std::lower_bound(group.begin(), group.end(), name), name);
+    const auto at = std::lower_bound(group.begin(), group.end(), name,
+                                     [](const Named& n, const std::string& key) { return n.name < key; });
+    if (at != group.end() && at->name == name) at->type = type;
+    else group.insert(at, Named{name, type});
 }
 
 void Listing::erase(const std::string& name)
 {
     if (names.erase(name) == 0) return;
-    types.erase(name);
     const auto it = byFolded.find(lower(name));
-    std::erase(it->second, name);
+    std::erase_if(it->second, [&](const Named& n) { return n.name == name; });
     if (it->second.empty()) byFolded.erase(it);
 }
 
 void refresh()
 {
     Cache& c = cache();
+    if (c.batches > 0) {
+        if (c.batchChecked) return;
+        c.batchChecked = true;
+    }
     if (c.notify < 0) return;
     epoll_event ready[2];
     const int n = ::epoll_wait(c.ready, ready, 2, 0);
@@ -307,6 +315,22 @@ void refresh()
         }
         if (drained) return;
     }
+}
+
+void beginBatch()
+{
+    Cache& c = cache();
+    if (c.batches++ == 0) c.batchChecked = false;
+}
+
+void endBatch()
+{
+    --cache().batches;
+}
+
+void recheckBatch()
+{
+    cache().batchChecked = false;
 }
 
 std::uint64_t changeCount()

@@ -25,22 +25,24 @@ struct NameOrder {
 
 struct Listing {
     std::set<std::string, NameOrder> names;   // every entry but "." and ".."
+    // A name and its type as readdir gave it (DT_REG, DT_DIR, ...), so that
+    // an ordinary file or a directory is told without a stat. A link
+    // (DT_LNK) or an unknown type (DT_UNKNOWN) still needs one.
+    struct Named {
+        std::string name;
+        unsigned char type;
+    };
     // Folded name -> the names that fold to it, in name order.
-    std::unordered_map<std::string, std::vector<std::string>> byFolded;
-    // Name -> its type as readdir gave it (DT_REG, DT_DIR, ...), so that an
-    // ordinary file or a directory is told without a stat. A link (DT_LNK)
-    // or an unknown type (DT_UNKNOWN) still needs one.
-    std::unordered_map<std::string, unsigned char> types;
+    std::unordered_map<std::string, std::vector<Named>> byFolded;
     // The directory could be searched when it was read, so its entries could
     // be stat'ed; a type from the listing stands for a stat only then.
     bool searchable = false;
     // Kept current by change notification rather than checked by stat stamp.
     bool notified = false;
 
-    // The exact name if present, else the first case-insensitive match.
-    std::optional<std::string> find(std::string_view name) const;
-    // DT_UNKNOWN (0) for a name not listed or of unknown type.
-    unsigned char typeOf(const std::string& name) const;
+    // The exact name if present, else the first case-insensitive match;
+    // `type` receives its type (DT_UNKNOWN for no match).
+    std::optional<std::string> find(std::string_view name, unsigned char* type = nullptr) const;
     // A name listed already takes the new type: it was replaced.
     void insert(const std::string& name, unsigned char type = 0);
     void erase(const std::string& name);
@@ -49,6 +51,11 @@ struct Listing {
 // Applies the changes reported since the last call. Once per operation,
 // before the lookups of listing() and cachedListing().
 void refresh();
+// The scope of a ReadBatch: refresh() applies changes once, at its first
+// call inside, until recheckBatch().
+void beginBatch();
+void endBatch();
+void recheckBatch();
 // The listing of host directory `dir` as it is now, or nullptr when it
 // cannot be read.
 const Listing* listing(const std::string& dir);

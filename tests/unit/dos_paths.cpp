@@ -118,6 +118,14 @@ TEST_F(DosPaths, ExpandFoldsAndFillsIn)
         {"C:\\", "C:\\"},
         {"", "T:\\proj"},
         {"T:\\caf\xc3\xa9\\A/B.PAS", "T:\\caf\xc3\xa9\\A\\B.PAS"},
+        // Full paths pass through only when nothing in them needs folding.
+        {"T:\\A\\B.PAS", "T:\\A\\B.PAS"},
+        {"T:\\A\\..\\B.PAS", "T:\\B.PAS"},
+        {"T:\\A\\.\\B.PAS", "T:\\A\\B.PAS"},
+        {"T:\\A\\\\B.PAS", "T:\\A\\B.PAS"},
+        {"T:\\A\\", "T:\\A"},
+        {"t:\\a\\b", "T:\\a\\b"},
+        {"T:\\..", "T:\\"},
     };
     for (const auto& c : cases) EXPECT_EQ(dos::expand(c.in), c.out) << c.in;
 }
@@ -200,6 +208,26 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
         fs::create_directory_symlink("two", host("p/q/link"));
         EXPECT_EQ(dos::toHost("T:\\p\\q\\link\\FILE.TXT"), host("p/q/link/FILE.txt"));
     }
+}
+
+// A batch of lookups takes the directories as they were at its start, until
+// it is told to look again or ends.
+TEST_F(DosPaths, ReadBatchSeesChangesOnRecheckAndAfterwards)
+{
+    file("dir/b.txt");
+    EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+    {
+        dos::ReadBatch batch;
+        EXPECT_EQ(dos::toHost("T:\\DIR\\B.TXT"), host("dir/b.txt"));
+        file("dir/new.txt");
+        EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/NEW.TXT"));
+        batch.recheck();
+        EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/new.txt"));
+        fs::remove(host("dir/new.txt"));
+    }
+    EXPECT_FALSE(dos::fileExists("T:\\DIR\\NEW.TXT"));
+    EXPECT_EQ(dos::fileSizes({"T:\\DIR\\B.TXT", "T:\\DIR\\NEW.TXT", "T:\\DIR"}),
+              (std::vector<std::int64_t>{1, -1, 0}));
 }
 
 // Entry types come from the listing, and paths in a row share their

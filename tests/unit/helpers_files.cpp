@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -109,6 +111,28 @@ TEST_F(FileSizeByNameTest, SizeOfFirstMatchOrMinusOne)
     ASSERT_EQ(dos::changeDirectory("C:\\SUB"), dos::Ok);
     EXPECT_EQ(FileSizeByName("INNER.TXT"), 10);
     EXPECT_EQ(FileSizeByName("..\\FIVE.DAT"), 5);
+}
+
+// A list long enough to be measured on several threads adds up as the
+// names one by one do: patterns, missing files and directories included.
+TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
+{
+    put("FIVE.DAT", "12345");
+    put("WA.TXT", "abc");
+    put("Mixed.Pas", "1234567");
+    fs::create_directory(host("SUB"));
+    const std::vector<std::string> kinds = {"C:\\FIVE.DAT", "c:\\mixed.pas", "C:\\W*.TXT", "C:\\MISSING.DAT",
+                                            "C:\\SUB",      "Q:\\FIVE.DAT",   "C:\\SUB\\..\\WA.TXT"};
+    for (const std::size_t count : {kinds.size(), std::size_t(5000)}) {
+        std::vector<std::string> names;
+        std::int64_t expected = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            names.push_back(kinds[i % kinds.size()]);
+            expected += std::max<std::int64_t>(FileSizeByName(names.back()), 0);
+        }
+        EXPECT_EQ(TotalSizeByName(names), expected) << count << " names";
+    }
+    EXPECT_EQ(TotalSizeByName({}), 0);
 }
 
 TEST_F(FileSizeByNameTest, LargeSparseFileKeepsItsSize)
