@@ -110,13 +110,16 @@ void CopyFile(std::string_view Source, std::string_view Dest)
         throw EFOpenError("Cannot open file " + std::string(Source));
     const std::int64_t sourceSize = source.size();
 
-    // The copy takes Dest's name only once complete; until then an older
-    // Dest stays as it is, and a failure on the way (the handle closed by
-    // its destructor) leaves nothing behind. A read-only Dest, a directory,
-    // or the source itself under another spelling or through a link is
-    // refused, as creating it in place would be.
+    // A new Dest is made in place; an existing one is replaced by a copy that
+    // takes its name only once complete, so until then it stays as it is.
+    // Either way a failure on the way (the handle closed by its destructor)
+    // leaves nothing behind. A read-only Dest, a directory, or the source
+    // itself under another spelling or through a link is refused, as
+    // creating it in place would be.
     dos::File target;
-    if (target.createReplacement(Dest) != dos::Ok) throw createError(Dest);
+    int created = target.createExclusive(Dest);
+    if (created == dos::FileExists) created = target.createReplacement(Dest);
+    if (created != dos::Ok) throw createError(Dest);
     if (const auto replaced = target.replacedIdentity(); replaced.second != 0 && replaced == source.identity())
         throw createError(Dest);
 

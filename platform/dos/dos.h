@@ -180,6 +180,12 @@ public:
     // new file, so a failed write leaves nothing behind. A directory or a
     // file the user may not write is refused (AccessDenied), as create() does.
     int createReplacement(std::string_view path);
+    // Creates `path`, which must not exist yet (FileExists when it does), to
+    // be written and kept by commit(). Closing the handle before commit()
+    // (also by destroying it) removes the file again, so a failed write
+    // leaves nothing behind. Cheaper than createReplacement() on most hosts,
+    // but the name can be seen while the file is being written.
+    int createExclusive(std::string_view path);
     // Device and inode of the file commit() would replace, {0, 0} when none.
     std::pair<std::uint64_t, std::uint64_t> replacedIdentity() const { return replaced_; }
     // Hands every buffered byte to the host without waiting for the disk
@@ -231,6 +237,7 @@ private:
     // (empty while it has none); the identity of the file it replaces.
     std::string placeHost_;
     std::string tempHost_;
+    bool placed_ = false;   // made under placeHost_ itself by createExclusive()
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int place();
     void discard();

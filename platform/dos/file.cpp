@@ -179,6 +179,7 @@ File& File::operator=(File&& other) noexcept
     shortFill_ = other.shortFill_;
     placeHost_ = std::move(other.placeHost_);
     tempHost_ = std::move(other.tempHost_);
+    placed_ = other.placed_;
     replaced_ = other.replaced_;
     other.reset();
     return *this;
@@ -196,6 +197,7 @@ void File::reset()
     shortFill_ = false;
     placeHost_.clear();
     tempHost_.clear();
+    placed_ = false;
     replaced_ = {0, 0};
 }
 
@@ -305,6 +307,23 @@ int File::createReplacement(std::string_view path)
     return Ok;
 }
 
+int File::createExclusive(std::string_view path)
+{
+    if (fd_ >= 0) close();
+    error_ = 0;
+    detail::HostPath target = detail::hostPath(path);
+    if (!target.mapped) return fail(InvalidDrive);
+    if (target.exists) return fail(FileExists);
+    const int fd = ::open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(openError(target.host, errno));
+    fd_ = fd;
+    mode_ = ReadWrite;
+    buf_ = takeBuffer();
+    placeHost_ = std::move(target.host);
+    placed_ = true;
+    return Ok;
+}
+
 int File::finishWrites()
 {
     if (fd_ < 0) return fail(InvalidHandle);
@@ -328,6 +347,17 @@ int File::commit()
 // The bytes have all reached the host; the file takes its name.
 int File::place()
 {
+    if (placed_) {
+        // Some file systems report a failed deferred write only at close.
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0 && errno != EINTR) {
+            const int rc = closeError(errno);
+            ::unlink(placeHost_.c_str());
+            return rc;
+        }
+        return Ok;
+    }
     if (tempHost_.empty()) {
         int rc = linkUnnamed(fd_, placeHost_);
         if (rc == Ok) {
@@ -364,6 +394,13 @@ int File::place()
 // Closes a replacement that is not to be kept and removes what it wrote.
 void File::discard()
 {
+    // A file made in place is removed only while its name is still its own.
+    if (placed_ && fd_ >= 0) {
+        struct stat mine {}, named {};
+        if (::fstat(fd_, &mine) == 0 && ::lstat(placeHost_.c_str(), &named) == 0 && mine.st_dev == named.st_dev
+            && mine.st_ino == named.st_ino)
+            ::unlink(placeHost_.c_str());
+    }
     if (fd_ >= 0) ::close(fd_);
     if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
     reset();

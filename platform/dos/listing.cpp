@@ -202,12 +202,34 @@ bool watchWithAncestors(Cache& c, const std::string& dir)
     return ensureWatched(c, dir);
 }
 
+// A new entry whose name, without regard to case, is new to its directory,
+// with nothing cached under it: every path resolved before still resolves
+// the same, as none of them could have gone through it.
+bool onlyAddsANewName(const Cache& c, const inotify_event& ev, const std::vector<std::string>& paths)
+{
+    if (!(ev.mask & (IN_CREATE | IN_MOVED_TO)) || ev.len == 0) return false;
+    const std::string name = ev.name;
+    const std::string folded = lower(name);
+    for (const std::string& dir : paths) {
+        const std::string child = childPath(dir, name);
+        if (c.entries.contains(child)) return false;
+        const auto below = c.entries.lower_bound(child + '/');
+        if (below != c.entries.end() && below->first.starts_with(child + '/')) return false;
+        const auto e = c.entries.find(dir);
+        if (e != c.entries.end() && e->second.hasListing && e->second.listing.byFolded.contains(folded)) return false;
+    }
+    return true;
+}
+
 void applyEvent(Cache& c, const inotify_event& ev)
 {
-    ++c.changes;
     const auto it = c.watched.find(ev.wd);
-    if (it == c.watched.end()) return;
+    if (it == c.watched.end()) {
+        ++c.changes;
+        return;
+    }
     const std::vector<std::string> paths = it->second;   // dropping edits the original
+    if (!onlyAddsANewName(c, ev, paths)) ++c.changes;
     for (const std::string& dir : paths) {
         if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
             dropTree(c, dir);

@@ -75,9 +75,10 @@ struct HostPath {
 // and looks again (probing) only when that finds nothing.
 HostPath hostPath(std::string_view dosPath, bool probeLast = true);
 
-// Counts the reported changes (and every time the cache started over), so
-// that a result worked out through watched directories stands while it
-// stays the same.
+// Counts the reported changes that could alter how a path resolves (all
+// but a new name, new also without regard to case), and every time the
+// cache started over, so that a result worked out through watched
+// directories stands while it stays the same.
 std::uint64_t changeCount();
 
 // True when host directory `path` is watched by change notification, and so

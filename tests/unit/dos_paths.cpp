@@ -210,6 +210,21 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
     }
 }
 
+// Directories resolved lately stand for the paths that follow, until an
+// entry appears that a path would now resolve through instead.
+TEST_F(DosPaths, ResolvedDirectoriesGiveWayToABetterMatch)
+{
+    file("sub/a.txt");
+    EXPECT_EQ(dos::toHost("T:\\SUB\\A.TXT"), host("sub/a.txt"));
+    file("unrelated.txt");   // a name new to the drive's root
+    file("sub/b.txt");
+    EXPECT_EQ(dos::toHost("T:\\SUB\\B.TXT"), host("sub/b.txt"));
+    file("SUB/a.txt");       // the exact spelling now exists
+    EXPECT_EQ(dos::toHost("T:\\SUB\\A.TXT"), host("SUB/a.txt"));
+    fs::remove_all(host("SUB"));
+    EXPECT_EQ(dos::toHost("T:\\SUB\\A.TXT"), host("sub/a.txt"));
+}
+
 // A batch of lookups takes the directories as they were at its start, until
 // it is told to look again or ends.
 TEST_F(DosPaths, ReadBatchSeesChangesOnRecheckAndAfterwards)

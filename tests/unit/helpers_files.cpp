@@ -272,7 +272,7 @@ TEST_F(CopyFileTest, CopyOntoItselfRaisesCreateErrorAndKeepsSource)
 
 // A failed copy never passes as complete, keeps the older destination and
 // leaves no temporary file.
-TEST_F(CopyFileTest, FaultsKeepOldDestination)
+TEST_F(CopyFileTest, FaultsKeepAnOldDestinationAndLeaveNoNewOne)
 {
     const std::string oldBytes = pattern(70000, 5);
     const std::string newBytes = pattern(3 * 8192 + 100, 6);
@@ -290,9 +290,12 @@ TEST_F(CopyFileTest, FaultsKeepOldDestination)
         {"read fault on first read", false, 1, dos::ReadFault, "Error reading file C:\\SRC.DAT"},
         {"read fault mid-file", false, 2, dos::ReadFault, "Error reading file C:\\SRC.DAT"},
     };
+    for (const bool older : {true, false})
     for (const Case& c : cases) {
+        SCOPED_TRACE(older ? "over an older copy" : "to a new name");
         put("SRC.DAT", newBytes);
-        put("DST.DAT", oldBytes);
+        if (older) put("DST.DAT", oldBytes);
+        else fs::remove(host("DST.DAT"));
         if (c.write)
             dos::injectWriteFault(c.nth, c.error);
         else
@@ -305,22 +308,26 @@ TEST_F(CopyFileTest, FaultsKeepOldDestination)
             EXPECT_EQ(dynamic_cast<const EFWriteError*>(&e) != nullptr, c.write) << c.what;
         }
         dos::clearFaults();
-        EXPECT_TRUE(holds("DST.DAT", oldBytes)) << c.what;
+        if (older) EXPECT_TRUE(holds("DST.DAT", oldBytes)) << c.what;
         EXPECT_TRUE(holds("SRC.DAT", newBytes)) << c.what;
-        EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << c.what;
+        const std::set<std::string> left = older ? std::set<std::string>{"SRC.DAT", "DST.DAT"} : std::set<std::string>{"SRC.DAT"};
+        EXPECT_EQ(names(), left) << c.what;
     }
 }
 
 // A real short disk: the host refuses to grow files past a limit. A small copy
 // fails only when its buffered bytes are pushed out at close, a large one
 // while it is being written.
-TEST_F(CopyFileTest, HostWriteLimitKeepsOldDestination)
+TEST_F(CopyFileTest, HostWriteLimitKeepsAnOldDestinationAndLeavesNoNewOne)
 {
     const std::string oldBytes = pattern(1000, 7);
+    for (const bool older : {true, false})
     for (std::size_t size : {60000u, 500000u}) {
+        SCOPED_TRACE(older ? "over an older copy" : "to a new name");
         const std::string newBytes = pattern(size, 8);
         put("SRC.DAT", newBytes);
-        put("DST.DAT", oldBytes);
+        if (older) put("DST.DAT", oldBytes);
+        else fs::remove(host("DST.DAT"));
 
         rlimit saved{};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -339,8 +346,9 @@ TEST_F(CopyFileTest, HostWriteLimitKeepsOldDestination)
         std::signal(SIGXFSZ, oldHandler);
 
         EXPECT_TRUE(raised) << size;
-        EXPECT_TRUE(holds("DST.DAT", oldBytes)) << size;
-        EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << size;
+        if (older) EXPECT_TRUE(holds("DST.DAT", oldBytes)) << size;
+        const std::set<std::string> left = older ? std::set<std::string>{"SRC.DAT", "DST.DAT"} : std::set<std::string>{"SRC.DAT"};
+        EXPECT_EQ(names(), left) << size;
     }
 }
 
