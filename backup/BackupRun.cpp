@@ -56,22 +56,39 @@ CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string
                       const CopyRunHooks& hooks)
 {
     CopyRunResult result;
+    // The directories are looked at as they were when the run began; the
+    // files the run makes join the cache as they are made. A destination
+    // made by someone else since is still found: a new file is created only
+    // where no file is, and the question is asked when one turned up.
+    dos::ReadBatch batch;
+    const auto mayReplace = [&](const std::string& destination) {
+        const bool yes = hooks.overwrite && hooks.overwrite(destination);
+        if (yes) batch.recheck();   // the question waited for the user
+        else result.skipped.push_back(destination);
+        return yes;
+    };
     for (const std::string& source : entries) {
         const std::string destination = DestinationName(directory, source);
         if (hooks.showing) hooks.showing(MeterValue(result.copied, entries.size()), source, destination);
+        bool fresh = false;   // no file of that name was there
         if (!overwrite) {
             const auto existing = dos::stat(destination);
-            if (existing && !(existing->attr & dos::faDirectory)
-                && !(hooks.overwrite && hooks.overwrite(destination))) {
-                result.skipped.push_back(destination);
-                continue;
-            }
+            if (existing && !(existing->attr & dos::faDirectory) && !mayReplace(destination)) continue;
+            fresh = !existing;
         }
         if (hooks.aborted && hooks.aborted()) {
             result.aborted = true;
             return result;
         }
         if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
+        if (fresh && CopyFileIfNew(source, destination)) {
+            ++result.copied;
+            continue;
+        }
+        if (fresh) {
+            batch.recheck();
+            if (!mayReplace(destination)) continue;
+        }
         CopyFile(source, destination);
         ++result.copied;
     }

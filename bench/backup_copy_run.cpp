@@ -4,7 +4,8 @@
 // its window: the free-space sum, then for each entry the destination name,
 // the existing-file check and CopyFile. The page cache is warm (the sources
 // are read once before timing); each side copies into an empty directory and
-// dirty pages are synced between runs. Prints the best of three and the ratio.
+// dirty pages are synced between runs. Prints the best of seven and the
+// ratio; the best of several, as other work on the machine slows single runs.
 #include "bench/support/peer.h"
 #include "backup/BackupRun.h"
 #include "platform/dos/dos.h"
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr int kRounds = 7;
 
 struct Set {
     const char* label;
@@ -121,7 +124,7 @@ int main()
     for (const Set* set : {&small, &big}) {
         warm(*set);
         double bestCp = 1e9, bestRun = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < kRounds; ++round) {
             // Alternate who goes first, so neither always meets a warmer cache.
             for (int side = 0; side < 2; ++side) {
                 const bool cpTurn = (side == 0) == (round % 2 == 0);

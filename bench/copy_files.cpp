@@ -1,7 +1,7 @@
 // CopyFile against /bin/cp on the same files in the same run: 4,000 small
 // files (1-16 KiB) and four 64 MB files. Each side copies into an empty
 // directory; dirty pages are synced between runs so neither pays for the
-// other's write-back. Prints the best of five runs of each and the ratio;
+// other's write-back. Prints the best of seven runs of each and the ratio;
 // the best of several, as other work on the machine slows single runs.
 // Arguments change the counts, for profiling a smaller run:
 //   bench_copy_files [SMALL_FILES [BIG_FILES [ROUNDS]]]
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
 {
     const int smallCount = argc > 1 ? std::atoi(argv[1]) : 4000;
     const int bigCount = argc > 2 ? std::atoi(argv[2]) : 4;
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
     char tmpl[] = "/tmp/pelbury-bench-copy-XXXXXX";
     if (!mkdtemp(tmpl)) {

@@ -100,7 +100,11 @@ std::int64_t TotalSizeByName(const std::vector<std::string>& names)
     return total;
 }
 
-void CopyFile(std::string_view Source, std::string_view Dest)
+namespace {
+
+// CopyFile; without `mayReplace`, an existing Dest is left alone and the
+// result is false.
+bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
 {
     // Released last, after both files are closed.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
@@ -108,7 +112,7 @@ void CopyFile(std::string_view Source, std::string_view Dest)
     dos::File source;
     if (source.open(Source, dos::File::Read) != dos::Ok)
         throw EFOpenError("Cannot open file " + std::string(Source));
-    const std::int64_t sourceSize = source.size();
+    const std::int64_t sourceSize = source.sizeWhenOpened();
 
     // A new Dest is made in place; an existing one is replaced by a copy that
     // takes its name only once complete, so until then it stays as it is.
@@ -118,7 +122,10 @@ void CopyFile(std::string_view Source, std::string_view Dest)
     // creating it in place would be.
     dos::File target;
     int created = target.createExclusive(Dest);
-    if (created == dos::FileExists) created = target.createReplacement(Dest);
+    if (created == dos::FileExists) {
+        if (!mayReplace) return false;
+        created = target.createReplacement(Dest);
+    }
     if (created != dos::Ok) throw createError(Dest);
     if (const auto replaced = target.replacedIdentity(); replaced.second != 0 && replaced == source.identity())
         throw createError(Dest);
@@ -143,6 +150,19 @@ void CopyFile(std::string_view Source, std::string_view Dest)
     if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(Dest, rc);
     source.close();
     if (target.commit() != dos::Ok) throw createError(Dest);
+    return true;
+}
+
+} // namespace
+
+void CopyFile(std::string_view Source, std::string_view Dest)
+{
+    copyFile(Source, Dest, true);
+}
+
+bool CopyFileIfNew(std::string_view Source, std::string_view Dest)
+{
+    return copyFile(Source, Dest, false);
 }
 
 void SetScreenCursor(ui::Cursor cursor)

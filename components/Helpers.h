@@ -71,6 +71,9 @@ std::int64_t TotalSizeByName(const std::vector<std::string>& names);
 // fails, so no partial file stays behind. Dest gets ordinary attributes and
 // the time of the copy. Raises one of the exceptions above on failure.
 void CopyFile(std::string_view Source, std::string_view Dest);
+// CopyFile to a Dest that must not exist yet: false, with nothing changed,
+// when it does (however lately it was made).
+bool CopyFileIfNew(std::string_view Source, std::string_view Dest);
 
 // Makes `cursor` the one shown over every window of the application: the
 // hourglass while a long operation runs, the default when it is done.

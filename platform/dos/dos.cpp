@@ -749,28 +749,38 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
 {
     std::vector<std::int64_t> sizes(paths.size(), -1);
     std::vector<std::string> hosts(paths.size());
-    {
-        const ReadBatch batch;
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            Resolved r = resolve(paths[i]);
-            if (r.mapped && r.exists) hosts[i] = std::move(r.host);
-        }
+    // A name no listing answers for is stat'ed as spelled; only one not
+    // found so is looked for without regard to case, afterwards.
+    std::vector<char> spelled(paths.size(), 0);
+    const ReadBatch batch;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Resolved r = resolve(paths[i], false);
+        if (r.mapped && r.exists) hosts[i] = std::move(r.host);
     }
-    const auto statRange = [&](std::size_t from, std::size_t to) {
+    const auto sizeOf = [&](std::size_t i) {
         struct stat st {};
+        if (::stat(hosts[i].c_str(), &st) == 0) sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+        else spelled[i] = errno == ENOENT;
+    };
+    const auto statRange = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
-            if (!hosts[i].empty() && ::stat(hosts[i].c_str(), &st) == 0) sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+            if (!hosts[i].empty()) sizeOf(i);
+    };
+    const auto lookAgain = [&] {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!spelled[i]) continue;
+            Resolved r = resolve(paths[i]);
+            if (!r.mapped || !r.exists || r.host == hosts[i]) continue;
+            hosts[i] = std::move(r.host);
+            sizeOf(i);
+        }
     };
     // Starting a thread costs about as much as a few dozen stats.
     constexpr std::size_t kPerThread = 512;
     const std::size_t threads =
         std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, paths.size() / kPerThread + 1});
-    if (threads <= 1) {
-        statRange(0, paths.size());
-        return sizes;
-    }
-    std::vector<std::jthread> workers;
     const std::size_t share = (paths.size() + threads - 1) / threads;
+    std::vector<std::jthread> workers;
     for (std::size_t t = 1; t < threads; ++t) {
         const std::size_t from = std::min(paths.size(), t * share), to = std::min(paths.size(), (t + 1) * share);
         try {
@@ -780,6 +790,8 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
         }
     }
     statRange(0, std::min(paths.size(), share));
+    for (std::jthread& w : workers) w.join();
+    lookAgain();
     return sizes;
 }
 

@@ -133,7 +133,8 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths);
 // Lookups made while one lives take the directories as they were when it
 // began, with one check for reported changes instead of one per call. For a
 // run of reads made without pause; recheck() after anything that may have
-// waited (on the user, say), and make no changes through this layer inside.
+// waited (on the user, say). The only change to make through this layer
+// inside is a new file by File::createExclusive(), which lookups then find.
 class ReadBatch {
 public:
     ReadBatch();
@@ -212,6 +213,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int lastError() const { return error_; }
     std::int64_t size() const;   // including bytes still held in the buffer
+    // The size the file had when it was opened (0 for one created).
+    std::int64_t sizeWhenOpened() const { return openedSize_; }
     // Device and inode of the open file, to tell two names of one file apart.
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
@@ -238,6 +241,7 @@ private:
     std::string placeHost_;
     std::string tempHost_;
     bool placed_ = false;   // made under placeHost_ itself by createExclusive()
+    std::int64_t openedSize_ = 0;
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int place();
     void discard();

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 // What copyFrom() asks the kernel for at a time.
 constexpr std::size_t kKernelChunk = std::size_t(1) << 30;
+// Past this size copyFrom() tells the host the file is read from start to end.
+constexpr std::int64_t kLargeFile = std::int64_t(1) << 20;
 
 // Buffers are recycled: allocating and clearing 256 KiB for every open would
 // cost more than copying a small file.
@@ -180,6 +182,7 @@ File& File::operator=(File&& other) noexcept
     placeHost_ = std::move(other.placeHost_);
     tempHost_ = std::move(other.tempHost_);
     placed_ = other.placed_;
+    openedSize_ = other.openedSize_;
     replaced_ = other.replaced_;
     other.reset();
     return *this;
@@ -198,6 +201,7 @@ void File::reset()
     placeHost_.clear();
     tempHost_.clear();
     placed_ = false;
+    openedSize_ = 0;
     replaced_ = {0, 0};
 }
 
@@ -237,6 +241,7 @@ int File::openHost(std::string_view path, int flags, Mode mode)
     ::fcntl(fd, F_SETFL, 0);   // O_NONBLOCK was its only status flag
     fd_ = fd;
     mode_ = mode;
+    openedSize_ = st.st_size;
     buf_ = takeBuffer();
     return Ok;
 }
@@ -316,6 +321,7 @@ int File::createExclusive(std::string_view path)
     if (target.exists) return fail(FileExists);
     const int fd = ::open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return fail(openError(target.host, errno));
+    detail::noteCreated(target.host);
     fd_ = fd;
     mode_ = ReadWrite;
     buf_ = takeBuffer();
@@ -432,8 +438,8 @@ std::int64_t File::copyFrom(File& source)
     if (held > 0 && write(source.buf_.data() + source.pos_, std::int64_t(held)) < 0) return -1;
     source.pos_ = source.len_;
     if (flushWrites() != Ok) return -1;
-
-    ::posix_fadvise(source.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead from the disk matters for a large file only.
+    if (source.openedSize_ > kLargeFile) ::posix_fadvise(source.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto moved = std::int64_t(held);
     for (;;) {
         const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelChunk, 0);

@@ -216,7 +216,13 @@ bool onlyAddsANewName(const Cache& c, const inotify_event& ev, const std::vector
         const auto below = c.entries.lower_bound(child + '/');
         if (below != c.entries.end() && below->first.starts_with(child + '/')) return false;
         const auto e = c.entries.find(dir);
-        if (e != c.entries.end() && e->second.hasListing && e->second.listing.byFolded.contains(folded)) return false;
+        if (e == c.entries.end() || !e->second.hasListing) continue;
+        // Known already under that very name, and alone with it: a file this
+        // process made and noted.
+        const auto group = e->second.listing.byFolded.find(folded);
+        if (group != e->second.listing.byFolded.end()
+            && !(group->second.size() == 1 && group->second.front().name == name))
+            return false;
     }
     return true;
 }
@@ -337,6 +343,16 @@ void refresh()
         }
         if (drained) return;
     }
+}
+
+void noteCreated(const std::string& path)
+{
+    Cache& c = cache();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return;
+    const auto e = c.entries.find(slash == 0 ? std::string("/") : path.substr(0, slash));
+    if (e == c.entries.end() || !e->second.hasListing || e->second.byStamp) return;
+    e->second.listing.insert(path.substr(slash + 1), DT_REG);
 }
 
 void beginBatch()

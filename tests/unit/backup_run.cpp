@@ -159,6 +159,34 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
     EXPECT_EQ(tree.read("d/save/B.DFM"), "old");
 }
 
+// A destination file that someone else makes while the run is under way is
+// asked about like one that was there from the start, never replaced unasked.
+TEST_F(BackupRunTree, ADestinationMadeDuringTheRunIsAskedAbout)
+{
+    tree.write("c/proj/a.pas", "a");
+    tree.write("c/proj/b.pas", "b");
+    tree.mkdir("d/save");
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "replaced" : "kept");
+        fs::remove(tree.host("d/save/A.PAS"));
+        fs::remove(tree.host("d/save/B.PAS"));
+        std::vector<std::string> asked;
+        CopyRunHooks h;
+        h.showing = [&](int, const std::string& source, const std::string&) {
+            if (source.ends_with("B.PAS")) tree.write("d/save/B.PAS", "theirs");
+        };
+        h.overwrite = [&](const std::string& d) {
+            asked.push_back(d);
+            return answer;
+        };
+        const CopyRunResult r = RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B.PAS"}, "D:\\save", false, h);
+        EXPECT_EQ(asked, std::vector<std::string>{"D:\\SAVE\\B.PAS"});
+        EXPECT_EQ(tree.read("d/save/B.PAS"), answer ? "b" : "theirs");
+        EXPECT_EQ(r.copied, answer ? 2u : 1u);
+        EXPECT_EQ(r.skipped, answer ? std::vector<std::string>{} : std::vector<std::string>{"D:\\SAVE\\B.PAS"});
+    }
+}
+
 TEST_F(BackupRunTree, AnAbortSeenBeforeFileKPlusOneLeavesTheRestUncopied)
 {
     for (int i = 1; i <= 4; ++i) tree.write("c/p/F" + std::to_string(i), std::to_string(i));

@@ -241,8 +241,12 @@ TEST_F(DosPaths, ReadBatchSeesChangesOnRecheckAndAfterwards)
         fs::remove(host("dir/new.txt"));
     }
     EXPECT_FALSE(dos::fileExists("T:\\DIR\\NEW.TXT"));
-    EXPECT_EQ(dos::fileSizes({"T:\\DIR\\B.TXT", "T:\\DIR\\NEW.TXT", "T:\\DIR"}),
-              (std::vector<std::int64_t>{1, -1, 0}));
+    // Also in directories never listed, and in another letter case.
+    file("never/listed.txt");
+    file("never/SAME");
+    EXPECT_EQ(dos::fileSizes({"T:\\DIR\\B.TXT", "T:\\DIR\\NEW.TXT", "T:\\DIR", "T:\\NEVER\\LISTED.TXT",
+                              "T:\\never\\SAME", "T:\\NEVER\\NONE"}),
+              (std::vector<std::int64_t>{1, -1, 0, 1, 1, -1}));
 }
 
 // Entry types come from the listing, and paths in a row share their
