@@ -23,6 +23,7 @@
 // need it, UTF-8 flags for names that are not plain ASCII). A file that a quick
 // look shows deflating would not shrink (already-compressed data) is stored as
 // it is, whatever the option.
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -45,6 +46,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+// libzip reckons the CRC of every stored entry, and checks that of every entry
+// read back, itself: with zlib's crc32, on the one thread that writes the
+// archive, the slowest step of storing a file. The dynamic linker binds those
+// calls to this definition, which works out the same function with
+// libdeflate's carry-less multiplication, several times faster.
+extern "C" uLong crc32(uLong crc, const Bytef* buf, uInt len)
+{
+    if (!buf) return 0;   // zlib's rule: the initial value
+    return libdeflate_crc32(static_cast<std::uint32_t>(crc), buf, len);
+}
 
 namespace {
 
@@ -374,7 +386,7 @@ public:
         int err = 0;
     };
 
-    // Waits for job j's result; the caller owns it from then on.
+    // Waits for job j's result; the caller owns it until it gives it back.
     std::unique_ptr<Result> take(std::size_t j)
     {
         std::unique_lock<std::mutex> g(lock_);
@@ -383,6 +395,16 @@ public:
         ++consumed_;
         wake_.notify_all();
         return r;
+    }
+
+    // A result done with, whose buffer serves a later job: fresh buffers
+    // would cost page faults to fill and, freed, a flush of every core's
+    // address cache.
+    void giveBack(std::unique_ptr<Result> r)
+    {
+        if (!r) return;
+        std::lock_guard<std::mutex> g(lock_);
+        spare_.push_back(std::move(r));
     }
 
 private:
@@ -415,7 +437,16 @@ private:
                 if (stop_) break;
                 j = next_++;
             }
-            auto r = std::make_unique<Result>();
+            std::unique_ptr<Result> r;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                if (!spare_.empty()) {
+                    r = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            if (r) *r = Result{std::move(r->data)};
+            else r = std::make_unique<Result>();
             run(jobs_[j], d, in, *r);
             {
                 std::lock_guard<std::mutex> g(lock_);
@@ -511,6 +542,7 @@ private:
     std::vector<Job> jobs_;
     std::vector<std::size_t> firstJob_;
     std::vector<std::unique_ptr<Result>> results_;
+    std::vector<std::unique_ptr<Result>> spare_;
     std::mutex lock_;
     std::condition_variable wake_, ready_;
     std::size_t next_ = 0, consumed_ = 0, window_ = 0;
@@ -547,6 +579,7 @@ private:
     {
         while (!chunk_ || pos_ == chunk_->data.size()) {
             if (job_ == packer_.endJob(file_)) return 0;
+            packer_.giveBack(std::move(chunk_));
             chunk_ = packer_.take(job_++);
             pos_ = 0;
             if (chunk_->err) return fail(ZIP_ER_READ, chunk_->err);
@@ -569,7 +602,7 @@ private:
         case ZIP_SOURCE_READ:
             return read(data, len);
         case ZIP_SOURCE_CLOSE:
-            chunk_.reset();
+            packer_.giveBack(std::move(chunk_));
             ended_ = true;
             return 0;
         case ZIP_SOURCE_STAT: {
