@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kTextCapacity = 255;
 constexpr std::int64_t kCopyBlock = 8192;
+// A new file up to this size is copied under its own name from the start:
+// the copy takes a moment, and an unnamed one would cost more than it does.
+constexpr std::int64_t kCopiedInPlace = std::int64_t(1) << 20;
 
 EFCreateError createError(std::string_view dest)
 {
@@ -114,14 +117,15 @@ bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
         throw EFOpenError("Cannot open file " + std::string(Source));
     const std::int64_t sourceSize = source.sizeWhenOpened();
 
-    // A new Dest is made in place; an existing one is replaced by a copy that
-    // takes its name only once complete, so until then it stays as it is.
-    // Either way a failure on the way (the handle closed by its destructor)
-    // leaves nothing behind. A read-only Dest, a directory, or the source
-    // itself under another spelling or through a link is refused, as
-    // creating it in place would be.
+    // A new Dest of a small file is made in place, as the copy is over in a
+    // moment; any other takes its name only once complete, so until then an
+    // older Dest stays as it is. Either way a failure on the way (the handle
+    // closed by its destructor) leaves nothing behind. A read-only Dest, a
+    // directory, or the source itself under another spelling or through a
+    // link is refused, as creating it in place would be.
+    const bool small = sourceSize <= kCopiedInPlace;
     dos::File target;
-    int created = target.createExclusive(Dest);
+    int created = mayReplace && !small ? dos::FileExists : target.createExclusive(Dest, !small);
     if (created == dos::FileExists) {
         if (!mayReplace) return false;
         created = target.createReplacement(Dest);
@@ -149,7 +153,9 @@ bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
     // Buffered writes that fail late report it here.
     if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(Dest, rc);
     source.close();
-    if (target.commit() != dos::Ok) throw createError(Dest);
+    const int committed = target.commit();
+    if (committed == dos::FileExists && !mayReplace) return false;   // made by someone else meanwhile
+    if (committed != dos::Ok) throw createError(Dest);
     return true;
 }
 

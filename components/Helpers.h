@@ -64,11 +64,12 @@ std::int64_t FileSizeByName(std::string_view name);
 // nothing. The sizes of a long list are looked up together.
 std::int64_t TotalSizeByName(const std::vector<std::string>& names);
 
-// Copies the whole of Source to Dest in blocks of 8192 bytes. An existing
-// Dest is replaced by a new file beside it that takes Dest's name only when
-// complete (unnamed until then where the host allows), so a failed copy
-// leaves an older Dest untouched; a new Dest is removed again when the copy
-// fails, so no partial file stays behind. Dest gets ordinary attributes and
+// Copies the whole of Source to Dest in blocks of 8192 bytes. The copy is a
+// new file beside Dest that takes Dest's name only when complete (unnamed
+// until then where the host allows), so a failed copy leaves an older Dest
+// untouched; only a new Dest of a small file (up to 1 MiB) is written under
+// its name at once, and removed again when the copy fails. No partial file
+// stays behind. Dest gets ordinary attributes and
 // the time of the copy. Raises one of the exceptions above on failure.
 void CopyFile(std::string_view Source, std::string_view Dest);
 // CopyFile to a Dest that must not exist yet: false, with nothing changed,

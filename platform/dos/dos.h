@@ -184,9 +184,11 @@ public:
     // Creates `path`, which must not exist yet (FileExists when it does), to
     // be written and kept by commit(). Closing the handle before commit()
     // (also by destroying it) removes the file again, so a failed write
-    // leaves nothing behind. Cheaper than createReplacement() on most hosts,
-    // but the name can be seen while the file is being written.
-    int createExclusive(std::string_view path);
+    // leaves nothing behind. `unnamed`: as with createReplacement(), the file
+    // takes its name only through commit(), which fails with FileExists if
+    // another file took it meanwhile; otherwise the name is taken at once and
+    // seen while the file is written, which on most hosts costs less.
+    int createExclusive(std::string_view path, bool unnamed = false);
     // Device and inode of the file commit() would replace, {0, 0} when none.
     std::pair<std::uint64_t, std::uint64_t> replacedIdentity() const { return replaced_; }
     // Hands every buffered byte to the host without waiting for the disk
@@ -240,7 +242,8 @@ private:
     // (empty while it has none); the identity of the file it replaces.
     std::string placeHost_;
     std::string tempHost_;
-    bool placed_ = false;   // made under placeHost_ itself by createExclusive()
+    bool placed_ = false;      // made under placeHost_ itself by createExclusive()
+    bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
     std::int64_t openedSize_ = 0;
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int place();

@@ -182,6 +182,7 @@ File& File::operator=(File&& other) noexcept
     placeHost_ = std::move(other.placeHost_);
     tempHost_ = std::move(other.tempHost_);
     placed_ = other.placed_;
+    exclusive_ = other.exclusive_;
     openedSize_ = other.openedSize_;
     replaced_ = other.replaced_;
     other.reset();
@@ -201,6 +202,7 @@ void File::reset()
     placeHost_.clear();
     tempHost_.clear();
     placed_ = false;
+    exclusive_ = false;
     openedSize_ = 0;
     replaced_ = {0, 0};
 }
@@ -281,6 +283,25 @@ int File::createTemp(std::string_view path, std::string& tempPath)
     return fail(AccessDenied);
 }
 
+// A new file in host directory `dir` for a target of that directory: with
+// no name where the host allows and `unnamed` is asked for, else under a
+// temporary name (returned through `temp`). -1 with the DOS error in `err`.
+static int openBeside(const std::string& dir, bool unnamed, std::string& temp, int& err)
+{
+    int fd = -1;
+    if (unnamed && canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = childOf(dir, tempName());
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            err = openError(temp, errno);
+            return -1;
+        }
+    }
+    if (fd < 0) err = AccessDenied;
+    return fd;
+}
+
 int File::createReplacement(std::string_view path)
 {
     if (fd_ >= 0) close();
@@ -291,18 +312,12 @@ int File::createReplacement(std::string_view path)
     if (target.exists) {
         if (const int rc = refuseReplacing(target.host, &replaced); rc != Ok) return fail(rc);
     }
-    const std::string dir = parentOf(target.host);
     // With no name yet, nothing of it can be seen (or left behind) before
     // commit(); a name already taken needs a temporary to rename over it.
-    int fd = -1;
-    if (!target.exists && canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     std::string temp;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = childOf(dir, tempName());
-        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(openError(temp, errno));
-    }
-    if (fd < 0) return fail(AccessDenied);
+    int err = Ok;
+    const int fd = openBeside(parentOf(target.host), !target.exists, temp, err);
+    if (fd < 0) return fail(err);
     fd_ = fd;
     mode_ = ReadWrite;
     buf_ = takeBuffer();
@@ -312,21 +327,31 @@ int File::createReplacement(std::string_view path)
     return Ok;
 }
 
-int File::createExclusive(std::string_view path)
+int File::createExclusive(std::string_view path, bool unnamed)
 {
     if (fd_ >= 0) close();
     error_ = 0;
     detail::HostPath target = detail::hostPath(path);
     if (!target.mapped) return fail(InvalidDrive);
     if (target.exists) return fail(FileExists);
-    const int fd = ::open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(openError(target.host, errno));
-    detail::noteCreated(target.host);
+    std::string temp;
+    int fd = -1;
+    if (unnamed) {
+        int err = Ok;
+        fd = openBeside(parentOf(target.host), true, temp, err);
+        if (fd < 0) return fail(err);
+    } else {
+        fd = ::open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return fail(openError(target.host, errno));
+        detail::noteCreated(target.host);
+    }
     fd_ = fd;
     mode_ = ReadWrite;
     buf_ = takeBuffer();
     placeHost_ = std::move(target.host);
-    placed_ = true;
+    tempHost_ = std::move(temp);
+    placed_ = !unnamed;
+    exclusive_ = unnamed;
     return Ok;
 }
 
@@ -363,6 +388,18 @@ int File::place()
             return rc;
         }
         return Ok;
+    }
+    if (exclusive_) {
+        // Linked rather than renamed: a file that took the name meanwhile stays.
+        const int rc = tempHost_.empty()                             ? linkUnnamed(fd_, placeHost_)
+                       : ::link(tempHost_.c_str(), placeHost_.c_str()) == 0 ? Ok
+                                                                             : errorFromErrno(errno);
+        if (rc != Ok) return rc;
+        if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
+        tempHost_.clear();
+        detail::noteCreated(placeHost_);
+        placed_ = true;
+        return place();
     }
     if (tempHost_.empty()) {
         int rc = linkUnnamed(fd_, placeHost_);

@@ -164,10 +164,13 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
 TEST_F(BackupRunTree, ADestinationMadeDuringTheRunIsAskedAbout)
 {
     tree.write("c/proj/a.pas", "a");
-    tree.write("c/proj/b.pas", "b");
     tree.mkdir("d/save");
+    // A small file is made under its name at once, a large one named when complete.
+    for (const std::size_t size : {std::size_t(1), std::size_t(3) << 20})
     for (const bool answer : {false, true}) {
-        SCOPED_TRACE(answer ? "replaced" : "kept");
+        SCOPED_TRACE(testing::Message() << size << (answer ? " replaced" : " kept"));
+        const std::string ours(size, 'b');
+        tree.write("c/proj/b.pas", ours);
         fs::remove(tree.host("d/save/A.PAS"));
         fs::remove(tree.host("d/save/B.PAS"));
         std::vector<std::string> asked;
@@ -181,7 +184,7 @@ TEST_F(BackupRunTree, ADestinationMadeDuringTheRunIsAskedAbout)
         };
         const CopyRunResult r = RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B.PAS"}, "D:\\save", false, h);
         EXPECT_EQ(asked, std::vector<std::string>{"D:\\SAVE\\B.PAS"});
-        EXPECT_EQ(tree.read("d/save/B.PAS"), answer ? "b" : "theirs");
+        EXPECT_TRUE(tree.read("d/save/B.PAS") == (answer ? ours : "theirs"));
         EXPECT_EQ(r.copied, answer ? 2u : 1u);
         EXPECT_EQ(r.skipped, answer ? std::vector<std::string>{} : std::vector<std::string>{"D:\\SAVE\\B.PAS"});
     }
