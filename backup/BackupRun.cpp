@@ -81,15 +81,12 @@ CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string
             return result;
         }
         if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
-        if (fresh && CopyFileIfNew(source, destination)) {
-            ++result.copied;
-            continue;
-        }
-        if (fresh) {
-            batch.recheck();
+        if (fresh && !CopyFileIfNew(source, destination)) {
+            batch.recheck();   // a file of that name turned up meanwhile
             if (!mayReplace(destination)) continue;
+            fresh = false;
         }
-        CopyFile(source, destination);
+        if (!fresh) CopyFile(source, destination);
         ++result.copied;
     }
     return result;

@@ -125,7 +125,7 @@ bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
     // link is refused, as creating it in place would be.
     const bool small = sourceSize <= kCopiedInPlace;
     dos::File target;
-    int created = mayReplace && !small ? dos::FileExists : target.createExclusive(Dest, !small);
+    int created = mayReplace && !small ? target.createReplacement(Dest) : target.createExclusive(Dest, !small);
     if (created == dos::FileExists) {
         if (!mayReplace) return false;
         created = target.createReplacement(Dest);

@@ -242,11 +242,12 @@ private:
     // (empty while it has none); the identity of the file it replaces.
     std::string placeHost_;
     std::string tempHost_;
-    bool placed_ = false;      // made under placeHost_ itself by createExclusive()
+    bool placed_ = false;      // under placeHost_ itself: made there, or linked there by commit()
     bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
     std::int64_t openedSize_ = 0;
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int place();
+    int closeNamed();
     void discard();
 };
 

@@ -152,6 +152,25 @@ int linkUnnamed(int fd, const std::string& host)
     return Ok;
 }
 
+// A new file in host directory `dir` for a target of that directory: with
+// no name where the host allows and `unnamed` is asked for, else under a
+// temporary name (returned through `temp`). -1 with the DOS error in `err`.
+int openBeside(const std::string& dir, bool unnamed, std::string& temp, int& err)
+{
+    int fd = -1;
+    if (unnamed && canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = childOf(dir, tempName());
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            err = openError(temp, errno);
+            return -1;
+        }
+    }
+    if (fd < 0) err = AccessDenied;
+    return fd;
+}
+
 } // namespace
 
 File::~File()
@@ -283,25 +302,6 @@ int File::createTemp(std::string_view path, std::string& tempPath)
     return fail(AccessDenied);
 }
 
-// A new file in host directory `dir` for a target of that directory: with
-// no name where the host allows and `unnamed` is asked for, else under a
-// temporary name (returned through `temp`). -1 with the DOS error in `err`.
-static int openBeside(const std::string& dir, bool unnamed, std::string& temp, int& err)
-{
-    int fd = -1;
-    if (unnamed && canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = childOf(dir, tempName());
-        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            err = openError(temp, errno);
-            return -1;
-        }
-    }
-    if (fd < 0) err = AccessDenied;
-    return fd;
-}
-
 int File::createReplacement(std::string_view path)
 {
     if (fd_ >= 0) close();
@@ -378,39 +378,24 @@ int File::commit()
 // The bytes have all reached the host; the file takes its name.
 int File::place()
 {
-    if (placed_) {
-        // Some file systems report a failed deferred write only at close.
-        const int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0 && errno != EINTR) {
-            const int rc = closeError(errno);
-            ::unlink(placeHost_.c_str());
-            return rc;
-        }
-        return Ok;
-    }
     if (exclusive_) {
         // Linked rather than renamed: a file that took the name meanwhile stays.
-        const int rc = tempHost_.empty()                             ? linkUnnamed(fd_, placeHost_)
-                       : ::link(tempHost_.c_str(), placeHost_.c_str()) == 0 ? Ok
-                                                                             : errorFromErrno(errno);
+        int rc = Ok;
+        if (tempHost_.empty()) rc = linkUnnamed(fd_, placeHost_);
+        else if (::link(tempHost_.c_str(), placeHost_.c_str()) != 0) rc = errorFromErrno(errno);
         if (rc != Ok) return rc;
         if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
         tempHost_.clear();
         detail::noteCreated(placeHost_);
         placed_ = true;
-        return place();
     }
+    if (placed_) return closeNamed();   // made under its name by createExclusive()
     if (tempHost_.empty()) {
         int rc = linkUnnamed(fd_, placeHost_);
         if (rc == Ok) {
-            const int closed = ::close(fd_);
-            fd_ = -1;
-            if (closed != 0 && errno != EINTR) {
-                rc = closeError(errno);
-                ::unlink(placeHost_.c_str());
-            }
-            return rc;
+            detail::noteCreated(placeHost_);
+            placed_ = true;
+            return closeNamed();
         }
         if (rc != FileExists) return rc;
         // The name was taken after the replacement was made: that file is
@@ -431,6 +416,21 @@ int File::place()
     if (closed != 0 && errno != EINTR) return closeError(errno);
     if (::rename(tempHost_.c_str(), placeHost_.c_str()) != 0) return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
     tempHost_.clear();
+    return Ok;
+}
+
+// Closes a file that has its name already; one whose last writes fail
+// there is removed again.
+int File::closeNamed()
+{
+    // Some file systems report a failed deferred write only at close.
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR) {
+        const int rc = closeError(errno);
+        ::unlink(placeHost_.c_str());
+        return rc;
+    }
     return Ok;
 }
 
