@@ -4,8 +4,8 @@
 #include "app/ProjectReader.h"
 #include "app/Report.h"
 #include "backup/BackupRun.h"
+#include "backup/PackList.h"
 #include "backup/dexec.h"
-#include "platform/exec/exec.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "resources/strings.h"
@@ -58,10 +58,38 @@ std::string usage()
 
 namespace {
 
+// `text` as it is to be written to `out`: on a terminal its control
+// characters but the line ends are shown escaped (\x1b), so that a file name
+// cannot drive the terminal; a file or a pipe gets the bytes as they are.
+std::string printable(std::ostream& out, std::string_view text)
+{
+    static const bool outTerminal = ::isatty(STDOUT_FILENO) == 1, errTerminal = ::isatty(STDERR_FILENO) == 1;
+    if (!(&out == &std::cout ? outTerminal : errTerminal)) return std::string(text);
+    std::string shown;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n' || (u >= 0x20 && u != 0x7F)) {
+            shown += c;
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += hex[u >> 4];
+        shown += hex[u & 15];
+    }
+    return shown;
+}
+
+// Writes `text` and a line end.
+void say(std::ostream& out, std::string_view text)
+{
+    out << printable(out, text) << "\n";
+}
+
 int badUsage(const std::string& message)
 {
-    std::cerr << "pelbury: " << message << "\n"
-              << "Try 'pelbury --help'.\n";
+    say(std::cerr, "pelbury: " + message);
+    std::cerr << "Try 'pelbury --help'.\n";
     return BadUsage;
 }
 
@@ -69,6 +97,17 @@ bool isOption(const std::string& arg)
 {
     return arg.size() > 1 && arg[0] == '-';
 }
+
+// The warning for a unit the project names that is not there, in words and
+// counted: a list that lacks one makes an incomplete backup.
+struct MissingUnits {
+    std::size_t count = 0;
+    void operator()(const std::string& name)
+    {
+        ++count;
+        say(std::cerr, LoadStr(1092) + name + LoadStr(1093));
+    }
+};
 
 // pelbury list PROJECT: the list New Backup would show, in the list box's order.
 int listCommand(const std::vector<std::string>& args)
@@ -113,17 +152,17 @@ int listCommand(const std::vector<std::string>& args)
     SortedStringList list;
     const ScanTarget target{
         [&](const std::string& entry) { list.add(entry); },
-        [](const std::string& name) { std::cerr << LoadStr(1092) << name << LoadStr(1093) << "\n"; },
+        [](const std::string& name) { say(std::cerr, LoadStr(1092) + name + LoadStr(1093)); },
     };
     try {
         ScanProject(path, include.value_or(includeSetting), path, target);
     } catch (const EStreamError& e) {
-        std::cerr << "pelbury: " << e.what() << "\n";
+        say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
     RemoveExcluded(list, exclude);
 
-    for (std::size_t i = 0; i < list.size(); ++i) std::cout << list.at(i) << "\n";
+    for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, list.at(i));
     if (totals) {
         const ListTotals t = TotalsOf(list);
         std::cout << t.files << ", " << t.bytes << "\n";
@@ -140,16 +179,16 @@ int showCommand(const std::vector<std::string>& args)
     try {
         set = ReadBackupSet(path);
     } catch (const EStreamError&) {
-        std::cerr << "pelbury: " << LoadStr(1012) << " " << path << "\n";
+        say(std::cerr, "pelbury: " + LoadStr(1012) + " " + path);
         return Failed;
     }
     SortedStringList entries;
     for (const auto& e : set.entries) entries.add(e);
-    std::cout << "Set Name: " << set.setName << "\n"
-              << "Project Name: " << set.projectFile << "\n"
-              << "Modified Date/Time: " << set.date << "\n"
-              << "File List:\n";
-    for (std::size_t i = 0; i < entries.size(); ++i) std::cout << entries.at(i) << "\n";
+    say(std::cout, "Set Name: " + set.setName);
+    say(std::cout, "Project Name: " + set.projectFile);
+    say(std::cout, "Modified Date/Time: " + set.date);
+    say(std::cout, "File List:");
+    for (std::size_t i = 0; i < entries.size(); ++i) say(std::cout, entries.at(i));
     return Done;
 }
 
@@ -158,7 +197,7 @@ int showCommand(const std::vector<std::string>& args)
 bool confirmed(std::string text, bool yes)
 {
     std::erase(text, '\r');
-    std::cerr << text << "\n";
+    say(std::cerr, text);
     if (yes) return true;
     if (!::isatty(STDIN_FILENO)) return false;
     std::cerr << "OK or Cancel? [o/c] " << std::flush;
@@ -171,38 +210,20 @@ bool confirmed(std::string text, bool yes)
 // The archive of the backup list in `dir`, made by the archiver beside the program.
 int zipList(const std::vector<std::string>& entries, const std::string& project, const std::string& dir, bool yes)
 {
-    const std::string archiveName = backup::ArchiveName(project);
-    if (!confirmed(backup::ZipConfirmation(dir, archiveName), yes)) return Skipped;
-    const std::string programDir = exec::programDirectoryDos();
-    if (!backup::ArchiverPresent(programDir)) {
-        std::cerr << "pelbury: " << LoadStr(1009) << "\n";
-        return Failed;
-    }
-    const std::string archive = backup::ArchivePath(dir, archiveName);
-    const std::string commandLine = backup::ZipCommandLine(programDir, ProgramSettings.ZipCompression.str(), archive);
-    if (commandLine.size() > backup::kPathCapacity) {
-        std::cerr << "pelbury: " << LoadStr(1023) << "\n"
-                  << "pelbury: the archiver's command line would be longer than " << backup::kPathCapacity
-                  << " characters: " << commandLine << "\n";
-        return Failed;
-    }
-    backup::EnsureStagingDirectory(programDir);
-    backup::StageFiles(entries, programDir);
-    const backup::ArchiveStamp before = backup::StampOf(archive);
     TExec archiver;
-    archiver.setProgName(commandLine);
-    archiver.setShow(ProgramSettings.ZipMinimized ? TExec::Minimized : TExec::Normal);
     archiver.setWait(true);
     archiver.setTimeout(0);
-    archiver.Execute();
-    if (archiver.returncode() == 1) {
-        std::cerr << "pelbury: " << LoadStr(archiver.reasoncode() <= 21 ? 1023 : 1009) << "\n"
-                  << "pelbury: " << archiver.message() << ": " << commandLine << "\n";
-        return Failed;
-    }
-    if (!backup::Renewed(before, archive)) {
-        std::cerr << "pelbury: Cannot create file " << archive << "\n";
-        return Failed;
+    backup::PackHooks hooks;
+    hooks.confirm = [yes](const std::string& text) { return confirmed(text, yes); };
+    hooks.failed = [](const backup::PackFailure& failure) {
+        say(std::cerr, "pelbury: " + failure.message);
+        if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
+    };
+    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized};
+    switch (backup::PackList(entries, project, dir, options, archiver, hooks)) {
+    case backup::PackResult::Declined: return Skipped;
+    case backup::PackResult::Failed: return Failed;
+    case backup::PackResult::Packed: break;
     }
     return Done;
 }
@@ -240,12 +261,13 @@ int backupCommand(const std::vector<std::string>& args)
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string dir = dos::expand(dos::fromArgument(*to));
     if (!dos::directoryExists(dir)) {
-        std::cerr << "pelbury: no such directory " << dir << "\n";
+        say(std::cerr, "pelbury: no such directory " + dir);
         return Failed;
     }
 
     SortedStringList list;
     std::string project = sourcePath;
+    MissingUnits missing;
     try {
         if (dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb")) {
             const BackupSetData set = ReadBackupSet(sourcePath);
@@ -254,13 +276,13 @@ int backupCommand(const std::vector<std::string>& args)
         } else {
             const ScanTarget target{
                 [&](const std::string& entry) { list.add(entry); },
-                [](const std::string& name) { std::cerr << LoadStr(1092) << name << LoadStr(1093) << "\n"; },
+                [&](const std::string& name) { missing(name); },
             };
             ScanProject(sourcePath, include, sourcePath, target);
             RemoveExcluded(list, ProgramSettings.Masks);
         }
     } catch (const EStreamError& e) {
-        std::cerr << "pelbury: " << e.what() << "\n";
+        say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
     const std::vector<std::string> entries = list.items();
@@ -271,22 +293,44 @@ int backupCommand(const std::vector<std::string>& args)
     const std::int64_t freeBytes = backup::DriveFree(dir[0]);
     if (freeBytes < total && !confirmed(LoadStr(1010) + FormatNumber(freeBytes) + LoadStr(1020), yes)) return Skipped;
 
+    // A list that lacks units the project names backs up incompletely.
+    const auto finish = [&](int code) {
+        if (missing.count == 0) return code;
+        say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " unit" : " units")
+                           + " of the project " + (missing.count == 1 ? "is" : "are")
+                           + " missing: the backup is incomplete");
+        return code == Done ? Skipped : code;
+    };
     const bool progress = !zip && ::isatty(STDERR_FILENO);
+    backup::CopyRunResult result;
+    const auto leftAlone = [&] {
+        if (progress && !entries.empty()) std::cerr << "\r\033[K" << std::flush;
+        for (const auto& d : result.skipped) say(std::cerr, "pelbury: already there, left alone: " + d);
+    };
     try {
-        if (zip) return zipList(entries, project, dir, yes);
+        if (zip) return finish(zipList(entries, project, dir, yes));
         backup::CopyRunHooks hooks;
         if (progress)
             hooks.showing = [](int meter, const std::string&, const std::string& destination) {
-                std::cerr << "\r\033[K" << meter << "% " << destination << std::flush;
+                std::cerr << "\r\033[K" << printable(std::cerr, std::to_string(meter) + "% " + destination) << std::flush;
             };
-        const backup::CopyRunResult result = backup::RunCopy(entries, dir, overwrite, hooks);
-        if (progress && !entries.empty()) std::cerr << "\r\033[K";
-        for (const auto& d : result.skipped) std::cerr << "pelbury: already there, left alone: " << d << "\n";
-        return result.skipped.empty() ? Done : Skipped;
+        backup::RunCopy(entries, dir, overwrite, hooks, result);
+        leftAlone();
+        return finish(result.skipped.empty() ? Done : Skipped);
+    } catch (const backup::ERefusedName& e) {
+        leftAlone();
+        if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
+        say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+        return finish(Failed);
+    } catch (const EFCreateError& e) {
+        leftAlone();
+        say(std::cerr, "pelbury: " + LoadStr(1021));
+        say(std::cerr, std::string("pelbury: ") + e.what());
+        return finish(Failed);
     } catch (const std::exception& e) {
-        if (progress) std::cerr << "\r\033[K";
-        std::cerr << "pelbury: " << e.what() << "\n";
-        return Failed;
+        leftAlone();
+        say(std::cerr, std::string("pelbury: ") + e.what());
+        return finish(Failed);
     }
 }
 
@@ -327,7 +371,7 @@ int reportCommand(const std::vector<std::string>& args)
             LoadProgramSettings([&](bool checked) { include = checked; });
             const ScanTarget target{
                 [&](const std::string& entry) { list.add(entry); },
-                [](const std::string& name) { std::cerr << LoadStr(1092) << name << LoadStr(1093) << "\n"; },
+                [](const std::string& name) { say(std::cerr, LoadStr(1092) + name + LoadStr(1093)); },
             };
             ScanProject(sourcePath, include, sourcePath, target);
             RemoveExcluded(list, ProgramSettings.Masks);
@@ -336,7 +380,7 @@ int reportCommand(const std::vector<std::string>& args)
             data.modified = DateAndTimeText(QDateTime::currentDateTime());
         }
     } catch (const EStreamError& e) {
-        std::cerr << "pelbury: " << e.what() << "\n";
+        say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
     data.entries = list.items();
@@ -346,7 +390,7 @@ int reportCommand(const std::vector<std::string>& args)
 
     const std::string file = dos::hasDrive(*pdf) ? dos::toHost(*pdf) : *pdf;
     if (file.empty()) {
-        std::cerr << "pelbury: Cannot create file " << *pdf << "\n";
+        say(std::cerr, "pelbury: Cannot create file " + *pdf);
         return Failed;
     }
     // Fonts and the PDF writer need the application object; no window opens.
@@ -360,7 +404,7 @@ int reportCommand(const std::vector<std::string>& args)
     try {
         PrintReportToFile(data, file, ReportPdfPage(), kReportPdfResolution);
     } catch (const std::exception& e) {
-        std::cerr << "pelbury: " << e.what() << "\n";
+        say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
     return Done;
@@ -388,8 +432,8 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
     if (first == "show") return showCommand(args);
     if (first == "backup") return backupCommand(args);
     if (first == "report") return reportCommand(args);
-    std::cerr << "pelbury: unknown command or option '" << first << "'\n"
-              << "Try 'pelbury --help'.\n";
+    say(std::cerr, "pelbury: unknown command or option '" + first + "'");
+    std::cerr << "Try 'pelbury --help'.\n";
     return BadUsage;
 }
 

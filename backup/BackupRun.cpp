@@ -1,26 +1,8 @@
 #include "backup/BackupRun.h"
 
-#include "components/Helpers.h"
-#include "components/bounded.h"
 #include "platform/dos/dos.h"
-#include "resources/strings.h"
-
-#include <cstdlib>
-#include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 
 namespace backup {
-
-namespace {
-
-std::string quotedIfBlank(std::string_view part)
-{
-    if (part.find(' ') == std::string_view::npos) return std::string(part);
-    return "\"" + std::string(part) + "\"";
-}
-
-} // namespace
 
 std::string DestinationName(std::string_view directory, std::string_view entry)
 {
@@ -30,7 +12,7 @@ std::string DestinationName(std::string_view directory, std::string_view entry)
 bool LandsDirectlyInDirectory(std::string_view name)
 {
     const std::string part = dos::fileNamePart(name);
-    return !part.empty() && part != "." && part != ".." && name.size() <= kPathCapacity;
+    return !part.empty() && part != "." && part != ".." && name.size() <= kPathCapacity && dos::isValidPath(part);
 }
 
 std::int64_t TotalSize(const std::vector<std::string>& entries)
@@ -56,6 +38,16 @@ CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string
                       const CopyRunHooks& hooks)
 {
     CopyRunResult result;
+    RunCopy(entries, directory, overwrite, hooks, result);
+    return result;
+}
+
+void RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
+             const CopyRunHooks& hooks, CopyRunResult& result)
+{
+    result = {};
+    if (!dos::isValidPath(directory)) throw ERefusedName(directory, true);
+    dos::removeAbandoned(directory);
     // The directories are looked at as they were when the run began; the
     // files the run makes join the cache as they are made. A destination
     // made by someone else since is still found: a new file is created only
@@ -78,7 +70,7 @@ CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string
         }
         if (hooks.aborted && hooks.aborted()) {
             result.aborted = true;
-            return result;
+            return;
         }
         if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
         if (fresh && !CopyFileIfNew(source, destination)) {
@@ -89,99 +81,6 @@ CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string
         if (!fresh) CopyFile(source, destination);
         ++result.copied;
     }
-    return result;
-}
-
-std::string ArchiveName(std::string_view projectFile)
-{
-    const std::string name = dos::fileNamePart(projectFile);
-    const std::size_t dot = name.rfind('.');
-    return cut((dot == std::string::npos ? name : name.substr(0, dot)) + ".zip", kPathCapacity);
-}
-
-std::string ArchivePath(std::string_view directory, std::string_view archiveName)
-{
-    return AddBackslash(directory) + dos::upper(archiveName);
-}
-
-std::string ZipConfirmation(std::string_view directory, std::string_view archiveName)
-{
-    return LoadStr(1091) + "\n\r\n\r" + dos::upper(AddBackslash(directory) + std::string(archiveName));
-}
-
-std::string StagingDirectory(std::string_view programDir)
-{
-    const std::string beside = std::string(programDir) + "\\temp";
-    // An installed program's directory belongs to root: stage in the user's
-    // cache directory instead, which the archiver reaches the same way.
-    const std::string host = dos::toHost(dos::directoryExists(beside) ? beside : std::string(programDir));
-    if (host.empty() || ::access(host.c_str(), F_OK) != 0 || ::access(host.c_str(), W_OK | X_OK) == 0)
-        return beside;
-    return UserStagingDirectory();
-}
-
-std::string UserStagingDirectory()
-{
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = cache && *cache == '/' ? cache : std::string(home ? home : "/tmp") + "/.cache";
-    return RemoveBackslash(dos::fromHost(base + "/pelbury/temp"));
-}
-
-std::string StagedName(std::string_view programDir, std::string_view entry)
-{
-    return StagingDirectory(programDir) + "\\" + dos::fileNamePart(entry);
-}
-
-bool ArchiverPresent(std::string_view programDir)
-{
-    const std::string p(programDir);
-    return dos::fileExists(p + "\\PKZ.BAT") && dos::fileExists(p + "\\PKZIP.EXE");
-}
-
-void EnsureStagingDirectory(std::string_view programDir)
-{
-    const std::string staging = StagingDirectory(programDir);
-    if (dos::directoryExists(staging)) return;
-    if (staging == UserStagingDirectory()) {
-        std::error_code ec;
-        std::filesystem::create_directories(dos::toHost(staging), ec);
-        if (ec) throw std::runtime_error("Cannot create directory " + staging + ": " + ec.message());
-        return;
-    }
-    const std::string dir = std::string(programDir) + "\\Temp";
-    if (const int rc = dos::makeDirectory(dir); rc != dos::Ok)
-        throw std::runtime_error("Cannot create directory " + dir + ": " + dos::errorMessage(rc));
-}
-
-void StageFiles(const std::vector<std::string>& entries, std::string_view programDir)
-{
-    for (const std::string& entry : entries) {
-        const std::string staged = StagedName(programDir, entry);
-        if (!LandsDirectlyInDirectory(staged)) throw EFCreateError("Cannot create file " + staged);
-        CopyFile(entry, staged);
-    }
-}
-
-std::string ZipCommandLine(std::string_view programDir, std::string_view compression, std::string_view archivePath)
-{
-    const std::string p(programDir);
-    return quotedIfBlank(p + "\\PKZ.BAT") + " -m " + std::string(compression) + " " + quotedIfBlank(archivePath)
-           + " " + quotedIfBlank(StagingDirectory(p) + "\\*.*");
-}
-
-ArchiveStamp StampOf(std::string_view archivePath)
-{
-    std::error_code ec;
-    const auto when = std::filesystem::last_write_time(dos::toHost(archivePath), ec);
-    if (ec) return {};
-    return {when};
-}
-
-bool Renewed(const ArchiveStamp& before, std::string_view archivePath)
-{
-    const ArchiveStamp after = StampOf(archivePath);
-    return after.written && (!before.written || *after.written != *before.written);
 }
 
 } // namespace backup

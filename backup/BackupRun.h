@@ -1,14 +1,13 @@
-// The backup run's rules, free of any window: destination names, the
-// free-space sum, how the meter advances, the copy run itself, and the archive
-// name, staging and archiver command line of ZIP packaging. The destination
-// dialog and the command line share them.
+// The copy run's rules, free of any window: destination names, the
+// free-space sum, how the meter advances, and the copy run itself. The
+// destination dialog and the command line share them.
 #pragma once
+
+#include "components/Helpers.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +27,23 @@ std::string DestinationName(std::string_view directory, std::string_view entry);
 // kPathCapacity characters. Anything else would be written somewhere else
 // or under a cut-off name.
 bool LandsDirectlyInDirectory(std::string_view name);
+
+// A destination directory, archive or staged name that no DOS path can
+// hold (dos::isValidPath), refused before anything is copied or staged.
+class ERefusedName : public EFCreateError {
+public:
+    ERefusedName(std::string name, bool destination)
+        : EFCreateError("Cannot create file " + name), name_(std::move(name)), destination_(destination)
+    {
+    }
+    const std::string& name() const { return name_; }
+    // The destination directory itself, rather than a file to make in it.
+    bool destination() const { return destination_; }
+
+private:
+    std::string name_;
+    bool destination_;
+};
 
 // Sum of FileSizeByName over the entries; an entry whose file is missing adds
 // nothing.
@@ -60,52 +76,15 @@ struct CopyRunResult {
     bool aborted = false;
 };
 
-// Copies every entry, in order, into `directory`. A failed copy raises the
-// CopyFile exception (EFCreateError as well for a name that would not land
-// directly in the directory); files copied before it stay in place.
+// Copies every entry, in order, into `directory`, each file taking its name
+// only once it is complete. What the directory holds of copies that runs
+// killed midway left is removed first. A failed copy raises the CopyFile
+// exception (EFCreateError as well for a name that would not land directly
+// in the directory, ERefusedName for a directory no DOS path can be); files
+// copied before it stay in place, and `result` says what was done until then.
+void RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
+             const CopyRunHooks& hooks, CopyRunResult& result);
 CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
                       const CopyRunHooks& hooks);
-
-// ---- ZIP packaging ---------------------------------------------------------------
-
-// The project file's name part with its extension replaced by ".zip"
-// (appended when it has none).
-std::string ArchiveName(std::string_view projectFile);
-// AddBackslash(directory), then the archive name in capitals; the directory
-// keeps its case.
-std::string ArchivePath(std::string_view directory, std::string_view archiveName);
-// The confirmation before packing: message 1091, two line breaks written as
-// LF CR, then AddBackslash(directory) and the archive name in capitals.
-std::string ZipConfirmation(std::string_view directory, std::string_view archiveName);
-
-// Program directory P: the DOS path without a trailing backslash ("C:" for a
-// program in a root directory).
-// Staging happens in P\temp; when the user may not write there (an installed
-// copy), in UserStagingDirectory() instead.
-std::string StagingDirectory(std::string_view programDir);           // P\temp
-std::string UserStagingDirectory();   // $XDG_CACHE_HOME/pelbury/temp as a DOS path
-std::string StagedName(std::string_view programDir, std::string_view entry);   // P\temp\NAME
-// Both P\PKZ.BAT and P\PKZIP.EXE are there.
-bool ArchiverPresent(std::string_view programDir);
-// Creates P\Temp unless P\temp exists; throws std::runtime_error naming it.
-void EnsureStagingDirectory(std::string_view programDir);
-// Copies every entry into the staging directory; a later entry of the same
-// name replaces an earlier one. Raises what CopyFile raises.
-void StageFiles(const std::vector<std::string>& entries, std::string_view programDir);
-
-// "P\PKZ.BAT -m COMPRESSION ARCHIVE P\temp\*.*", the compression option as
-// stored. A path holding a blank is put in double quotes, so the launcher
-// keeps it one argument. The caller refuses a line longer than kPathCapacity
-// rather than run it cut off.
-std::string ZipCommandLine(std::string_view programDir, std::string_view compression, std::string_view archivePath);
-
-// The archive as it was before the archiver ran, to tell afterwards whether
-// the archiver made it anew (it always writes a fresh file and renames it
-// into place, and leaves an older archive alone when it fails).
-struct ArchiveStamp {
-    std::optional<std::filesystem::file_time_type> written;
-};
-ArchiveStamp StampOf(std::string_view archivePath);
-bool Renewed(const ArchiveStamp& before, std::string_view archivePath);
 
 } // namespace backup

@@ -3,6 +3,7 @@
 #include "app/Frmmain.h"
 #include "app/Globals.h"
 #include "backup/BackupRun.h"
+#include "backup/PackList.h"
 #include "backup/Frmstatu.h"
 #include "backup/Frmzip.h"
 #include "backup/dexec.h"
@@ -10,7 +11,6 @@
 #include "components/Percent.h"
 #include "platform/dos/dos.h"
 #include "platform/widgets/DialogParts.h"
-#include "platform/exec/exec.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
@@ -270,12 +270,19 @@ void TBackupForm::cmdBackupClick()
             return;
         }
     }
-    if (chkZip->isChecked()) {
-        ZipFiles();
-        CloseDialog();
-        return;
+    try {
+        if (chkZip->isChecked()) {
+            ZipFiles();
+            CloseDialog();
+            return;
+        }
+        CopyRun();
+    } catch (const backup::ERefusedName& refused) {
+        // Nothing was copied or staged; the user may pick another destination.
+        SetScreenCursor(ui::Cursor::Default);
+        const std::string text = refused.destination() ? LoadStr(1021) + "\n\n" + refused.name() : refused.what();
+        ui::messageBox(ui::MsgKind::Error, text, ui::mbOK, true);
     }
-    CopyRun();
 }
 
 void TBackupForm::CopyRun()
@@ -322,6 +329,8 @@ void TBackupForm::CopyRun()
         };
         try {
             result = backup::RunCopy(entries, directory, overwrite, hooks);
+        } catch (const backup::ERefusedName&) {
+            throw;   // said by cmdBackupClick, for both branches
         } catch (const EFCreateError&) {
             ui::messageBox(ui::MsgKind::Error, LoadStr(1021), ui::mbOK, true);
             SetScreenCursor(ui::Cursor::Default);
@@ -343,54 +352,36 @@ void TBackupForm::CopyRun()
 
 void TBackupForm::ZipFiles()
 {
-    const std::string directory = Dir1->directory();
-    const std::string archiveName = backup::ArchiveName(main_.labProject->text().toStdString());
-    if (ui::messageBox(ui::MsgKind::Information, backup::ZipConfirmation(directory, archiveName),
-                       ui::mbOK | ui::mbCancel)
-        != ui::mbOK)
-        return;
-
-    SetScreenCursor(ui::Cursor::HourGlass);
-    const std::string programDir = exec::programDirectoryDos();
-    if (!backup::ArchiverPresent(programDir)) {
-        SetScreenCursor(ui::Cursor::Default);
-        ShowErrorMsg(1000);
-        return;
-    }
-    const std::string archive = backup::ArchivePath(directory, archiveName);
-    const std::string commandLine = backup::ZipCommandLine(programDir, ProgramSettings.ZipCompression.str(), archive);
-    if (commandLine.size() > backup::kPathCapacity) {
-        // Cut off, the line would name another archive or other files.
-        SetScreenCursor(ui::Cursor::Default);
-        ui::messageBox(ui::MsgKind::Error, LoadStr(1023), ui::mbOK, true);
-        return;
-    }
-
     std::unique_ptr<TFormZipping> notice;
     struct Cleanup {
         std::unique_ptr<TFormZipping>& notice;
+        bool working = false;
         ~Cleanup()
         {
             FreeOnExit<TFormZipping>::free(notice);
-            SetScreenCursor(ui::Cursor::Default);
+            if (working) SetScreenCursor(ui::Cursor::Default);
         }
     } cleanup{notice};
 
-    backup::EnsureStagingDirectory(programDir);
-    notice = std::make_unique<TFormZipping>(this);
-    notice->show();
-    notice->Label1->repaint();
-    backup::StageFiles(listedFiles(main_), programDir);
-
-    const backup::ArchiveStamp before = backup::StampOf(archive);
-    Exec->setShow(ProgramSettings.ZipMinimized ? TExec::Minimized : TExec::Normal);
-    Exec->setProgName(commandLine);
-    Exec->setProgParams("");
-    Exec->Execute();
-    if (Exec->returncode() == 1) {
-        ShowErrorMsg(static_cast<std::uint16_t>(Exec->reasoncode()));
-    } else if (!backup::Renewed(before, archive)) {
-        // The archiver ran but made no archive: say so rather than pass it as done.
-        ui::messageBox(ui::MsgKind::Error, "Cannot create file " + archive, ui::mbOK, true);
-    }
+    backup::PackHooks hooks;
+    hooks.confirm = [](const std::string& text) {
+        return ui::messageBox(ui::MsgKind::Information, text, ui::mbOK | ui::mbCancel) == ui::mbOK;
+    };
+    hooks.working = [&] {
+        cleanup.working = true;
+        SetScreenCursor(ui::Cursor::HourGlass);
+    };
+    hooks.staging = [&] {
+        notice = std::make_unique<TFormZipping>(this);
+        notice->show();
+        notice->Label1->repaint();
+    };
+    hooks.failed = [this](const backup::PackFailure& failure) {
+        SetScreenCursor(ui::Cursor::Default);
+        if (failure.code) ShowErrorMsg(*failure.code);
+        else ui::messageBox(ui::MsgKind::Error, failure.message, ui::mbOK, true);
+    };
+    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized};
+    backup::PackList(listedFiles(main_), main_.labProject->text().toStdString(), Dir1->directory(), options, *Exec,
+                     hooks);
 }

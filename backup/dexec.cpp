@@ -78,7 +78,9 @@ void TExec::Execute()
     const int showCode = showCodeFor(show_);
     const ShortString<255> cmdLine(progName_.str() + " " + progParams_.str());
 
-    const auto r = static_cast<std::uint16_t>(exec::winExec(cmdLine, showCode));
+    const exec::Lifetime lifetime = wait_ ? exec::Lifetime::EndsWithUs : exec::Lifetime::Own;
+    const auto r = static_cast<std::uint16_t>(
+        exec::startProgram(arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, showCode, lifetime));
     if (r < 32) {
         returncode_ = 1;
         reasoncode_ = static_cast<std::int16_t>(r);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TExec : public QObject {
     Q_OBJECT
@@ -46,8 +47,16 @@ public:
     std::uint16_t instance() const { return instance_; }
     const std::string& message() const { return message_; }
 
-    // Starts ProgName with ProgParams; waits when Wait is set. A failed start
-    // is reported through Returncode 1, Reasoncode and Message, never raised.
+    // The program and its arguments, one element each, for a caller that has
+    // them apart: Execute() then starts exactly these, and ProgName and
+    // ProgParams only show the command line as text; nothing is split from
+    // them. Empty (the default): the command line is split at its blanks.
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+
+    // Starts ProgName with ProgParams; waits when Wait is set, and a program
+    // waited for ends when this process dies. A failed start is reported
+    // through Returncode 1, Reasoncode and Message, never raised.
     void Execute();
 
     // The failure text for a start failure code (0 to 31).
@@ -56,6 +65,7 @@ public:
 private:
     ShortString<255> progName_;
     ShortString<255> progParams_;
+    std::vector<std::string> arguments_;
     Tshow show_ = Normal;
     bool wait_ = false;
     std::uint16_t timeout_ = 0;

@@ -19,6 +19,7 @@
 #include "app/BackupSet.h"
 #include "app/ProjectReader.h"
 #include "backup/BackupRun.h"
+#include "backup/Staging.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 
@@ -282,11 +283,10 @@ int main(int argc, char** argv)
         // ZIP packaging: staging, then the archiver through its batch file.
         row.push_back({best(nothing, [&] {
                            return ours(holdList, [&] {
-                               backup::EnsureStagingDirectory("C:\\TOOLS");
-                               backup::StageFiles(project.entries, "C:\\TOOLS");
-                               const std::string staging = dos::toHost(backup::StagingDirectory("C:\\TOOLS"));
+                               const backup::StagingRun staging("C:\\TOOLS");
+                               staging.stage(project.entries);
                                peer({(c / "TOOLS" / "PKZ.BAT").string(), "-m", "-ei", (c / "OUT" / "LOAD.ZIP").string(),
-                                     staging + "/*.*"});
+                                     dos::toHost(staging.pattern())});
                            });
                        }),
                        best([&] { fs::remove(c / "OUT" / "PEER.ZIP"); },

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::size_t kTextCapacity = 255;
 constexpr std::int64_t kCopyBlock = 8192;
-// A new file up to this size is copied under its own name from the start:
-// the copy takes a moment, and an unnamed one would cost more than it does.
-constexpr std::int64_t kCopiedInPlace = std::int64_t(1) << 20;
-
 EFCreateError createError(std::string_view dest)
 {
     return EFCreateError("Cannot create file " + std::string(dest));
@@ -117,19 +113,14 @@ bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
         throw EFOpenError("Cannot open file " + std::string(Source));
     const std::int64_t sourceSize = source.sizeWhenOpened();
 
-    // A new Dest of a small file is made in place, as the copy is over in a
-    // moment; any other takes its name only once complete, so until then an
-    // older Dest stays as it is. Either way a failure on the way (the handle
-    // closed by its destructor) leaves nothing behind. A read-only Dest, a
+    // The copy takes Dest's name only once complete, so until then an older
+    // Dest stays as it is, and a failure on the way (the handle closed by its
+    // destructor) or a crash leaves nothing behind. A read-only Dest, a
     // directory, or the source itself under another spelling or through a
     // link is refused, as creating it in place would be.
-    const bool small = sourceSize <= kCopiedInPlace;
     dos::File target;
-    int created = mayReplace && !small ? target.createReplacement(Dest) : target.createExclusive(Dest, !small);
-    if (created == dos::FileExists) {
-        if (!mayReplace) return false;
-        created = target.createReplacement(Dest);
-    }
+    const int created = mayReplace ? target.createReplacement(Dest) : target.createExclusive(Dest);
+    if (created == dos::FileExists) return false;
     if (created != dos::Ok) throw createError(Dest);
     if (const auto replaced = target.replacedIdentity(); replaced.second != 0 && replaced == source.identity())
         throw createError(Dest);

@@ -66,11 +66,10 @@ std::int64_t TotalSizeByName(const std::vector<std::string>& names);
 
 // Copies the whole of Source to Dest in blocks of 8192 bytes. The copy is a
 // new file beside Dest that takes Dest's name only when complete (unnamed
-// until then where the host allows), so a failed copy leaves an older Dest
-// untouched; only a new Dest of a small file (up to 1 MiB) is written under
-// its name at once, and removed again when the copy fails. No partial file
-// stays behind. Dest gets ordinary attributes and
-// the time of the copy. Raises one of the exceptions above on failure.
+// until then where the host allows), so a failed or killed copy leaves an
+// older Dest untouched and no partial file under Dest's name. Dest gets
+// ordinary attributes and the time of the copy. Raises one of the exceptions
+// above on failure.
 void CopyFile(std::string_view Source, std::string_view Dest);
 // CopyFile to a Dest that must not exist yet: false, with nothing changed,
 // when it does (however lately it was made).

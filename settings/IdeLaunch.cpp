@@ -34,19 +34,18 @@ std::string IdeCommandLine(std::string_view delphiPath, std::string_view run, st
     return join(delphiPath, projectField);
 }
 
-std::string IdeLauncherLine(std::string_view delphiPath, std::string_view run, std::string_view projectField)
+std::vector<std::string> IdeArguments(std::string_view delphiPath, std::string_view run, std::string_view projectField)
 {
-    if (withProject(run, projectField) && projectField.find(' ') != std::string_view::npos
-        && projectField.find('"') == std::string_view::npos)
-        return join(delphiPath, "\"" + std::string(projectField) + "\"");
-    return IdeCommandLine(delphiPath, run, projectField);
+    if (!withProject(run, projectField)) return {std::string(delphiPath)};
+    return {std::string(delphiPath), std::string(projectField)};
 }
 
 void RunIde(const std::string& projectField)
 {
-    const std::string line = IdeLauncherLine(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField);
     // Not cut to a fixed length: a cut line would hand the IDE a truncated path.
-    const int result = exec::winExec(line, ProgramSettings.Minimized ? kShowMinimized : kShowNormal);
+    const int result =
+        exec::startProgram(IdeArguments(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField),
+                           ProgramSettings.Minimized ? kShowMinimized : kShowNormal);
     if (result >= 32) return;
     ui::beep();
     ui::messageBox(ui::MsgKind::Error, LoadStr(kStartFailed) + "\n\r\n\r" + LoadStr(kCheckDelphiPath), ui::mbOK);

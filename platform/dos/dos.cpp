@@ -532,6 +532,14 @@ bool hasDrive(std::string_view path)
     return path.size() >= 2 && isLetter(path[0]) && path[1] == ':';
 }
 
+bool isValidPath(std::string_view path)
+{
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*?<>|").find(c) != std::string_view::npos)
+            return false;
+    return true;
+}
+
 // ---- paths ----------------------------------------------------------------------------
 
 namespace {
@@ -732,8 +740,9 @@ bool fileExists(std::string_view path)
     const std::string name = r.dos.size() > 3 ? fileNamePart(r.dos) : std::string();
     if (!name.empty() && name.front() == '.') return false;
     if (r.type == DT_REG) return true;
+    // A device, a FIFO or a socket is no file to read or copy.
     struct stat st {};
-    return ::stat(r.host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::int64_t fileSize(std::string_view path)
@@ -824,6 +833,19 @@ int makeDirectory(std::string_view path)
     if (!r.mapped) return InvalidDrive;
     if (::mkdir(r.host.c_str(), 0777) != 0) return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
     return Ok;
+}
+
+int makeDirectories(std::string_view path)
+{
+    const std::string full = expand(path);
+    if (directoryExists(full)) return Ok;
+    const std::string parent = directoryPart(full);
+    // "C:\" has no parent to make; a drive's root is there or the drive is not.
+    if (parent.size() > 3) {
+        if (const int rc = makeDirectories(parent.substr(0, parent.size() - 1)); rc != Ok) return rc;
+    }
+    const int rc = makeDirectory(full);
+    return rc == FileExists && directoryExists(full) ? Ok : rc;
 }
 
 int removeFile(std::string_view path)

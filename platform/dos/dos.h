@@ -65,6 +65,9 @@ std::string directoryPart(std::string_view path);
 std::string extensionPart(std::string_view path);
 // True for "X:..." (a letter and a colon).
 bool hasDrive(std::string_view path);
+// False for a text that no DOS path can be: one holding '"', '*', '?', '<',
+// '>' or '|', or a control character.
+bool isValidPath(std::string_view path);
 
 // ---- paths ------------------------------------------------------------------------
 // Full DOS path: drive and current directory filled in, '/' turned into '\',
@@ -120,7 +123,8 @@ std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMa
 // Attributes of one path, or nullopt when it does not exist. An ordinary
 // file has no attribute bits unless it is hidden or read-only.
 std::optional<SearchRec> stat(std::string_view path);
-// An ordinary file: not a directory, not hidden (what a search with mask 0 finds).
+// An ordinary file: not a directory, device, FIFO or socket, not hidden (what
+// a search with mask 0 finds).
 bool fileExists(std::string_view path);
 bool directoryExists(std::string_view path);   // hidden ones too
 // The size stat() would give `path` (0 for a directory), or -1 when it does
@@ -146,6 +150,8 @@ public:
 
 // ---- directories and disks ----------------------------------------------------------
 int makeDirectory(std::string_view path);   // one level; DOS error code
+// The directory and any missing parents; Ok when it exists already.
+int makeDirectories(std::string_view path);
 int removeFile(std::string_view path);
 // Replaces an existing `to`, as the host's rename does.
 int renameFile(std::string_view from, std::string_view to);
@@ -184,11 +190,10 @@ public:
     // Creates `path`, which must not exist yet (FileExists when it does), to
     // be written and kept by commit(). Closing the handle before commit()
     // (also by destroying it) removes the file again, so a failed write
-    // leaves nothing behind. `unnamed`: as with createReplacement(), the file
-    // takes its name only through commit(), which fails with FileExists if
-    // another file took it meanwhile; otherwise the name is taken at once and
-    // seen while the file is written, which on most hosts costs less.
-    int createExclusive(std::string_view path, bool unnamed = false);
+    // leaves nothing behind. As with createReplacement(), the file takes its
+    // name only through commit(), which fails with FileExists if another file
+    // took it meanwhile.
+    int createExclusive(std::string_view path);
     // Device and inode of the file commit() would replace, {0, 0} when none.
     std::pair<std::uint64_t, std::uint64_t> replacedIdentity() const { return replaced_; }
     // Hands every buffered byte to the host without waiting for the disk
@@ -205,6 +210,8 @@ public:
     // stop early, also on a failure, leaving the rest to read() and write(),
     // which then report it.
     std::int64_t copyFrom(File& source);
+    // Moves the position to `offset` bytes from the start; DOS error code.
+    int seek(std::int64_t offset);
     // Bytes read (fewer than count only at end of file) or -1 with lastError() set.
     std::int64_t read(void* buf, std::int64_t count);
     // Bytes accepted or -1 with lastError() set. After a failed write every
@@ -242,13 +249,56 @@ private:
     // (empty while it has none); the identity of the file it replaces.
     std::string placeHost_;
     std::string tempHost_;
-    bool placed_ = false;      // under placeHost_ itself: made there, or linked there by commit()
+    bool replacing_ = false;   // placeHost_ named a file when it was made
     bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
     std::int64_t openedSize_ = 0;
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
+    int openReplacement(std::string host, bool replacing, bool exclusive,
+                        std::pair<std::uint64_t, std::uint64_t> replaced);
     int place();
     int closeNamed();
     void discard();
+};
+
+// ---- temporary names and private directories -----------------------------------------
+// What the layer makes for a moment (files that have no final name yet, the
+// directory of one run) is named "~PB<pid>-<tag>", the owner's process id in
+// the name, so that a later process can tell which ones a dead owner left.
+// The owner's process id for a name of that form, 0 for any other name.
+long temporaryOwner(std::string_view name);
+// True when no process of that id runs any more.
+bool ownerEnded(long pid);
+// A second name for the file at `path`: a fresh temporary one beside it (a
+// hard link, no byte copied), so that the file can be put back after `path`
+// has been replaced. DOS error code; `aside` receives its DOS path.
+int linkAside(std::string_view path, std::string& aside);
+// Device and inode of the file at `path`, {0, 0} when there is none.
+std::pair<std::uint64_t, std::uint64_t> fileIdentity(std::string_view path);
+// Removes from the directory the temporary files and private directories
+// whose owner has ended; a private directory only while no one holds its
+// lock. Nothing else is touched, and nothing through a link.
+void removeAbandoned(std::string_view dir);
+
+// A directory of this process's own inside `parent`, freshly made under a
+// temporary name and locked while the object lives, so that removeAbandoned()
+// in another process leaves it alone. Removed with everything in it when the
+// object goes.
+class PrivateDirectory {
+public:
+    PrivateDirectory() = default;
+    ~PrivateDirectory();
+    PrivateDirectory(const PrivateDirectory&) = delete;
+    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+    // DOS error code; `parent` must exist.
+    int create(std::string_view parent);
+    // Its DOS path, without a trailing backslash; empty before create().
+    const std::string& path() const { return path_; }
+    // Removes it now; DOS error code.
+    int remove();
+
+private:
+    std::string path_, host_;
+    int lock_ = -1;
 };
 
 // Atomic replacement: write to a temporary in the same directory, then rename

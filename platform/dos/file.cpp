@@ -94,11 +94,12 @@ int openError(const std::string& host, int err)
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FileNotFound : PathNotFound;
 }
 
+// "~PB<pid>-<tag>.TMP": whose it is, for removeAbandoned().
 std::string tempName()
 {
     static std::mt19937 gen{std::random_device{}()};
-    char name[16];
-    std::snprintf(name, sizeof name, "~PB%05X.TMP", unsigned(gen() & 0xFFFFF));
+    char name[48];
+    std::snprintf(name, sizeof name, "~PB%ld-%05X.TMP", long(::getpid()), unsigned(gen() & 0xFFFFF));
     return name;
 }
 
@@ -153,12 +154,12 @@ int linkUnnamed(int fd, const std::string& host)
 }
 
 // A new file in host directory `dir` for a target of that directory: with
-// no name where the host allows and `unnamed` is asked for, else under a
-// temporary name (returned through `temp`). -1 with the DOS error in `err`.
-int openBeside(const std::string& dir, bool unnamed, std::string& temp, int& err)
+// no name where the host allows, else under a temporary name (returned
+// through `temp`). -1 with the DOS error in `err`.
+int openBeside(const std::string& dir, std::string& temp, int& err)
 {
     int fd = -1;
-    if (unnamed && canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (canNameUnnamedFiles()) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = childOf(dir, tempName());
         fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -200,7 +201,7 @@ File& File::operator=(File&& other) noexcept
     shortFill_ = other.shortFill_;
     placeHost_ = std::move(other.placeHost_);
     tempHost_ = std::move(other.tempHost_);
-    placed_ = other.placed_;
+    replacing_ = other.replacing_;
     exclusive_ = other.exclusive_;
     openedSize_ = other.openedSize_;
     replaced_ = other.replaced_;
@@ -220,7 +221,7 @@ void File::reset()
     shortFill_ = false;
     placeHost_.clear();
     tempHost_.clear();
-    placed_ = false;
+    replacing_ = false;
     exclusive_ = false;
     openedSize_ = 0;
     replaced_ = {0, 0};
@@ -312,46 +313,36 @@ int File::createReplacement(std::string_view path)
     if (target.exists) {
         if (const int rc = refuseReplacing(target.host, &replaced); rc != Ok) return fail(rc);
     }
-    // With no name yet, nothing of it can be seen (or left behind) before
-    // commit(); a name already taken needs a temporary to rename over it.
-    std::string temp;
-    int err = Ok;
-    const int fd = openBeside(parentOf(target.host), !target.exists, temp, err);
-    if (fd < 0) return fail(err);
-    fd_ = fd;
-    mode_ = ReadWrite;
-    buf_ = takeBuffer();
-    placeHost_ = std::move(target.host);
-    tempHost_ = std::move(temp);
-    replaced_ = replaced;
-    return Ok;
+    return openReplacement(std::move(target.host), target.exists, false, replaced);
 }
 
-int File::createExclusive(std::string_view path, bool unnamed)
+int File::createExclusive(std::string_view path)
 {
     if (fd_ >= 0) close();
     error_ = 0;
     detail::HostPath target = detail::hostPath(path);
     if (!target.mapped) return fail(InvalidDrive);
     if (target.exists) return fail(FileExists);
+    return openReplacement(std::move(target.host), false, true, {0, 0});
+}
+
+// Nothing of it can be seen under its name (nor left behind by a crash, when
+// it has no name at all) before commit().
+int File::openReplacement(std::string host, bool replacing, bool exclusive,
+                          std::pair<std::uint64_t, std::uint64_t> replaced)
+{
     std::string temp;
-    int fd = -1;
-    if (unnamed) {
-        int err = Ok;
-        fd = openBeside(parentOf(target.host), true, temp, err);
-        if (fd < 0) return fail(err);
-    } else {
-        fd = ::open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return fail(openError(target.host, errno));
-        detail::noteCreated(target.host);
-    }
+    int err = Ok;
+    const int fd = openBeside(parentOf(host), temp, err);
+    if (fd < 0) return fail(err);
     fd_ = fd;
     mode_ = ReadWrite;
     buf_ = takeBuffer();
-    placeHost_ = std::move(target.host);
+    placeHost_ = std::move(host);
     tempHost_ = std::move(temp);
-    placed_ = !unnamed;
-    exclusive_ = unnamed;
+    replacing_ = replacing;
+    exclusive_ = exclusive;
+    replaced_ = replaced;
     return Ok;
 }
 
@@ -378,34 +369,30 @@ int File::commit()
 // The bytes have all reached the host; the file takes its name.
 int File::place()
 {
-    if (exclusive_) {
+    if (tempHost_.empty() && !replacing_) {
         // Linked rather than renamed: a file that took the name meanwhile stays.
-        int rc = Ok;
-        if (tempHost_.empty()) rc = linkUnnamed(fd_, placeHost_);
-        else if (::link(tempHost_.c_str(), placeHost_.c_str()) != 0) rc = errorFromErrno(errno);
-        if (rc != Ok) return rc;
-        if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
-        tempHost_.clear();
-        detail::noteCreated(placeHost_);
-        placed_ = true;
-    }
-    if (placed_) return closeNamed();   // made under its name by createExclusive()
-    if (tempHost_.empty()) {
-        int rc = linkUnnamed(fd_, placeHost_);
+        const int rc = linkUnnamed(fd_, placeHost_);
         if (rc == Ok) {
             detail::noteCreated(placeHost_);
-            placed_ = true;
             return closeNamed();
         }
-        if (rc != FileExists) return rc;
-        // The name was taken after the replacement was made: that file is
-        // replaced by rename, as one found at the start would have been.
+        if (exclusive_ || rc != FileExists) return rc;
+    } else if (exclusive_) {
+        if (::link(tempHost_.c_str(), placeHost_.c_str()) != 0) return errorFromErrno(errno);
+        ::unlink(tempHost_.c_str());
+        tempHost_.clear();
+        detail::noteCreated(placeHost_);
+        return closeNamed();
+    }
+    if (tempHost_.empty()) {
+        // A file to replace, there from the start or since: a temporary name
+        // first, renamed over it, as creating it in place would be refused.
         if (const int refused = refuseReplacing(placeHost_, nullptr); refused != Ok) return refused;
         const std::string dir = parentOf(placeHost_);
         for (int attempt = 0; tempHost_.empty(); ++attempt) {
             if (attempt == 100) return AccessDenied;
             const std::string temp = childOf(dir, tempName());
-            rc = linkUnnamed(fd_, temp);
+            const int rc = linkUnnamed(fd_, temp);
             if (rc == Ok) tempHost_ = temp;
             else if (rc != FileExists) return rc;
         }
@@ -416,6 +403,7 @@ int File::place()
     if (closed != 0 && errno != EINTR) return closeError(errno);
     if (::rename(tempHost_.c_str(), placeHost_.c_str()) != 0) return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
     tempHost_.clear();
+    detail::noteCreated(placeHost_);
     return Ok;
 }
 
@@ -437,13 +425,6 @@ int File::closeNamed()
 // Closes a replacement that is not to be kept and removes what it wrote.
 void File::discard()
 {
-    // A file made in place is removed only while its name is still its own.
-    if (placed_ && fd_ >= 0) {
-        struct stat mine {}, named {};
-        if (::fstat(fd_, &mine) == 0 && ::lstat(placeHost_.c_str(), &named) == 0 && mine.st_dev == named.st_dev
-            && mine.st_ino == named.st_ino)
-            ::unlink(placeHost_.c_str());
-    }
     if (fd_ >= 0) ::close(fd_);
     if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
     reset();
@@ -541,6 +522,19 @@ int File::dropReadAhead()
     }
     pos_ = len_ = 0;
     shortFill_ = false;
+    return Ok;
+}
+
+int File::seek(std::int64_t offset)
+{
+    if (fd_ < 0) return fail(InvalidHandle);
+    if (writing_) {
+        if (const int rc = flushWrites(); rc != Ok) return rc;
+        writing_ = false;
+    }
+    pos_ = len_ = 0;
+    shortFill_ = false;
+    if (offset < 0 || ::lseek(fd_, off_t(offset), SEEK_SET) < 0) return fail(offset < 0 ? InvalidHandle : errorFromErrno(errno));
     return Ok;
 }
 

@@ -345,14 +345,14 @@ void refresh()
     }
 }
 
-void noteCreated(const std::string& path)
+void noteCreated(const std::string& path, unsigned char type)
 {
     Cache& c = cache();
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size()) return;
     const auto e = c.entries.find(slash == 0 ? std::string("/") : path.substr(0, slash));
     if (e == c.entries.end() || !e->second.hasListing || e->second.byStamp) return;
-    e->second.listing.insert(path.substr(slash + 1), DT_REG);
+    e->second.listing.insert(path.substr(slash + 1), type);
 }
 
 void beginBatch()

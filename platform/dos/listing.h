@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <dirent.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,10 +52,10 @@ struct Listing {
 // Applies the changes reported since the last call. Once per operation,
 // before the lookups of listing() and cachedListing().
 void refresh();
-// An ordinary file this process has just made under host path `path`
-// joins its directory's listing at once, not only when its change is
-// reported; so lookups in a ReadBatch find it.
-void noteCreated(const std::string& path);
+// An ordinary file (or, with DT_DIR, a directory) this process has just
+// made under host path `path` joins its directory's listing at once, not
+// only when its change is reported; so lookups in a ReadBatch find it.
+void noteCreated(const std::string& path, unsigned char type = DT_REG);
 // The scope of a ReadBatch: refresh() applies changes once, at its first
 // call inside, until recheckBatch().
 void beginBatch();

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,9 +186,62 @@ std::vector<std::string> splitCommandLine(const std::string& cmdLine)
     return parts;
 }
 
-int winExec(const std::string& cmdLine, int /*showCode: the host program chooses its window state*/)
+namespace {
+
+// fork() and exec, rather than posix_spawn(), so that the child can be tied
+// to our lifetime before it runs. The child only makes calls that are safe
+// between fork and exec; an exec failure comes back through the pipe.
+int spawn(const std::string& file, std::vector<char*>& argv, Lifetime lifetime, pid_t& pid)
 {
-    std::vector<std::string> parts = splitCommandLine(cmdLine);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return ENOMEM;
+    const pid_t parent = ::getpid();
+    pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return err;
+    }
+    if (pid == 0) {
+        if (lifetime == Lifetime::EndsWithUs) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);   // we died before it was tied
+        }
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(file.c_str(), argv.data(), environ);
+        const int err = errno;
+        [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int err = 0;
+    ssize_t n;
+    do n = ::read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == sizeof err) {
+        ::waitpid(pid, nullptr, 0);
+        return err;
+    }
+    return 0;
+}
+
+} // namespace
+
+int winExec(const std::string& cmdLine, int showCode)
+{
+    return startProgram(splitCommandLine(cmdLine), showCode);
+}
+
+int startProgram(const std::vector<std::string>& parts, int /*showCode: the host program chooses its window state*/,
+                 Lifetime lifetime)
+{
     if (parts.empty()) return seFileNotFound;
 
     Resolved program = resolveProgram(parts[0]);
@@ -239,19 +293,8 @@ int winExec(const std::string& cmdLine, int /*showCode: the host program chooses
     }
     if (handle == 0) return seOutOfMemory;
 
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0) return seOutOfMemory;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     pid_t pid = 0;
-    int err = posix_spawn(&pid, file.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (err != 0) return startErrorFromErrno(err);
+    if (const int err = spawn(file, argv, lifetime, pid); err != 0) return startErrorFromErrno(err);
 
     c.byHandle[handle] = Child{pid, false};
     return handle;

@@ -42,6 +42,17 @@ enum StartError : int {
 // or a failure code below 32.
 int winExec(const std::string& cmdLine, int showCode);
 
+// Whether a started program outlives this process.
+enum class Lifetime { Own, EndsWithUs };
+
+// Starts program `args[0]` with `args[1..]`, each element one argument
+// whatever it holds: nothing is split, quoted or seen by a shell. The program
+// is found and an argument that is an absolute DOS path is passed as its host
+// path, as for winExec(). A program that EndsWithUs is sent SIGTERM when this
+// process dies, however it dies. Returns an instance handle or a failure code
+// below 32.
+int startProgram(const std::vector<std::string>& args, int showCode, Lifetime lifetime = Lifetime::Own);
+
 // 1 while the program behind `instance` runs, 0 once it has ended (or for a
 // handle that names nothing). Every ended child is reaped on the way.
 int getModuleUsage(int instance);

@@ -242,18 +242,33 @@ bool hasDirectoryPart(std::string_view name)
 
 } // namespace
 
-std::string configDirectory()
+namespace {
+
+// An XDG base directory with the program's own directory in it.
+std::string userDirectory(const char* variable, const char* fallback)
 {
     std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg && xdg[0] == '/') {   // a relative value is to be ignored
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
-        base = std::string(home ? home : "") + "/.config";
+        base = std::string(home ? home : "") + fallback;
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     return base + "/pelbury";
+}
+
+} // namespace
+
+std::string configDirectory()
+{
+    return userDirectory("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string cacheDirectory()
+{
+    return userDirectory("XDG_CACHE_HOME", "/.cache");
 }
 
 IniFile::IniFile(std::string fileName) : name_(std::move(fileName))

@@ -45,8 +45,12 @@ public:
 // The longest value a read returns.
 inline constexpr std::size_t kMaxValueLength = 255;
 
-// Host path of the directory that holds files opened by a bare name.
+// Host path of the directory that holds files opened by a bare name:
+// $XDG_CONFIG_HOME/pelbury, default ~/.config/pelbury.
 std::string configDirectory();
+// Host path of the user's directory for files kept only to save work:
+// $XDG_CACHE_HOME/pelbury, default ~/.cache/pelbury.
+std::string cacheDirectory();
 
 class IniFile {
 public:

@@ -33,6 +33,13 @@ std::string quoted(const std::string& path)
     return "'" + path + "'";
 }
 
+// The pattern the archiver gets: the first run directory this process makes
+// in the staging root.
+std::string runPattern(const std::string& staging)
+{
+    return staging + "\\~PB" + std::to_string(::getpid()) + "-1\\*.*";
+}
+
 } // namespace
 
 class BackupZip : public BackupWindow {
@@ -69,6 +76,7 @@ protected:
             f.chkZip->setChecked(true);
             f.cmdBackup->click();
             commandLine = f.Exec->progName();
+            arguments = f.Exec->arguments();
             show = f.Exec->show();
             EXPECT_TRUE(f.Exec->wait());
             EXPECT_EQ(f.Exec->timeout(), 0);
@@ -78,6 +86,7 @@ protected:
     }
 
     std::string commandLine;
+    std::vector<std::string> arguments;
     TExec::Tshow show = TExec::Maximized;
     std::vector<std::string> notices;   // the notice's text at each turn of the launcher's wait
 };
@@ -95,7 +104,9 @@ TEST_F(BackupZip, PacksTheListIntoOneArchiveNamedAfterTheProject)
     ASSERT_EQ(messages(), std::vector<std::string>{" Will shell to DOS to .ZIP the backup list to... \n\r\n\rD:\\SAVE\\MYAPP.ZIP"});
     EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Information);
     EXPECT_EQ(seam.questions(ui::Asked::Message)[0].buttons, ui::mbOK | ui::mbCancel);
-    EXPECT_EQ(commandLine, "C:\\TOOLS\\PKZ.BAT -m -ex D:\\save\\MYAPP.ZIP C:\\TOOLS\\temp\\*.*");
+    const std::string pattern = runPattern("C:\\TOOLS\\temp");
+    EXPECT_EQ(commandLine, "C:\\TOOLS\\PKZ.BAT -m -ex D:\\save\\MYAPP.ZIP " + pattern);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"C:\\TOOLS\\PKZ.BAT", "-m", "-ex", "D:\\save\\MYAPP.ZIP", pattern}));
     EXPECT_EQ(show, TExec::Normal);
     EXPECT_FALSE(notices.empty());
     for (const auto& n : notices) EXPECT_EQ(n, "Zipping Files in Backup List  Please stand by...");
@@ -105,7 +116,7 @@ TEST_F(BackupZip, PacksTheListIntoOneArchiveNamedAfterTheProject)
     EXPECT_EQ(run("unzip -Z1 " + quoted(archive)).first, "UNIT1.DFM\nUNIT1.PAS\n");
     // Two listed files of one name are staged into one: the later one is packed.
     EXPECT_EQ(run("unzip -p " + quoted(archive) + " UNIT1.PAS").first, std::string(50000, 'p'));
-    // The staging directory was made and the archiver moved the staged copies.
+    // The staging root was made; the run's own directory in it is gone.
     EXPECT_EQ(tree.names("c/TOOLS"), (std::vector<std::string>{"PKZ.BAT", "PKZIP.EXE", "Temp"}));
     EXPECT_TRUE(tree.names("c/TOOLS/Temp").empty());
     EXPECT_EQ(main->labProgress->text().toStdString(), " Ready");
@@ -118,11 +129,11 @@ TEST_F(BackupZip, AProgramInARootDirectoryAndPathsWithBlanks)
         const char* dest;         // host, below the tree
         const char* destDos;
         bool minimized;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {"c", "d", "D:\\", false, "C:\\PKZ.BAT -m -ei D:\\MYAPP.ZIP C:\\temp\\*.*"},
+        {"c", "d", "D:\\", false, "C:\\PKZ.BAT -m -ei D:\\MYAPP.ZIP " + runPattern("C:\\temp")},
         {"c/My Tools", "d/My Save", "D:\\My Save", true,
-         "\"C:\\My Tools\\PKZ.BAT\" -m -ei \"D:\\My Save\\MYAPP.ZIP\" \"C:\\My Tools\\temp\\*.*\""},
+         "\"C:\\My Tools\\PKZ.BAT\" -m -ei \"D:\\My Save\\MYAPP.ZIP\" \"" + runPattern("C:\\My Tools\\temp") + "\""},
     };
     list({"C:\\PROJ\\UNIT1.PAS"});
     for (const auto& c : cases) {
@@ -164,7 +175,13 @@ TEST_F(BackupZip, WhatStopsThePackingAndWhatItTellsTheUser)
         {"no PKZ.BAT", [&] { installArchiver("c/nobat", false, true); }, {"C:\\PROJ\\UNIT1.PAS"}, {ui::mbOK},
          [] { return std::vector<std::string>{LoadStr(1009)}; }, false, false},
         {"command line too long", [&] { tree.mkdir(longDir); }, {"C:\\PROJ\\UNIT1.PAS"}, {ui::mbOK},
-         [] { return std::vector<std::string>{LoadStr(1023)}; }, false, false},
+         [] { return std::vector<std::string>{LoadStr(1023)}; }, true, false},
+        {"an option that is none", [] { ProgramSettings.ZipCompression = "X.ZIP"; }, {"C:\\PROJ\\UNIT1.PAS"},
+         {ui::mbOK},
+         [] {
+             return std::vector<std::string>{"The archiver option X.ZIP (ZipCompression in PELBURY.INI) is not an option."};
+         },
+         false, false},
         {"archiver refuses its option", [] { ProgramSettings.ZipCompression = "-zz"; }, {"C:\\PROJ\\UNIT1.PAS"},
          {ui::mbOK}, [] { return std::vector<std::string>{"Cannot create file D:\\MYAPP.ZIP"}; }, true, false},
         {"a listed file is gone", [] {}, {"C:\\PROJ\\UNIT1.PAS", "C:\\PROJ\\ZGONE.PAS"}, {ui::mbOK},
@@ -198,6 +215,32 @@ TEST_F(BackupZip, WhatStopsThePackingAndWhatItTellsTheUser)
         const std::string programDir = fs::path(exec::programDirectory()).lexically_relative(tree.root());
         EXPECT_EQ(tree.exists(programDir + "/Temp"), c.staged);
         EXPECT_EQ(seam.pending(), 0u);
+    }
+}
+
+// No DOS path holds a '"': the directory is refused with the message for a
+// destination that cannot take the files, naming it; nothing is staged or
+// copied and the dialog stays open for another choice.
+TEST_F(BackupZip, ADestinationNoDosPathCanHoldIsRefusedForBothRuns)
+{
+    tree.mkdir("d/A\" *.* \"B");
+    list({"C:\\PROJ\\UNIT1.PAS"});
+    for (const bool zip : {true, false}) {
+        SCOPED_TRACE(zip ? "zip" : "copy");
+        seam.clearLog();
+        dialog([&](TBackupForm& f) {
+            f.Dir1->setDirectory("D:\\A\" *.* \"B");
+            f.chkZip->setChecked(zip);
+            f.cmdBackup->click();
+            EXPECT_TRUE(f.isVisible());
+            EXPECT_EQ(ui::cursor(), ui::Cursor::Default);
+        })
+            .answer(ui::mbOK);
+        start();
+        EXPECT_EQ(messages(), std::vector<std::string>{LoadStr(1021) + "\n\nD:\\A\" *.* \"B"});
+        EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Error);
+        EXPECT_TRUE(tree.names("d/A\" *.* \"B").empty());
+        EXPECT_FALSE(tree.exists("c/TOOLS/Temp"));
     }
 }
 

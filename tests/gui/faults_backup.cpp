@@ -6,6 +6,7 @@
 #include "support/backup_window.h"
 #include "support/fault_sweep.h"
 
+#include "backup/ZipDirectory.h"
 #include "components/Helpers.h"
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
@@ -23,6 +24,13 @@ namespace {
 const std::map<std::string, std::string> kSources = {
     {"A.PAS", std::string(20000, 'a')}, {"B.PAS", std::string(50000, 'b')}, {"C.PAS", "c"}};
 
+// What the archive step says: no archive made, or one that does not pass.
+bool isArchiveMessage(const std::string& box)
+{
+    return dos::equalsNoCase(box, "Cannot create file D:\\SAVE\\MYAPP.ZIP")
+           || dos::upper(box).starts_with("THE ARCHIVE D:\\SAVE\\MYAPP.ZIP DOES NOT HOLD THE BACKUP LIST: ");
+}
+
 class BackupFaults : public BackupWindow {
 protected:
     BackupFaults()
@@ -34,10 +42,9 @@ protected:
     // Start Backup into `dir`, "Overwrite Files" on (and ".ZIP Files" when
     // zipping), `arm` just before Start Backup is pressed. Whether the run
     // failed, which it tells by a box beyond the zip confirmation. A failure
-    // that ends the command keeps the dialog open; the archiver's is reported
-    // and the dialog closes.
-    bool run(const std::string& dir, bool zip, const std::function<void()>& arm, std::vector<std::string>& boxes,
-             bool openAfterFailure = true)
+    // that ends the command keeps the dialog open; one of the archiver or of
+    // its archive is reported and the dialog closes.
+    bool run(const std::string& dir, bool zip, const std::function<void()>& arm, std::vector<std::string>& boxes)
     {
         ui::ScriptedSeam s;
         bool open = false;
@@ -64,7 +71,7 @@ protected:
         for (const auto& q : s.questions(ui::Asked::Message))
             if (!q.text.starts_with(LoadStr(1091))) boxes.push_back(q.text);
         const bool failed = !boxes.empty();
-        EXPECT_EQ(open, failed && openAfterFailure);
+        EXPECT_EQ(open, failed && !isArchiveMessage(boxes[0]));
         return failed;
     }
 
@@ -139,16 +146,24 @@ TEST_F(BackupFaults, StagingThatFailsAnywhereLeavesWholeStagedCopiesAndNoArchive
             at, error, [&](const auto& arm) { return run("D:\\SAVE", true, arm, boxes); },
             [&](int) {
                 ASSERT_EQ(boxes.size(), 1u);
-                EXPECT_TRUE(isProgramMessageFor(boxes[0], error)) << boxes[0];
+                // A read of the finished archive that fails fails its check.
+                EXPECT_TRUE(isProgramMessageFor(boxes[0], error)
+                            || (error == dos::ReadFault && isArchiveMessage(boxes[0])))
+                    << boxes[0];
                 expectWholeFiles("c/TOOLS/temp", old);
                 EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the older archive");
                 EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"MYAPP.ZIP"});
             });
         std::cout << "[ positions ] staging, " << faultName(at, error) << ": " << positions << "\n";
         EXPECT_GE(positions, 3);
-        // Past the last position the archive was made and the staged files moved into it.
+        // Past the last position the archive was made from this run's copies
+        // alone; what an earlier run left in the staging root is not packed.
         EXPECT_NE(tree.read("d/save/MYAPP.ZIP"), "the older archive");
-        EXPECT_TRUE(tree.names("c/TOOLS/temp").empty());
+        EXPECT_EQ(tree.names("c/TOOLS/temp"), std::vector<std::string>{"B.PAS"});
+        const auto members = backup::ReadZipDirectory("D:\\SAVE\\MYAPP.ZIP");
+        ASSERT_TRUE(members);
+        ASSERT_EQ(members->size(), 3u);
+        EXPECT_EQ((*members)[1].size, kSources.at("B.PAS").size());
         tree.write("d/save/MYAPP.ZIP", "the older archive");
     }
     exec::setProgramDirectory("");
@@ -174,7 +189,7 @@ TEST_F(BackupFaults, AnArchiverThatCannotWriteLeavesTheOlderArchiveAndSaysSo)
     }
     tree.write("c/proj/B.PAS", noise);
     std::vector<std::string> boxes;
-    ASSERT_FALSE(run("D:\\SAVE", true, [] {}, boxes, false));
+    ASSERT_FALSE(run("D:\\SAVE", true, [] {}, boxes));
     const std::size_t archive = fs::file_size(tree.host("d/save/MYAPP.ZIP"));
     ASSERT_GT(archive, noise.size() + 100);
 
@@ -188,21 +203,20 @@ TEST_F(BackupFaults, AnArchiverThatCannotWriteLeavesTheOlderArchiveAndSaysSo)
         rlimit r = saved;
         r.rlim_cur = limit;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
-        run("D:\\SAVE", true, [] {}, boxes, false);
+        run("D:\\SAVE", true, [] {}, boxes);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(dos::equalsNoCase(boxes[0], "Cannot create file D:\\SAVE\\MYAPP.ZIP")) << boxes[0];
         EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the older archive");
         EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"MYAPP.ZIP"}) << "a partial archive was left";
-        // The staged copies stay for the next run, whole.
-        EXPECT_EQ(tree.read("c/TOOLS/temp/A.PAS"), kSources.at("A.PAS"));
-        EXPECT_EQ(tree.read("c/TOOLS/temp/B.PAS"), noise);
+        // Nothing staged is left for a later run to pack.
+        EXPECT_TRUE(tree.names("c/TOOLS/temp").empty());
         ++positions;
     }
     std::signal(SIGXFSZ, oldHandler);
     std::cout << "[ positions ] archiving, file-size limits: " << positions << "\n";
     EXPECT_GE(positions, 8);
-    EXPECT_FALSE(run("D:\\SAVE", true, [] {}, boxes, false));
+    EXPECT_FALSE(run("D:\\SAVE", true, [] {}, boxes));
     EXPECT_EQ(fs::file_size(tree.host("d/save/MYAPP.ZIP")), archive);
     exec::setProgramDirectory("");
 }

@@ -2,13 +2,16 @@
 // free-space sum, the copy run on a real tree, and the names and command line
 // of ZIP packaging.
 #include "backup/BackupRun.h"
+#include "backup/PackList.h"
 
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "support/backup_tree.h"
+#include "support/owners.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <filesystem>
@@ -234,6 +237,53 @@ TEST_F(BackupRunTree, FailuresStopTheRunAndNeverHarmTheSource)
     EXPECT_FALSE(tree.exists("d/NOWHERE"));
 }
 
+// No DOS path holds these: the directory is refused before anything is
+// copied, a file name when the run reaches it. What the run did before a
+// failure is still known to the caller.
+TEST_F(BackupRunTree, NamesNoDosPathCanHoldAreRefused)
+{
+    tree.write("c/proj/A.PAS", "a");
+    tree.write("c/proj/B\"C.PAS", "b");
+    tree.write("d/save/A.PAS", "old");
+    for (const char* c : {"\"", "*", "?", "<", ">", "|", "\n", "\x1b"}) {
+        const std::string dir = "D:\\SAVE" + std::string(c) + "X";
+        tree.mkdir("d/SAVE" + std::string(c) + "X");
+        EXPECT_THROW(RunCopy({"C:\\PROJ\\A.PAS"}, dir, true, {}), ERefusedName) << dir;
+        EXPECT_TRUE(tree.names("d/SAVE" + std::string(c) + "X").empty()) << dir;
+    }
+    CopyRunResult result;
+    try {
+        RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B\"C.PAS"}, "D:\\SAVE", false, {}, result);
+        ADD_FAILURE() << "no error";
+    } catch (const ERefusedName&) {
+        ADD_FAILURE() << "a file name is no destination directory";
+    } catch (const EFCreateError& e) {
+        EXPECT_STREQ(e.what(), "Cannot create file D:\\SAVE\\B\"C.PAS");
+    }
+    EXPECT_EQ(result.skipped, std::vector<std::string>{"D:\\SAVE\\A.PAS"});
+    EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"A.PAS"});
+}
+
+// A run into a directory first removes what runs killed there left: files
+// without their final names whose owners have ended. Anything else stays.
+TEST_F(BackupRunTree, ARunRemovesWhatKilledRunsLeftInItsDirectory)
+{
+    const RunningProcess running;
+    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
+    tree.write("c/proj/A.PAS", "a");
+    tree.write("d/save/~PB" + ended + "-0A1B2.TMP", "half a copy");
+    tree.write("d/save/~PB" + live + "-0A1B2.TMP", "still being written");
+    tree.write("d/save/~PB" + ended + ".TMP", "not a name of ours");
+    tree.write("d/save/KEEP.PAS", "the user's");
+    fs::create_symlink(tree.host("c/proj"), tree.host("d/save/~PB" + ended + "-9"));
+    RunCopy({"C:\\PROJ\\A.PAS"}, "D:\\SAVE", true, {});
+    std::vector<std::string> kept{"A.PAS", "KEEP.PAS", "~PB" + ended + "-9", "~PB" + ended + ".TMP",
+                                  "~PB" + live + "-0A1B2.TMP"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(tree.names("d/save"), kept);
+    EXPECT_EQ(tree.names("c/proj"), std::vector<std::string>{"A.PAS"});
+}
+
 TEST(ZipNames, ArchiveNameAndConfirmation)
 {
     struct Case {
@@ -253,61 +303,36 @@ TEST(ZipNames, ArchiveNameAndConfirmation)
               " Will shell to DOS to .ZIP the backup list to... \n\r\n\rD:\\SAVE\\PROJECT1.ZIP");
 }
 
-TEST(ZipNames, CommandLineHasTheFourPartsAndQuotesPathsWithBlanks)
+TEST(ZipNames, TheCommandLineShowsThePartsAndTheArgumentsKeepThemApart)
 {
-    EXPECT_EQ(ZipCommandLine("C:\\TOOLS", "-ex", "C:\\SAVE\\MYAPP.ZIP"),
-              "C:\\TOOLS\\PKZ.BAT -m -ex C:\\SAVE\\MYAPP.ZIP C:\\TOOLS\\temp\\*.*");
-    EXPECT_EQ(ZipCommandLine("C:", "-ei", "D:\\MYAPP.ZIP"), "C:\\PKZ.BAT -m -ei D:\\MYAPP.ZIP C:\\temp\\*.*");
-    EXPECT_EQ(ZipCommandLine("Z:\\My Tools", "-es", "D:\\My Save\\A.ZIP"),
-              "\"Z:\\My Tools\\PKZ.BAT\" -m -es \"D:\\My Save\\A.ZIP\" \"Z:\\My Tools\\temp\\*.*\"");
-    EXPECT_EQ(StagingDirectory("C:"), "C:\\temp");
-    EXPECT_EQ(StagedName("C:\\TOOLS", "D:\\SRC/Unit1.pas"), "C:\\TOOLS\\temp\\Unit1.pas");
+    EXPECT_EQ(ZipCommandLine("C:\\TOOLS", "-ex", "C:\\SAVE\\MYAPP.ZIP", "C:\\TOOLS\\temp\\~PB7-1\\*.*"),
+              "C:\\TOOLS\\PKZ.BAT -m -ex C:\\SAVE\\MYAPP.ZIP C:\\TOOLS\\temp\\~PB7-1\\*.*");
+    EXPECT_EQ(ZipCommandLine("Z:\\My Tools", "-es", "D:\\My Save\\A.ZIP", "Z:\\My Tools\\temp\\R\\*.*"),
+              "\"Z:\\My Tools\\PKZ.BAT\" -m -es \"D:\\My Save\\A.ZIP\" \"Z:\\My Tools\\temp\\R\\*.*\"");
+
+    // Each part is one argument, whatever it holds; an empty option is none.
+    using Args = std::vector<std::string>;
+    const struct {
+        const char* compression;
+        const char* archive;
+        Args expected;
+    } cases[] = {
+        {"-ex", "D:\\SAVE\\A.ZIP", {"C:\\T\\PKZ.BAT", "-m", "-ex", "D:\\SAVE\\A.ZIP", "C:\\T\\temp\\R\\*.*"}},
+        {"", "D:\\A.ZIP", {"C:\\T\\PKZ.BAT", "-m", "D:\\A.ZIP", "C:\\T\\temp\\R\\*.*"}},
+        {" -ex -m x.zip ", "D:\\A.ZIP", {"C:\\T\\PKZ.BAT", "-m", "-ex -m x.zip", "D:\\A.ZIP", "C:\\T\\temp\\R\\*.*"}},
+        {"-ei", "D:\\MY SAVE\\A $(rm -rf x) B.ZIP",
+         {"C:\\T\\PKZ.BAT", "-m", "-ei", "D:\\MY SAVE\\A $(rm -rf x) B.ZIP", "C:\\T\\temp\\R\\*.*"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArchiverArguments("C:\\T", c.compression, c.archive, "C:\\T\\temp\\R\\*.*"), c.expected) << c.compression;
 }
 
-TEST_F(BackupRunTree, StagingMakesTempOnceAndKeepsTheLaterOfTwoNames)
+TEST_F(BackupRunTree, TheArchiverIsThereOnlyWithBothFiles)
 {
-    tree.write("c/a/UNIT1.PAS", "from a");
-    tree.write("c/b/UNIT1.PAS", "from b");
     tree.mkdir("c/tools");
     EXPECT_FALSE(ArchiverPresent("C:\\TOOLS"));
     tree.write("c/tools/PKZ.BAT", "");
     EXPECT_FALSE(ArchiverPresent("C:\\TOOLS"));
     tree.write("c/tools/pkzip.exe", "");
     EXPECT_TRUE(ArchiverPresent("C:\\TOOLS"));
-
-    EnsureStagingDirectory("C:\\TOOLS");
-    EXPECT_EQ(tree.names("c/tools"), (std::vector<std::string>{"PKZ.BAT", "Temp", "pkzip.exe"}));
-    StageFiles({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}, "C:\\TOOLS");
-    EXPECT_EQ(tree.names("c/tools/Temp"), (std::vector<std::string>{"UNIT1.PAS"}));
-    EXPECT_EQ(tree.read("c/tools/Temp/UNIT1.PAS"), "from b");
-
-    // An existing "temp" in any case is used as it is.
-    tree.mkdir("c/root/TEMP");
-    EnsureStagingDirectory("C:\\ROOT");
-    EXPECT_EQ(tree.names("c/root"), (std::vector<std::string>{"TEMP"}));
-
-    // A file in the way of the staging directory is named in the error.
-    tree.write("c/blocked/temp", "");
-    try {
-        EnsureStagingDirectory("C:\\BLOCKED");
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("C:\\BLOCKED\\Temp"), std::string::npos) << e.what();
-    }
-    EXPECT_THROW(StageFiles({"C:\\A\\GONE.PAS"}, "C:\\TOOLS"), EFOpenError);
-}
-
-TEST_F(BackupRunTree, AnArchiveCountsAsMadeOnlyWhenWrittenAnew)
-{
-    const std::string archive = "D:\\MYAPP.ZIP";
-    const ArchiveStamp none = StampOf(archive);
-    EXPECT_FALSE(Renewed(none, archive));
-    tree.write("d/MYAPP.ZIP", "old");
-    EXPECT_TRUE(Renewed(none, archive));
-    const ArchiveStamp old = StampOf(archive);
-    EXPECT_FALSE(Renewed(old, archive));
-    tree.write("d/new.zip", "new");
-    fs::last_write_time(tree.host("d/new.zip"), fs::last_write_time(tree.host("d/MYAPP.ZIP")) + std::chrono::seconds(1));
-    fs::rename(tree.host("d/new.zip"), tree.host("d/MYAPP.ZIP"));
-    EXPECT_TRUE(Renewed(old, archive));
 }

@@ -1,37 +1,51 @@
-// Where ZIP packaging stages its copies: beside the program, or in the user's
-// cache directory when the program's directory is not the user's to write.
+// Where ZIP packaging stages its copies: a directory of each run's own,
+// beside the program or in the user's cache directory when the program's
+// directory is not the user's to write; gone when the run is over, and
+// removed by a later run when the run that made it died.
 #include "backup/BackupRun.h"
+#include "backup/Staging.h"
+#include "support/backup_tree.h"
 #include "support/mapped_drive.h"
+#include "support/owners.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
+using backup::StagingRun;
 
 TEST(Staging, BesideTheProgramWhenWritableElseInTheUsersCache)
 {
     MappedDrive drive;
     ::chmod(drive.root().c_str(), 0755);
     drive.write("prog/PKZ.BAT", "");
-    drive.write("cache/.keep", "");
+    drive.mkdir("cache");
     ::chown(drive.host("cache").c_str(), 65534, 65534);
-    ::setenv("XDG_CACHE_HOME", drive.host("cache").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", drive.host("cache/xdg").c_str(), 1);
 
     EXPECT_EQ(backup::StagingDirectory("C:\\prog"), "C:\\prog\\temp");
+    EXPECT_EQ(backup::StagingDirectory("C:"), "C:\\temp");
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
 
-    // A user who may not write the program's directory, as for an installed copy.
+    // A user who may not write the program's directory, as for an installed
+    // copy, and whose cache directory is not there yet.
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
         const std::string staging = backup::StagingDirectory("C:\\prog");
-        if (staging != "C:\\cache\\pelbury\\temp") ::_exit(11);
+        if (staging != "C:\\cache\\xdg\\pelbury\\temp") ::_exit(11);
         try {
-            backup::EnsureStagingDirectory("C:\\prog");
+            const StagingRun run("C:\\prog");
+            if (dos::directoryPart(run.directory()) != staging + "\\") ::_exit(12);
         } catch (...) {
-            ::_exit(12);
+            ::_exit(13);
         }
-        ::_exit(dos::directoryExists(staging) ? 0 : 13);
+        ::_exit(dos::directoryExists(staging) ? 0 : 14);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -39,4 +53,102 @@ TEST(Staging, BesideTheProgramWhenWritableElseInTheUsersCache)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(dos::directoryExists("C:\\prog\\temp"));
     ::unsetenv("XDG_CACHE_HOME");
+}
+
+class StagingTree : public ::testing::Test {
+protected:
+    StagingTree()
+    {
+        tree.write("c/a/UNIT1.PAS", "from a");
+        tree.write("c/b/UNIT1.PAS", "from b");
+        tree.write("c/a/README", "no extension");
+        tree.mkdir("c/tools");
+    }
+    BackupTree tree;
+};
+
+// Two runs at once never see each other's files; a run's directory holds
+// only its own copies, the later of two names alike, and goes with the run.
+TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
+{
+    {
+        const StagingRun first("C:\\TOOLS");
+        const StagingRun second("C:\\TOOLS");
+        EXPECT_EQ(tree.names("c/tools"), std::vector<std::string>{"Temp"});
+        EXPECT_NE(first.directory(), second.directory());
+        EXPECT_EQ(dos::directoryPart(first.directory()), "C:\\TOOLS\\temp\\");
+        EXPECT_EQ(first.pattern(), first.directory() + "\\*.*");
+        EXPECT_EQ(first.stagedName("D:\\SRC/Unit1.pas"), first.directory() + "\\Unit1.pas");
+
+        first.stage({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS", "C:\\A\\README"});
+        second.stage({"C:\\A\\UNIT1.PAS"});
+        const auto staged = first.staged();
+        ASSERT_EQ(staged.size(), 2u);
+        EXPECT_EQ(staged[0].name, "README");
+        EXPECT_EQ(staged[1].name, "UNIT1.PAS");
+        EXPECT_EQ(staged[1].size, 6);
+        EXPECT_EQ(dos::fileSize(first.stagedName("UNIT1.PAS")), 6);
+        ASSERT_EQ(second.staged().size(), 1u);
+
+        // A file that cannot be staged stops the staging, and the run still
+        // takes its directory with it.
+        EXPECT_THROW(second.stage({"C:\\A\\GONE.PAS"}), EFOpenError);
+    }
+    EXPECT_TRUE(tree.names("c/tools/Temp").empty());
+
+    // An existing "temp" in any case is used as it is.
+    tree.mkdir("c/root/TEMP");
+    { const StagingRun run("C:\\ROOT"); }
+    EXPECT_EQ(tree.names("c/root"), std::vector<std::string>{"TEMP"});
+
+    // A file in the way of the staging root is named in the error.
+    tree.write("c/blocked/temp", "");
+    try {
+        const StagingRun run("C:\\BLOCKED");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("C:\\BLOCKED\\Temp"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
+{
+    const StagingRun run("C:\\TOOLS");
+    for (const char* entry : {"C:\\A\\X\"Y.PAS", "C:\\A\\*.*", "C:\\A\\Q?.PAS", "C:\\A\\", "C:\\A\\..", "C:\\A\\B|C"}) {
+        try {
+            run.check({"C:\\A\\UNIT1.PAS", entry});
+            ADD_FAILURE() << entry;
+        } catch (const backup::ERefusedName& e) {
+            EXPECT_FALSE(e.destination());
+            EXPECT_EQ(e.name(), run.stagedName(entry));
+        }
+    }
+    EXPECT_NO_THROW(run.check({"C:\\A\\UNIT1.PAS", "C:\\A\\-rf $(x) `y`;z.pas"}));
+    EXPECT_TRUE(run.staged().empty());
+}
+
+// A run's directory left by a run that died goes once its owner is provably
+// gone: its lock free and its process ended. A live owner's directory stays,
+// locked or not yet, and so does anything that is not a run's directory.
+TEST_F(StagingTree, ARunRemovesTheDirectoriesOfRunsThatDied)
+{
+    const RunningProcess running;
+    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
+    tree.write("c/tools/Temp/~PB" + ended + "-1/HALF.PAS", "truncated");
+    tree.write("c/tools/Temp/~PB" + ended + "-2/WHOLE.PAS", "whole");
+    tree.write("c/tools/Temp/~PB" + live + "-1/MINE.PAS", "being staged");
+    tree.write("c/tools/Temp/OLD.PAS", "left by an older version");
+    tree.write("c/outside/KEEP.PAS", "keep me");
+    fs::create_symlink(tree.host("c/outside"), tree.host("c/tools/Temp/~PB" + ended + "-3"));
+    // Locked by someone who lives, whatever the name says.
+    const int held = ::open(tree.host("c/tools/Temp/~PB" + ended + "-2").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const StagingRun run("C:\\TOOLS");
+    std::vector<std::string> left{"OLD.PAS", "~PB" + ended + "-2", "~PB" + ended + "-3", "~PB" + live + "-1",
+                                  dos::fileNamePart(run.directory())};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(tree.names("c/tools/Temp"), left);
+    EXPECT_EQ(tree.read("c/outside/KEEP.PAS"), "keep me");
+    ::close(held);
 }

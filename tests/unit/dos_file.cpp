@@ -353,45 +353,32 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
 // A name taken by someone else after the replacement was made is replaced
 // the same way, unless creating the file in place would have been refused.
 // An exclusive file never replaces another: not one there at the start, not
-// one that took the name meanwhile; given up, it leaves nothing of its own.
+// one that took the name meanwhile; it has no name while it is written, and
+// given up, it leaves nothing of its own.
 TEST_F(DosFile, ExclusiveFilesNeverReplaceAnother)
 {
-    for (const bool unnamed : {false, true}) {
-        SCOPED_TRACE(unnamed ? "unnamed until commit" : "named at once");
-        fs::remove_all(root_);
-        fs::create_directory(root_);
-        dos::File f;
-        file("THERE.TXT", "theirs");
-        EXPECT_EQ(f.createExclusive("T:\\there.txt", unnamed), dos::FileExists);
+    dos::File f;
+    file("THERE.TXT", "theirs");
+    EXPECT_EQ(f.createExclusive("T:\\there.txt"), dos::FileExists);
 
-        ASSERT_EQ(f.createExclusive("T:\\NEW.TXT", unnamed), dos::Ok);
-        ASSERT_EQ(f.write("mine", 4), 4);
-        const std::vector<std::string> whileWritten = unnamed ? std::vector<std::string>{"THERE.TXT"}
-                                                              : std::vector<std::string>{"NEW.TXT", "THERE.TXT"};
-        EXPECT_EQ(listing(), whileWritten);
-        ASSERT_EQ(f.commit(), dos::Ok);
-        EXPECT_EQ(contents("NEW.TXT"), "mine");
+    ASSERT_EQ(f.createExclusive("T:\\NEW.TXT"), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    ASSERT_EQ(f.finishWrites(), dos::Ok);
+    EXPECT_EQ(listing(), std::vector<std::string>{"THERE.TXT"});
+    ASSERT_EQ(f.commit(), dos::Ok);
+    EXPECT_EQ(contents("NEW.TXT"), "mine");
 
-        ASSERT_EQ(f.createExclusive("T:\\DROP.TXT", unnamed), dos::Ok);
-        ASSERT_EQ(f.write("mine", 4), 4);
-        ASSERT_EQ(f.close(), dos::Ok);
-        EXPECT_EQ(listing(), (std::vector<std::string>{"NEW.TXT", "THERE.TXT"}));
+    ASSERT_EQ(f.createExclusive("T:\\DROP.TXT"), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    ASSERT_EQ(f.close(), dos::Ok);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"NEW.TXT", "THERE.TXT"}));
 
-        if (unnamed) {
-            ASSERT_EQ(f.createExclusive("T:\\LATE.TXT", true), dos::Ok);
-            ASSERT_EQ(f.write("mine", 4), 4);
-            file("LATE.TXT", "theirs");
-            EXPECT_EQ(f.commit(), dos::FileExists);
-        } else {
-            // Replaced behind its back, then given up: the other file stays.
-            ASSERT_EQ(f.createExclusive("T:\\LATE.TXT", false), dos::Ok);
-            file("OTHER.TXT", "theirs");
-            fs::rename(host("OTHER.TXT"), host("LATE.TXT"));
-            f.close();
-        }
-        EXPECT_EQ(contents("LATE.TXT"), "theirs");
-        EXPECT_EQ(listing(), (std::vector<std::string>{"LATE.TXT", "NEW.TXT", "THERE.TXT"}));
-    }
+    ASSERT_EQ(f.createExclusive("T:\\LATE.TXT"), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    file("LATE.TXT", "theirs");
+    EXPECT_EQ(f.commit(), dos::FileExists);
+    EXPECT_EQ(contents("LATE.TXT"), "theirs");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"LATE.TXT", "NEW.TXT", "THERE.TXT"}));
 }
 
 TEST_F(DosFile, NameTakenBeforeCommit)

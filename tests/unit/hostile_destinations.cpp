@@ -3,6 +3,7 @@
 // directory that point out of it. Nothing is written outside the directory
 // the user chose; what cannot be done cleanly is refused.
 #include "backup/BackupRun.h"
+#include "backup/Staging.h"
 #include "components/Helpers.h"
 #include "support/mapped_drive.h"
 
@@ -57,23 +58,25 @@ TEST_F(HostileDestinations, APathLongerThan255CharactersIsRefused)
 TEST_F(HostileDestinations, LinksPointingOutOfTheDestinationAreReplacedNeverWrittenThrough)
 {
     const std::string victim = drive.host("OUTSIDE/VICTIM.PAS");
-    for (const char* dir : {"DEST", "PROG/temp"}) {
+    const backup::StagingRun staging("C:\\PROG");
+    const std::string stagingDir = "PROG/temp/" + dos::fileNamePart(staging.directory());
+    for (const std::string dir : {"DEST", stagingDir.c_str()}) {
         SCOPED_TRACE(dir);
         const std::string d = drive.host(dir);
         fs::create_symlink(victim, d + "/A.PAS");
         fs::create_symlink(drive.host("OUTSIDE/NEW.PAS"), d + "/B.PAS");   // dangling
         fs::create_symlink(drive.host("OUTSIDE"), d + "/SUB");
-        if (std::string(dir) == "DEST") {
+        if (dir == "DEST") {
             const auto result = backup::RunCopy({"C:\\SRC\\A.PAS", "C:\\SRC\\B.PAS"}, "C:\\DEST", true, {});
             EXPECT_EQ(result.copied, 2u);
             EXPECT_THROW(backup::RunCopy({"C:\\SRC\\SUB"}, "C:\\DEST", true, {}), EStreamError);
         } else {
-            backup::StageFiles({"C:\\SRC\\A.PAS", "C:\\SRC\\B.PAS"}, "C:\\PROG");
-            EXPECT_THROW(backup::StageFiles({"C:\\SRC\\SUB"}, "C:\\PROG"), EStreamError);
+            staging.stage({"C:\\SRC\\A.PAS", "C:\\SRC\\B.PAS"});
+            EXPECT_THROW(staging.stage({"C:\\SRC\\SUB"}), EStreamError);
         }
         EXPECT_FALSE(fs::is_symlink(d + "/A.PAS"));
-        EXPECT_EQ(drive.read(std::string(dir) + "/A.PAS"), "new a");
-        EXPECT_EQ(drive.read(std::string(dir) + "/B.PAS"), "new b");
+        EXPECT_EQ(drive.read(dir + "/A.PAS"), "new a");
+        EXPECT_EQ(drive.read(dir + "/B.PAS"), "new b");
         EXPECT_EQ(drive.read("OUTSIDE/VICTIM.PAS"), "keep me");
         EXPECT_FALSE(drive.exists("OUTSIDE/NEW.PAS"));
         EXPECT_FALSE(drive.exists("OUTSIDE/SUB"));

@@ -5,6 +5,7 @@
 // destination or the staging directory.
 #include "app/BackupSet.h"
 #include "backup/BackupRun.h"
+#include "backup/Staging.h"
 #include "components/Helpers.h"
 #include "support/child_run.h"
 #include "support/mapped_drive.h"
@@ -105,10 +106,13 @@ TEST_F(HostileSets, EntriesThatClimbOrHoldNulsAreKeptAsTextAndNeverWrittenOutsid
             backup::RunCopy({entry}, "C:\\DEST", true, {});
         } catch (const EStreamError&) {
         }
+        const backup::StagingRun staging("C:\\PROG");
         try {
-            backup::StageFiles({entry}, "C:\\PROG");
+            staging.check({entry});
+            staging.stage({entry});
         } catch (const EStreamError&) {
         }
+        const std::string stagingDir = "PROG/temp/" + dos::fileNamePart(staging.directory());
         auto now = snapshot(drive.root());
         // Whatever landed, landed directly in the destination or the staging
         // directory, as a complete copy of a listed file.
@@ -118,7 +122,8 @@ TEST_F(HostileSets, EntriesThatClimbOrHoldNulsAreKeptAsTextAndNeverWrittenOutsid
                 continue;
             }
             const fs::path p(path);
-            EXPECT_TRUE(p.parent_path() == "DEST" || p.parent_path() == "PROG/temp") << path;
+            if (path == stagingDir) continue;
+            EXPECT_TRUE(p.parent_path() == "DEST" || p.parent_path() == stagingDir) << path;
             EXPECT_TRUE(content == "unit a" || content == "unit b" || content == "listed on purpose"
                         || content == contentOf("/etc/hostname"))
                 << path;

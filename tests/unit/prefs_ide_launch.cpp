@@ -30,10 +30,12 @@ TEST(IdeCommandLine, FollowsTheRunSettingAndTheProjectField)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IdeCommandLine(c.path, c.run, c.project), c.line) << c.run << " / " << c.project;
-    // Only the launcher is told where a blank belongs to the project path.
-    EXPECT_EQ(IdeLauncherLine("C:\\IDE", "Project", "C:\\MY DIR\\P 1.DPR"), "C:\\IDE \"C:\\MY DIR\\P 1.DPR\"");
-    EXPECT_EQ(IdeLauncherLine("C:\\IDE", "New", "C:\\MY DIR\\P 1.DPR"), "C:\\IDE");
-    EXPECT_EQ(IdeLauncherLine("C:\\IDE -np", "Project", "C:\\P\\P1.DPR"), "C:\\IDE -np C:\\P\\P1.DPR");
+    // The launcher gets the parts apart: blanks and quotes split nothing.
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(IdeArguments("C:\\IDE", "Project", "C:\\MY DIR\\P 1.DPR"), (Args{"C:\\IDE", "C:\\MY DIR\\P 1.DPR"}));
+    EXPECT_EQ(IdeArguments("C:\\IDE", "New", "C:\\MY DIR\\P 1.DPR"), Args{"C:\\IDE"});
+    EXPECT_EQ(IdeArguments("C:\\MY IDE\\IDE", "Project", "C:\\X\\A\" -m \"B.DPR"),
+              (Args{"C:\\MY IDE\\IDE", "C:\\X\\A\" -m \"B.DPR"}));
 }
 
 class IdeLaunch : public ::testing::Test {
@@ -44,6 +46,7 @@ protected:
         tree.recorder("bin/ide", "args.txt");
         tree.write("My Projects/p 1.dpr", "program P1;\n", std::filesystem::perms::owner_read);
         tree.write("proj/p1.dpr", "program P1;\n", std::filesystem::perms::owner_read);
+        tree.write("proj/a\" -x \"b.dpr", "program AB;\n", std::filesystem::perms::owner_read);
     }
     void TearDown() override { ProgramSettings = TProgramSettings(); }
 
@@ -64,6 +67,7 @@ TEST_F(IdeLaunch, TheIdeReceivesTheProjectAsAHostPathItCanOpen)
         {"Project", "C:\\PROJ\\P1.DPR", tree.host("proj/p1.dpr") + "\n"},
         {"new", "C:\\PROJ\\P1.DPR", tree.host("proj/p1.dpr") + "\n"},
         {"Project", "C:\\MY PROJECTS\\P 1.DPR", tree.host("My Projects/p 1.dpr") + "\n"},
+        {"Project", "C:\\PROJ\\A\" -X \"B.DPR", tree.host("proj/a\" -x \"b.dpr") + "\n"},
     };
     ProgramSettings.DelphiPath = "C:\\BIN\\IDE";
     for (const Case& c : cases) {

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -662,11 +663,29 @@ private:
     bool ended_ = false;
 };
 
-// The file that libzip writes the archive into: `path` itself, with no
-// temporary of libzip's own, in large writes, with write-back to the disk
-// started as it fills so that the fsync before it takes the archive's name
-// has little left to wait for. Only a fresh archive is written through here;
-// nothing reads it back through this source.
+// The temporary name of the archive being written, removed again when a
+// signal ends the run before the archive has its own name.
+char temporaryName[4096];
+volatile std::sig_atomic_t temporaryNamed = 0;
+
+void removeTemporaryAndDie(int sig)
+{
+    if (temporaryNamed) ::unlink(temporaryName);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void nameTemporary(const std::string& path)
+{
+    std::snprintf(temporaryName, sizeof temporaryName, "%s", path.c_str());
+}
+
+// The file that libzip writes the archive into: a file of our own with no
+// name until it is complete (where the host allows; else the temporary name
+// from the start), with no temporary of libzip's own, in large writes, with
+// write-back to the disk started as it fills so that the fsync before it
+// takes the temporary name has little left to wait for. Only a fresh archive
+// is written through here; nothing reads it back through this source.
 class ArchiveFile {
 public:
     explicit ArchiveFile(std::string path) : path_(std::move(path)) { zip_error_init(&error_); }
@@ -746,8 +765,17 @@ private:
     {
         switch (cmd) {
         case ZIP_SOURCE_BEGIN_WRITE:
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0) return fail(ZIP_ER_TMPOPEN, errno);
+            unnamed_ = true;
+            fd_ = ::open(directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                unnamed_ = false;
+                temporaryNamed = 1;
+                fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            }
+            if (fd_ < 0) {
+                temporaryNamed = 0;
+                return fail(ZIP_ER_TMPOPEN, errno);
+            }
             buf_.resize(bufferSize);
             return 0;
         case ZIP_SOURCE_WRITE:
@@ -759,6 +787,7 @@ private:
         case ZIP_SOURCE_COMMIT_WRITE: {
             if (!flush()) return -1;
             if (::fsync(fd_) != 0) return fail(ZIP_ER_WRITE, errno);
+            if (unnamed_ && !giveName()) return fail(ZIP_ER_WRITE, errno);
             const int fd = fd_;
             fd_ = -1;
             if (::close(fd) != 0) return fail(ZIP_ER_WRITE, errno);
@@ -767,7 +796,8 @@ private:
         case ZIP_SOURCE_ROLLBACK_WRITE:
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
-            ::unlink(path_.c_str());
+            if (!unnamed_) ::unlink(path_.c_str());
+            temporaryNamed = 0;
             return 0;
         case ZIP_SOURCE_REMOVE:
             if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return fail(ZIP_ER_REMOVE, errno);
@@ -787,9 +817,21 @@ private:
         }
     }
 
+    // The complete archive takes the temporary name, through its descriptor.
+    bool giveName()
+    {
+        temporaryNamed = 1;
+        if (::linkat(fd_, "", AT_FDCWD, path_.c_str(), AT_EMPTY_PATH) == 0) return true;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        temporaryNamed = 0;
+        return false;
+    }
+
     const std::string path_;
     zip_error_t error_;
     int fd_ = -1;
+    bool unnamed_ = false;
     std::vector<unsigned char> buf_;
     std::uint64_t base_ = 0;           // file offset of buf_[0]
     std::size_t pos_ = 0, len_ = 0;    // cursor and filled part of buf_
@@ -907,6 +949,8 @@ int run(const Options& opt)
     if (!S_ISDIR(dst.st_mode)) throw Failure{"cannot create " + opt.archive + ": " + errnoText(ENOTDIR)};
 
     const std::string temp = opt.archive + "." + std::to_string(::getpid()) + ".tmp";
+    nameTemporary(temp);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, removeTemporaryAndDie);
     try {
         writeArchive(temp, inputs, opt);
         if (opt.move) verifyArchive(temp, inputs, opt);
@@ -914,8 +958,10 @@ int run(const Options& opt)
             throw Failure{"cannot replace " + opt.archive + ": " + errnoText(errno)};
     } catch (...) {
         ::unlink(temp.c_str());
+        temporaryNamed = 0;
         throw;
     }
+    temporaryNamed = 0;
     syncPath(dir, O_RDONLY | O_DIRECTORY);
 
     int status = 0;

@@ -1,0 +1,146 @@
+#include "backup/ZipDirectory.h"
+
+#include "platform/dos/dos.h"
+
+#include <algorithm>
+
+namespace backup {
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kEntrySignature = 0x02014b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kLocatorSize = 20;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kEntrySize = 46;
+constexpr std::size_t kMaxComment = 0xFFFF;
+
+// Little-endian fields of a byte buffer; reads past its end give 0 and
+// mark it, so a truncated record is told from a whole one.
+class Fields {
+public:
+    Fields(const std::string& bytes, std::size_t at) : b_(bytes), at_(at) {}
+    std::uint64_t get(int width)
+    {
+        std::uint64_t v = 0;
+        if (at_ + std::size_t(width) > b_.size()) {
+            short_ = true;
+            at_ = b_.size();
+            return 0;
+        }
+        for (int i = 0; i < width; ++i) v |= std::uint64_t(static_cast<unsigned char>(b_[at_ + i])) << (8 * i);
+        at_ += std::size_t(width);
+        return v;
+    }
+    void skip(std::size_t n) { at_ = std::min(b_.size(), at_ + n); }
+    void moveTo(std::size_t at) { at_ = std::min(b_.size(), at); }
+    std::size_t at() const { return at_; }
+    bool whole() const { return !short_; }
+
+private:
+    const std::string& b_;
+    std::size_t at_;
+    bool short_ = false;
+};
+
+bool readAt(dos::File& f, std::uint64_t offset, std::size_t length, std::string& out)
+{
+    out.resize(length);
+    return f.seek(std::int64_t(offset)) == dos::Ok && f.read(out.data(), std::int64_t(length)) == std::int64_t(length);
+}
+
+struct Directory {
+    std::uint64_t entries = 0, size = 0, offset = 0;
+};
+
+// Where the central directory is, from the end record (and its ZIP64 form).
+std::optional<Directory> locate(dos::File& f, std::uint64_t fileSize)
+{
+    const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(fileSize, kEndSize + kMaxComment + kLocatorSize));
+    std::string tail;
+    if (tailSize < kEndSize || !readAt(f, fileSize - tailSize, tailSize, tail)) return std::nullopt;
+    for (std::size_t at = tailSize - kEndSize + 1; at-- > 0;) {
+        Fields end(tail, at);
+        if (end.get(4) != kEndSignature) continue;
+        end.skip(6);
+        Directory d;
+        d.entries = end.get(2);
+        d.size = end.get(4);
+        d.offset = end.get(4);
+        const std::uint64_t comment = end.get(2);
+        if (at + kEndSize + comment != tailSize) continue;   // a signature inside the comment
+        if (d.entries != 0xFFFF && d.size != 0xFFFFFFFF && d.offset != 0xFFFFFFFF) return d;
+        if (at < kLocatorSize) return std::nullopt;
+        Fields locator(tail, at - kLocatorSize);
+        if (locator.get(4) != kZip64LocatorSignature) return std::nullopt;
+        locator.skip(4);
+        const std::uint64_t zip64End = locator.get(8);
+        std::string record;
+        if (zip64End > fileSize || !readAt(f, zip64End, kZip64EndSize, record)) return std::nullopt;
+        Fields end64(record, 0);
+        if (end64.get(4) != kZip64EndSignature) return std::nullopt;
+        end64.skip(28);
+        d.entries = end64.get(8);
+        d.size = end64.get(8);
+        d.offset = end64.get(8);
+        return d;
+    }
+    return std::nullopt;
+}
+
+// The sizes a ZIP64 extra field holds in place of the fields that say so.
+void applyZip64(Fields& extra, std::size_t end, ZipMember& m, bool sizeInExtra, bool compressedInExtra)
+{
+    while (extra.at() + 4 <= end) {
+        const std::uint64_t id = extra.get(2), length = extra.get(2);
+        const std::size_t next = extra.at() + std::size_t(length);
+        if (id == 0x0001) {
+            if (sizeInExtra) m.size = extra.get(8);
+            if (compressedInExtra) extra.get(8);
+            return;
+        }
+        extra.skip(next - extra.at());
+    }
+}
+
+} // namespace
+
+std::optional<std::vector<ZipMember>> ReadZipDirectory(std::string_view archive)
+{
+    dos::File f;
+    if (f.open(archive, dos::File::Read) != dos::Ok) return std::nullopt;
+    const auto fileSize = std::uint64_t(f.sizeWhenOpened());
+    const auto dir = locate(f, fileSize);
+    if (!dir || dir->offset > fileSize || dir->size > fileSize - dir->offset) return std::nullopt;
+    // Each entry takes at least its fixed part: a count beyond that is no archive.
+    if (dir->entries > dir->size / kEntrySize) return std::nullopt;
+    std::string bytes;
+    if (!readAt(f, dir->offset, std::size_t(dir->size), bytes)) return std::nullopt;
+
+    std::vector<ZipMember> members;
+    members.reserve(std::size_t(dir->entries));
+    Fields entry(bytes, 0);
+    for (std::uint64_t i = 0; i < dir->entries; ++i) {
+        if (entry.get(4) != kEntrySignature) return std::nullopt;
+        entry.skip(12);
+        ZipMember m;
+        m.crc = std::uint32_t(entry.get(4));
+        const std::uint64_t compressed = entry.get(4);
+        m.size = entry.get(4);
+        const std::size_t nameLength = std::size_t(entry.get(2)), extraLength = std::size_t(entry.get(2)),
+                          commentLength = std::size_t(entry.get(2));
+        entry.skip(12);
+        if (!entry.whole() || entry.at() + nameLength + extraLength + commentLength > bytes.size()) return std::nullopt;
+        m.name = bytes.substr(entry.at(), nameLength);
+        entry.skip(nameLength);
+        const std::size_t extraEnd = entry.at() + extraLength;
+        applyZip64(entry, extraEnd, m, m.size == 0xFFFFFFFF, compressed == 0xFFFFFFFF);
+        entry.moveTo(extraEnd + commentLength);
+        members.push_back(std::move(m));
+    }
+    return members;
+}
+
+} // namespace backup
