@@ -245,6 +245,8 @@ private:
     std::size_t pos_ = 0;     // read: next byte in buf_; write: bytes held
     std::size_t len_ = 0;     // read: valid bytes in buf_
     bool shortFill_ = false;  // read: the host had no more than len_ bytes for buf_, the end of the file
+    bool untouched_ = false;  // opened and not read from or moved in yet
+    bool endKnown_ = false;   // copyFrom() moved the whole file: the next read() ends without asking
     // Replacement: the host path it is to take, and its temporary name
     // (empty while it has none); the identity of the file it replaces.
     std::string placeHost_;

@@ -199,6 +199,8 @@ File& File::operator=(File&& other) noexcept
     pos_ = other.pos_;
     len_ = other.len_;
     shortFill_ = other.shortFill_;
+    untouched_ = other.untouched_;
+    endKnown_ = other.endKnown_;
     placeHost_ = std::move(other.placeHost_);
     tempHost_ = std::move(other.tempHost_);
     replacing_ = other.replacing_;
@@ -219,6 +221,7 @@ void File::reset()
     pos_ = 0;
     len_ = 0;
     shortFill_ = false;
+    untouched_ = endKnown_ = false;
     placeHost_.clear();
     tempHost_.clear();
     replacing_ = false;
@@ -260,8 +263,9 @@ int File::openHost(std::string_view path, int flags, Mode mode)
         ::close(fd);
         return fail(AccessDenied);
     }
-    ::fcntl(fd, F_SETFL, 0);   // O_NONBLOCK was its only status flag
+    // O_NONBLOCK stays: it changes nothing for an ordinary file.
     fd_ = fd;
+    untouched_ = true;
     mode_ = mode;
     openedSize_ = st.st_size;
     buf_ = takeBuffer();
@@ -452,6 +456,11 @@ std::int64_t File::copyFrom(File& source)
         if (dropReadAhead() != Ok) return -1;
         writing_ = true;
     }
+    // Untouched, the source is read from its start: once the size it had
+    // when opened has moved, the file is copied as it was then, with no
+    // further call to find its end.
+    const bool fromStart = source.untouched_;
+    source.untouched_ = false;
     const std::size_t held = source.len_ - source.pos_;
     if (held > 0 && write(source.buf_.data() + source.pos_, std::int64_t(held)) < 0) return -1;
     source.pos_ = source.len_;
@@ -460,6 +469,10 @@ std::int64_t File::copyFrom(File& source)
     if (source.openedSize_ > kLargeFile) ::posix_fadvise(source.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto moved = std::int64_t(held);
     for (;;) {
+        if (fromStart && moved == source.openedSize_) {
+            source.endKnown_ = true;
+            return moved;
+        }
         const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelChunk, 0);
         if (n > 0) {
             moved += n;
@@ -534,6 +547,7 @@ int File::seek(std::int64_t offset)
     }
     pos_ = len_ = 0;
     shortFill_ = false;
+    untouched_ = endKnown_ = false;
     if (offset < 0 || ::lseek(fd_, off_t(offset), SEEK_SET) < 0) return fail(offset < 0 ? InvalidHandle : errorFromErrno(errno));
     return Ok;
 }
@@ -549,6 +563,12 @@ std::int64_t File::read(void* buf, std::int64_t count)
         return -1;
     }
     if (count <= 0) return 0;
+    untouched_ = false;
+    if (endKnown_ && !writing_ && pos_ == len_) {
+        // Once only: a caller that asks again gets a fresh look.
+        endKnown_ = false;
+        return 0;
+    }
     if (const int e = takeFault(faults().read)) {
         fail(e);
         return -1;
