@@ -20,6 +20,12 @@ cmake --install "$build" --prefix "$dest/usr" >/dev/null
 [ -L "$dest/usr/bin/pelbury" ] || fail "no bin/pelbury link"
 [ -x "$dest/usr/lib/pelbury/pelbury" ] || fail "no program directory"
 [ -f "$dest/usr/share/applications/pelbury.desktop" ] || fail "no desktop entry"
+# Everything that ships beside the built program, but not what a ZIP backup
+# run in place may have staged there.
+for f in "$PELBURY_PROGRAM_DIR"/*; do
+  name=$(basename "$f")
+  [ "$name" = Temp ] || [ -f "$dest/usr/lib/pelbury/$name" ] || fail "no lib/pelbury/$name"
+done
 # The installed program finds its own directory through the link.
 [ "$("$dest/usr/bin/pelbury" --version)" = "Pelbury v1.1" ] || fail "installed --version"
 echo "cli basics: ok"
