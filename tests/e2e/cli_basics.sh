@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built program answers --version and --help, refuses unknown commands
 # with exit code 2, and installs as a program directory with a link, a
-# desktop entry, the manual page and the bash completion.
+# desktop entry, the set file type, the manual page and the bash completion.
 set -euo pipefail
 prog="$PELBURY_PROGRAM_DIR/pelbury"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -19,7 +19,8 @@ trap 'rm -rf "$dest"' EXIT
 cmake --install "$build" --prefix "$dest/usr" >/dev/null
 [ -L "$dest/usr/bin/pelbury" ] || fail "no bin/pelbury link"
 [ -x "$dest/usr/lib/pelbury/pelbury" ] || fail "no program directory"
-for f in applications/pelbury.desktop man/man1/pelbury.1.gz bash-completion/completions/pelbury; do
+for f in applications/pelbury.desktop mime/packages/pelbury.xml man/man1/pelbury.1.gz \
+         bash-completion/completions/pelbury; do
   [ -f "$dest/usr/share/$f" ] || fail "no share/$f"
 done
 # Installed compressed, the page still reads as the one in the tree.
