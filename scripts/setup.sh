@@ -10,6 +10,7 @@ packages=(
   fonts-liberation2 fontconfig
   unzip zip poppler-utils
   clang libclang-rt-14-dev
+  groff-base man-db bash-completion libxml2-utils shared-mime-info desktop-file-utils dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built program answers --version and --help, refuses unknown commands
-# with exit code 2, and installs as a program directory with a link and a
-# desktop entry.
+# with exit code 2, and installs as a program directory with a link, a
+# desktop entry, the set file type, the manual page and the bash completion.
 set -euo pipefail
 prog="$PELBURY_PROGRAM_DIR/pelbury"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -19,7 +19,19 @@ trap 'rm -rf "$dest"' EXIT
 cmake --install "$build" --prefix "$dest/usr" >/dev/null
 [ -L "$dest/usr/bin/pelbury" ] || fail "no bin/pelbury link"
 [ -x "$dest/usr/lib/pelbury/pelbury" ] || fail "no program directory"
-[ -f "$dest/usr/share/applications/pelbury.desktop" ] || fail "no desktop entry"
+for f in applications/pelbury.desktop mime/packages/pelbury.xml man/man1/pelbury.1.gz \
+         bash-completion/completions/pelbury; do
+  [ -f "$dest/usr/share/$f" ] || fail "no share/$f"
+done
+# Installed compressed, the page still reads as the one in the tree.
+zcat "$dest/usr/share/man/man1/pelbury.1.gz" | cmp -s - "$PELBURY_SOURCE_DIR/resources/pelbury.1" \
+  || fail "the installed manual page differs from resources/pelbury.1"
+# Everything that ships beside the built program, but not what a ZIP backup
+# run in place may have staged there.
+for f in "$PELBURY_PROGRAM_DIR"/*; do
+  name=$(basename "$f")
+  [ "$name" = Temp ] || [ -f "$dest/usr/lib/pelbury/$name" ] || fail "no lib/pelbury/$name"
+done
 # The installed program finds its own directory through the link.
 [ "$("$dest/usr/bin/pelbury" --version)" = "Pelbury v1.1" ] || fail "installed --version"
 echo "cli basics: ok"

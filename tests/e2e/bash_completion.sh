@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The bash completion loads under bash-completion, completes commands,
+# options and the files each argument takes, and offers every command and
+# option that the program's help names.
+set -euo pipefail
+script="$PELBURY_SOURCE_DIR/resources/pelbury.bash-completion"
+source "$PELBURY_SOURCE_DIR/tests/support/help_names.sh"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+touch ledger.dpr SET.DBB notes.txt report.pdf
+mkdir out
+
+# completions LINE: what a Tab at the end of LINE offers, sorted, on one line.
+completions() {
+  bash --norc --noprofile -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    line=$2
+    # The words as readline breaks them: at blanks and around "=".
+    read -ra COMP_WORDS <<<"${line//=/ = }"
+    [[ $line == *[\ =] ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) COMP_LINE=$line COMP_POINT=${#line}
+    read -r _ _ function _ <<<"$(complete -p pelbury)"
+    "$function" pelbury "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | sort | xargs' _ "$script" "$1"
+}
+
+cases=(
+  "pelbury b|backup"
+  "pelbury |backup list report show"
+  "pelbury -|--classic --help --version"
+  "pelbury list ledger.dpr --|--include-dpr --mask --no-include-dpr --totals"
+  "pelbury list |ledger.dpr out"
+  "pelbury list ledger.dpr --mask |"
+  "pelbury show |SET.DBB out"
+  "pelbury backup |SET.DBB ledger.dpr out"
+  "pelbury backup SET.DBB --|--mkdir --overwrite --quiet --to --yes --zip"
+  "pelbury backup SET.DBB --to |out"
+  "pelbury backup SET.DBB --to=|out"
+  "pelbury backup SET.DBB --zip=|"
+  "pelbury report ledger.dpr --pdf |out report.pdf"
+  "pelbury report ledger.dpr --pdf=r|report.pdf"
+  "pelbury frob |"
+)
+for c in "${cases[@]}"; do
+  line=${c%%|*} want=${c#*|}
+  got=$(completions "$line")
+  [ "$got" = "$want" ] || fail "'$line': got '$got', want '$want'"
+done
+
+# Every option of the help, for the command whose entry names it.
+while read -r command option; do
+  if [ "$option" = - ]; then
+    offered=$(completions "pelbury ")
+  elif [ "$command" = top ]; then
+    offered=$(completions "pelbury -")
+  else
+    offered=$(completions "pelbury $command x -")
+  fi
+  want=$([ "$option" = - ] && echo "$command" || echo "$option")
+  [[ " $offered " == *" $want "* ]] || fail "'$want' is not offered for $command: $offered"
+done <<<"$(help_names "$PELBURY_PROGRAM_DIR/pelbury")"
+echo "bash completion: ok"
