@@ -99,55 +99,81 @@ std::int64_t TotalSizeByName(const std::vector<std::string>& names)
     return total;
 }
 
+CopyJob LocateCopy(std::string_view Source, std::string_view Dest)
+{
+    return {std::string(Source), std::string(Dest), dos::locate(Source, true), dos::locate(Dest)};
+}
+
+PreparedCopy PrepareCopy(const CopyJob& job)
+{
+    // Released last, after both files are closed.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
+    PreparedCopy copy;
+
+    dos::File source;
+    if (const int rc = source.open(job.from, dos::File::Read); rc != dos::Ok) {
+        // Perhaps there in another letter case: only the owner of the lookups can tell.
+        if (rc == dos::FileNotFound || rc == dos::PathNotFound) copy.lookAgain_ = true;
+        else throw EFOpenError("Cannot open file " + job.source);
+        return copy;
+    }
+    const std::int64_t sourceSize = source.sizeWhenOpened();
+    copy.source_ = source.identity();
+
+    // The copy takes Dest's name only once complete, so until then an older
+    // Dest stays as it is, and a failure on the way (the handle closed by its
+    // destructor) or a crash leaves nothing behind.
+    dos::File& target = copy.target_;
+    if (target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
+
+    // The bytes move inside the kernel where the host can; the blocks do
+    // whatever it leaves, all of it where it cannot.
+    std::int64_t copied = target.copyFrom(source);
+    if (copied < 0) throw writeError(job.dest, target.lastError());
+    for (;;) {
+        const std::int64_t got = source.read(buffer.get(), kCopyBlock);
+        if (got < 0) throw EFReadError("Error reading file " + job.source);
+        if (got > 0) {
+            if (target.write(buffer.get(), got) != got) throw writeError(job.dest, target.lastError());
+            copied += got;
+        }
+        if (got < kCopyBlock) break;
+    }
+    // A short read before the end would otherwise pass as a complete copy.
+    if (copied < sourceSize) throw EFReadError("Error reading file " + job.source);
+
+    // Buffered writes that fail late report it here.
+    if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(job.dest, rc);
+    return copy;
+}
+
+bool CommitCopy(CopyJob& job, PreparedCopy copy, bool mayReplace)
+{
+    if (copy.lookAgain_) {
+        const dos::Located found = dos::locate(job.source);
+        if (found.host == job.from.host) throw EFOpenError("Cannot open file " + job.source);
+        job.from = found;
+        copy = PrepareCopy(job);
+        if (copy.lookAgain_) throw EFOpenError("Cannot open file " + job.source);
+    }
+    // A read-only Dest, a directory, or the source itself under another
+    // spelling or through a link is refused, as creating it in place would be.
+    const auto placement = mayReplace ? dos::File::Placement::Replace : dos::File::Placement::NewOnly;
+    const int committed = copy.target_.commit(placement, copy.source_);
+    if (committed == dos::FileExists && !mayReplace) return false;   // made by someone else meanwhile
+    if (committed != dos::Ok) throw createError(job.dest);
+    return true;
+}
+
 namespace {
 
 // CopyFile; without `mayReplace`, an existing Dest is left alone and the
 // result is false.
 bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
 {
-    // Released last, after both files are closed.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
-
-    dos::File source;
-    if (source.open(Source, dos::File::Read) != dos::Ok)
-        throw EFOpenError("Cannot open file " + std::string(Source));
-    const std::int64_t sourceSize = source.sizeWhenOpened();
-
-    // The copy takes Dest's name only once complete, so until then an older
-    // Dest stays as it is, and a failure on the way (the handle closed by its
-    // destructor) or a crash leaves nothing behind. A read-only Dest, a
-    // directory, or the source itself under another spelling or through a
-    // link is refused, as creating it in place would be.
-    dos::File target;
-    const int created = mayReplace ? target.createReplacement(Dest) : target.createExclusive(Dest);
-    if (created == dos::FileExists) return false;
-    if (created != dos::Ok) throw createError(Dest);
-    if (const auto replaced = target.replacedIdentity(); replaced.second != 0 && replaced == source.identity())
-        throw createError(Dest);
-
-    // The bytes move inside the kernel where the host can; the blocks do
-    // whatever it leaves, all of it where it cannot.
-    std::int64_t copied = target.copyFrom(source);
-    if (copied < 0) throw writeError(Dest, target.lastError());
-    for (;;) {
-        const std::int64_t got = source.read(buffer.get(), kCopyBlock);
-        if (got < 0) throw EFReadError("Error reading file " + std::string(Source));
-        if (got > 0) {
-            if (target.write(buffer.get(), got) != got) throw writeError(Dest, target.lastError());
-            copied += got;
-        }
-        if (got < kCopyBlock) break;
-    }
-    // A short read before the end would otherwise pass as a complete copy.
-    if (copied < sourceSize) throw EFReadError("Error reading file " + std::string(Source));
-
-    // Buffered writes that fail late report it here.
-    if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(Dest, rc);
-    source.close();
-    const int committed = target.commit();
-    if (committed == dos::FileExists && !mayReplace) return false;   // made by someone else meanwhile
-    if (committed != dos::Ok) throw createError(Dest);
-    return true;
+    CopyJob job = LocateCopy(Source, Dest);
+    if (!mayReplace && job.to.exists) return false;
+    return CommitCopy(job, PrepareCopy(job), mayReplace);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 // and the backup run. None of them keeps state between calls.
 #pragma once
 
+#include "platform/dos/dos.h"
 #include "platform/ui/application.h"
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Failures of CopyFile. All of them derive from EStreamError, so a caller that
@@ -74,6 +76,39 @@ void CopyFile(std::string_view Source, std::string_view Dest);
 // CopyFile to a Dest that must not exist yet: false, with nothing changed,
 // when it does (however lately it was made).
 bool CopyFileIfNew(std::string_view Source, std::string_view Dest);
+
+// CopyFile in three steps, so that the bytes can be copied on other threads
+// (the DOS layer's lookups belong to the one thread that owns them; file
+// handles to any): LocateCopy and CommitCopy on the owning thread, the work
+// of PrepareCopy on any.
+struct CopyJob {
+    std::string source, dest;   // as the caller names them, for messages
+    dos::Located from, to;
+};
+CopyJob LocateCopy(std::string_view Source, std::string_view Dest);
+
+// A complete copy of the source in a new file beside Dest that has no name
+// yet; dropped, it leaves nothing behind.
+class PreparedCopy {
+public:
+    PreparedCopy() = default;
+    PreparedCopy(PreparedCopy&&) noexcept = default;
+    PreparedCopy& operator=(PreparedCopy&&) noexcept = default;
+
+private:
+    friend PreparedCopy PrepareCopy(const CopyJob& job);
+    friend bool CommitCopy(CopyJob& job, PreparedCopy copy, bool mayReplace);
+    dos::File target_;
+    std::pair<std::uint64_t, std::uint64_t> source_{0, 0};
+    bool lookAgain_ = false;   // the source was not found as located
+};
+// Raises what CopyFile raises, on the calling thread, save for a source not
+// found as located, which CommitCopy looks for again.
+PreparedCopy PrepareCopy(const CopyJob& job);
+// Gives the copy Dest's name: replacing an older Dest, or without
+// `mayReplace` only where none is (false, nothing changed, when one is).
+// Raises what CopyFile raises.
+bool CommitCopy(CopyJob& job, PreparedCopy copy, bool mayReplace);
 
 // Makes `cursor` the one shown over every window of the application: the
 // hourglass while a long operation runs, the default when it is done.

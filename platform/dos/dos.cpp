@@ -283,9 +283,9 @@ Resolved resolve(std::string_view dosPath, bool probeLast = true)
 
 } // namespace
 
-detail::HostPath detail::hostPath(std::string_view dosPath, bool probeLast)
+Located locate(std::string_view path, bool spelledLast)
 {
-    Resolved r = resolve(dosPath, probeLast);
+    Resolved r = resolve(path, !spelledLast);
     return {r.mapped, std::move(r.host), r.mapped && r.exists, r.mapped && r.parentExists};
 }
 
@@ -787,7 +787,7 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
     // Starting a thread costs about as much as a few dozen stats.
     constexpr std::size_t kPerThread = 512;
     const std::size_t threads =
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, paths.size() / kPerThread + 1});
+        std::min<std::size_t>({usableProcessors(), 8, paths.size() / kPerThread + 1});
     const std::size_t share = (paths.size() + threads - 1) / threads;
     std::vector<std::jthread> workers;
     for (std::size_t t = 1; t < threads; ++t) {

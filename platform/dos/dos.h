@@ -85,6 +85,20 @@ std::string toHost(std::string_view dosPath);
 // kept, '/' turned into '\'. A relative host path is taken against the host's
 // working directory; "." and ".." are folded. Empty when no drive holds it.
 std::string fromHost(std::string_view hostPath);
+// A DOS path looked up once, so that a file can be opened by it on another
+// thread: the layer's lookups (every function here that takes a DOS path)
+// belong to one thread, file handles to any.
+struct Located {
+    bool mapped = false;         // the drive is in the table
+    std::string host;
+    bool exists = false;         // every component was found
+    bool parentExists = false;   // every component but the last was found
+};
+// With `spelledLast`, a last component that no cached listing answers for
+// keeps its spelling and counts as found, for a caller that opens it anyway
+// (File::open) and looks it up only when that finds nothing.
+Located locate(std::string_view path, bool spelledLast = false);
+
 // Path arguments that start with a drive letter and a colon are DOS paths;
 // anything else is a host path. Returns the DOS form either way.
 std::string fromArgument(std::string_view arg);
@@ -175,6 +189,10 @@ public:
     File& operator=(File&& other) noexcept;
 
     int open(std::string_view path, Mode mode);   // DOS error code; never truncates
+    // The same for a path located beforehand, from any thread: nothing is
+    // looked up, so a name not found as located is FileNotFound (or
+    // PathNotFound) for the owner of the lookups to look for again.
+    int open(const Located& where, Mode mode);
     int create(std::string_view path);            // truncates or creates, for ReadWrite; DOS error code
     // Creates a new, uniquely named file in the directory of `path` (for
     // write-then-rename). The chosen DOS path is returned through tempPath.
@@ -194,6 +212,10 @@ public:
     // name only through commit(), which fails with FileExists if another file
     // took it meanwhile.
     int createExclusive(std::string_view path);
+    // A new file with no name yet beside `target` (located beforehand; from
+    // any thread), to take the target's name through commit(Placement):
+    // nothing about a file of that name is looked at until then.
+    int createBeside(const Located& target);
     // Device and inode of the file commit() would replace, {0, 0} when none.
     std::pair<std::uint64_t, std::uint64_t> replacedIdentity() const { return replaced_; }
     // Hands every buffered byte to the host without waiting for the disk
@@ -202,6 +224,11 @@ public:
     // Gives a replacement its name, replacing an older file only now, and
     // closes the handle. DOS error code; on failure nothing is left behind.
     int commit();
+    // The same, choosing now: Replace an older file of that name (refused
+    // as createReplacement() refuses, and for the file `notToReplace`), or
+    // take the name NewOnly where no file has it (FileExists otherwise).
+    enum class Placement { Replace, NewOnly };
+    int commit(Placement placement, std::pair<std::uint64_t, std::uint64_t> notToReplace = {0, 0});
     // Moves the rest of `source` from its position to this file's position
     // inside the host's kernel, when the host can and no faults are injected
     // (which count single read and write calls). Returns the bytes moved,
@@ -228,7 +255,6 @@ public:
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
-    int openHost(std::string_view path, int flags, Mode mode);
     int fail(int error);
     int flushWrites();
     int dropReadAhead();
@@ -252,15 +278,21 @@ private:
     std::string placeHost_;
     std::string tempHost_;
     bool replacing_ = false;   // placeHost_ named a file when it was made
+    bool checked_ = false;     // and that file was found fit to replace then
+    std::pair<std::uint64_t, std::uint64_t> notToReplace_{0, 0};
     bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
     std::int64_t openedSize_ = 0;
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
-    int openReplacement(std::string host, bool replacing, bool exclusive,
-                        std::pair<std::uint64_t, std::uint64_t> replaced);
+    int openAt(const Located& where, int flags, Mode mode);
     int place();
     int closeNamed();
     void discard();
 };
+
+// ---- work on several threads ---------------------------------------------------------
+// How many processors this process may run on (its affinity, not the
+// machine's count): what a pool of workers is sized by.
+unsigned usableProcessors();
 
 // ---- temporary names and private directories -----------------------------------------
 // What the layer makes for a moment (files that have no final name yet, the

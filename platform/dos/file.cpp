@@ -205,6 +205,8 @@ File& File::operator=(File&& other) noexcept
     tempHost_ = std::move(other.tempHost_);
     replacing_ = other.replacing_;
     exclusive_ = other.exclusive_;
+    notToReplace_ = other.notToReplace_;
+    checked_ = other.checked_;
     openedSize_ = other.openedSize_;
     replaced_ = other.replaced_;
     other.reset();
@@ -226,6 +228,8 @@ void File::reset()
     tempHost_.clear();
     replacing_ = false;
     exclusive_ = false;
+    notToReplace_ = {0, 0};
+    checked_ = false;
     openedSize_ = 0;
     replaced_ = {0, 0};
 }
@@ -236,34 +240,20 @@ int File::fail(int error)
     return error;
 }
 
-int File::openHost(std::string_view path, int flags, Mode mode)
+int File::openAt(const Located& where, int flags, Mode mode)
 {
     if (fd_ >= 0) close();
     error_ = 0;
-    // Opening the exact name tells whether it exists, so the lookup need not;
-    // only when it does not is the name looked for without regard to case.
-    // A create must find an existing file of another spelling first.
-    const bool creating = (flags & O_CREAT) != 0;
-    std::string host = detail::hostPath(path, creating).host;
-    if (host.empty()) return fail(InvalidDrive);
-    // Non-blocking, so that a FIFO cannot hang the open; such a file is refused below.
-    const int openFlags = flags | O_CLOEXEC | O_NONBLOCK;
-    int fd = ::open(host.c_str(), openFlags, 0666);
-    if (fd < 0 && errno == ENOENT && !creating) {
-        if (std::string found = toHost(path); found != host) {
-            host = std::move(found);
-            fd = ::open(host.c_str(), openFlags, 0666);
-        } else {
-            errno = ENOENT;
-        }
-    }
-    if (fd < 0) return fail(openError(host, errno));
+    if (!where.mapped || where.host.empty()) return fail(InvalidDrive);
+    // Non-blocking, so that a FIFO cannot hang the open; such a file is
+    // refused below. It changes nothing for an ordinary file.
+    const int fd = ::open(where.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return fail(openError(where.host, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fail(AccessDenied);
     }
-    // O_NONBLOCK stays: it changes nothing for an ordinary file.
     fd_ = fd;
     untouched_ = true;
     mode_ = mode;
@@ -272,15 +262,26 @@ int File::openHost(std::string_view path, int flags, Mode mode)
     return Ok;
 }
 
+int File::open(const Located& where, Mode mode)
+{
+    return openAt(where, mode == Read ? O_RDONLY : mode == Write ? O_WRONLY : O_RDWR, mode);
+}
+
 int File::open(std::string_view path, Mode mode)
 {
-    const int flags = mode == Read ? O_RDONLY : mode == Write ? O_WRONLY : O_RDWR;
-    return openHost(path, flags, mode);
+    // Opening the exact name tells whether it exists, so the lookup need not;
+    // only when it does not is the name looked for without regard to case.
+    const Located spelled = locate(path, true);
+    const int rc = open(spelled, mode);
+    if (rc != FileNotFound && rc != PathNotFound) return rc;
+    const Located found = locate(path);
+    return found.host == spelled.host ? rc : open(found, mode);
 }
 
 int File::create(std::string_view path)
 {
-    return openHost(path, O_RDWR | O_CREAT | O_TRUNC, ReadWrite);
+    // A file of another spelling is found first, and truncated.
+    return openAt(locate(path), O_RDWR | O_CREAT | O_TRUNC, ReadWrite);
 }
 
 int File::createTemp(std::string_view path, std::string& tempPath)
@@ -309,44 +310,47 @@ int File::createTemp(std::string_view path, std::string& tempPath)
 
 int File::createReplacement(std::string_view path)
 {
-    if (fd_ >= 0) close();
-    error_ = 0;
-    detail::HostPath target = detail::hostPath(path);
-    if (!target.mapped) return fail(InvalidDrive);
+    const Located target = locate(path);
     std::pair<std::uint64_t, std::uint64_t> replaced{0, 0};
-    if (target.exists) {
-        if (const int rc = refuseReplacing(target.host, &replaced); rc != Ok) return fail(rc);
+    if (target.mapped && target.exists) {
+        if (const int rc = refuseReplacing(target.host, &replaced); rc != Ok) {
+            if (fd_ >= 0) close();
+            return fail(rc);
+        }
     }
-    return openReplacement(std::move(target.host), target.exists, false, replaced);
+    const int rc = createBeside(target);
+    replaced_ = replaced;
+    checked_ = rc == Ok;
+    return rc;
 }
 
 int File::createExclusive(std::string_view path)
 {
-    if (fd_ >= 0) close();
-    error_ = 0;
-    detail::HostPath target = detail::hostPath(path);
-    if (!target.mapped) return fail(InvalidDrive);
-    if (target.exists) return fail(FileExists);
-    return openReplacement(std::move(target.host), false, true, {0, 0});
+    const Located target = locate(path);
+    if (target.mapped && target.exists) {
+        if (fd_ >= 0) close();
+        return fail(FileExists);
+    }
+    const int rc = createBeside(target);
+    exclusive_ = rc == Ok;
+    return rc;
 }
 
-// Nothing of it can be seen under its name (nor left behind by a crash, when
-// it has no name at all) before commit().
-int File::openReplacement(std::string host, bool replacing, bool exclusive,
-                          std::pair<std::uint64_t, std::uint64_t> replaced)
+int File::createBeside(const Located& target)
 {
+    if (fd_ >= 0) close();
+    error_ = 0;
+    if (!target.mapped || target.host.empty()) return fail(InvalidDrive);
     std::string temp;
     int err = Ok;
-    const int fd = openBeside(parentOf(host), temp, err);
+    const int fd = openBeside(parentOf(target.host), temp, err);
     if (fd < 0) return fail(err);
     fd_ = fd;
     mode_ = ReadWrite;
     buf_ = takeBuffer();
-    placeHost_ = std::move(host);
+    placeHost_ = target.host;
     tempHost_ = std::move(temp);
-    replacing_ = replacing;
-    exclusive_ = exclusive;
-    replaced_ = replaced;
+    replacing_ = target.exists;
     return Ok;
 }
 
@@ -355,6 +359,13 @@ int File::finishWrites()
     if (fd_ < 0) return fail(InvalidHandle);
     if (writeError_) return fail(writeError_);
     return flushWrites();
+}
+
+int File::commit(Placement placement, std::pair<std::uint64_t, std::uint64_t> notToReplace)
+{
+    exclusive_ = placement == Placement::NewOnly;
+    notToReplace_ = notToReplace;
+    return commit();
 }
 
 int File::commit()
@@ -373,25 +384,33 @@ int File::commit()
 // The bytes have all reached the host; the file takes its name.
 int File::place()
 {
-    if (tempHost_.empty() && !replacing_) {
+    if (exclusive_) {
         // Linked rather than renamed: a file that took the name meanwhile stays.
+        int rc = Ok;
+        if (tempHost_.empty()) rc = linkUnnamed(fd_, placeHost_);
+        else if (::link(tempHost_.c_str(), placeHost_.c_str()) != 0) rc = errorFromErrno(errno);
+        if (rc != Ok) return rc;
+        if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
+        tempHost_.clear();
+        detail::noteCreated(placeHost_);
+        return closeNamed();
+    }
+    if (tempHost_.empty() && !replacing_) {
         const int rc = linkUnnamed(fd_, placeHost_);
         if (rc == Ok) {
             detail::noteCreated(placeHost_);
             return closeNamed();
         }
-        if (exclusive_ || rc != FileExists) return rc;
-    } else if (exclusive_) {
-        if (::link(tempHost_.c_str(), placeHost_.c_str()) != 0) return errorFromErrno(errno);
-        ::unlink(tempHost_.c_str());
-        tempHost_.clear();
-        detail::noteCreated(placeHost_);
-        return closeNamed();
+        if (rc != FileExists) return rc;
+    }
+    // A file to replace, there from the start or since: refused where
+    // creating it in place would be, else renamed over.
+    if (!(checked_ && replacing_)) {
+        std::pair<std::uint64_t, std::uint64_t> there{0, 0};
+        if (const int refused = refuseReplacing(placeHost_, &there); refused != Ok) return refused;
+        if (there.second != 0 && there == notToReplace_) return AccessDenied;
     }
     if (tempHost_.empty()) {
-        // A file to replace, there from the start or since: a temporary name
-        // first, renamed over it, as creating it in place would be refused.
-        if (const int refused = refuseReplacing(placeHost_, nullptr); refused != Ok) return refused;
         const std::string dir = parentOf(placeHost_);
         for (int attempt = 0; tempHost_.empty(); ++attempt) {
             if (attempt == 100) return AccessDenied;

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 namespace dos::detail {
 
 struct NameOrder {
@@ -67,18 +69,7 @@ const Listing* listing(const std::string& dir);
 // The cached listing of `dir` when one is held and still valid, else nullptr;
 // never reads the directory.
 const Listing* cachedListing(const std::string& dir);
-// A DOS path resolved to the host, for the layer's own file services, which
-// then work on host paths rather than resolving the same path again.
-struct HostPath {
-    bool mapped = false;         // the drive is in the table
-    std::string host;
-    bool exists = false;         // every component was found
-    bool parentExists = false;   // every component but the last was found
-};
-// Without `probeLast`, a last component that no cached listing answers for
-// keeps its spelling and counts as found, for a caller that opens it anyway
-// and looks again (probing) only when that finds nothing.
-HostPath hostPath(std::string_view dosPath, bool probeLast = true);
+
 
 // Counts the reported changes that could alter how a path resolves (all
 // but a new name, new also without regard to case), and every time the
