@@ -1,8 +1,10 @@
 #include "backup/BackupRun.h"
 
+#include "backup/CopyAhead.h"
 #include "platform/dos/dos.h"
 
 namespace backup {
+
 
 std::string DestinationName(std::string_view directory, std::string_view entry)
 {
@@ -50,7 +52,7 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
     dos::removeAbandoned(directory);
     // The directories are looked at as they were when the run began; the
     // files the run makes join the cache as they are made. A destination
-    // made by someone else since is still found: a new file is created only
+    // made by someone else since is still found: a new file is named only
     // where no file is, and the question is asked when one turned up.
     dos::ReadBatch batch;
     const auto mayReplace = [&](const std::string& destination) {
@@ -59,13 +61,27 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
         else result.skipped.push_back(destination);
         return yes;
     };
+    // The next files are copied ahead while the run goes through the list;
+    // each copy takes its name only when the run reaches it.
+    CopyAhead ahead(CopyWorkers(), kCopiesAhead);
+    const auto feed = [&] {
+        for (std::size_t i = ahead.added(); i < entries.size(); ++i) {
+            const std::string destination = DestinationName(directory, entries[i]);
+            const bool lands = LandsDirectlyInDirectory(destination);
+            if (!ahead.add(lands ? LocateCopy(entries[i], destination) : CopyJob{}, lands)) break;
+        }
+    };
     for (const std::string& source : entries) {
+        feed();
         const std::string destination = DestinationName(directory, source);
         if (hooks.showing) hooks.showing(MeterValue(result.copied, entries.size()), source, destination);
         bool fresh = false;   // no file of that name was there
         if (!overwrite) {
             const auto existing = dos::stat(destination);
-            if (existing && !(existing->attr & dos::faDirectory) && !mayReplace(destination)) continue;
+            if (existing && !(existing->attr & dos::faDirectory) && !mayReplace(destination)) {
+                ahead.skip();
+                continue;
+            }
             fresh = !existing;
         }
         if (hooks.aborted && hooks.aborted()) {
@@ -73,12 +89,14 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
             return;
         }
         if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
-        if (fresh && !CopyFileIfNew(source, destination)) {
+        auto [job, copy] = ahead.take(hooks.waiting);
+        if (fresh && !CommitCopy(job, std::move(copy), false)) {
             batch.recheck();   // a file of that name turned up meanwhile
             if (!mayReplace(destination)) continue;
-            fresh = false;
+            CopyFile(source, destination);
+        } else if (!fresh) {
+            CommitCopy(job, std::move(copy), true);
         }
-        if (!fresh) CopyFile(source, destination);
         ++result.copied;
     }
 }

@@ -68,6 +68,8 @@ struct CopyRunHooks {
     std::function<bool(const std::string& destination)> overwrite;
     // Between two files: true stops the run before the next copy.
     std::function<bool()> aborted;
+    // Now and then while a copy is on its way, so that a window stays alive.
+    std::function<void()> waiting;
 };
 
 struct CopyRunResult {

@@ -327,6 +327,9 @@ void TBackupForm::CopyRun()
             ui::processMessages();
             return AbortRequested;
         };
+        // A large file takes a while: the windows repaint meanwhile, and a
+        // Cancel pressed then counts once the file is done.
+        hooks.waiting = [] { ui::processMessages(); };
         try {
             result = backup::RunCopy(entries, directory, overwrite, hooks);
         } catch (const backup::ERefusedName&) {

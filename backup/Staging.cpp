@@ -1,6 +1,7 @@
 #include "backup/Staging.h"
 
 #include "backup/BackupRun.h"
+#include "backup/CopyAhead.h"
 #include "components/Helpers.h"
 #include "platform/profile/profile.h"
 
@@ -58,7 +59,17 @@ void StagingRun::check(const std::vector<std::string>& entries) const
 
 void StagingRun::stage(const std::vector<std::string>& entries) const
 {
-    for (const std::string& entry : entries) CopyFile(entry, stagedName(entry));
+    // The next files are copied ahead; each copy is named in list order, so
+    // that a later entry of the same name replaces an earlier one.
+    CopyAhead ahead(CopyWorkers(), kCopiesAhead);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        while (ahead.added() < entries.size()) {
+            const std::string& next = entries[ahead.added()];
+            if (!ahead.add(LocateCopy(next, stagedName(next)))) break;
+        }
+        auto [job, copy] = ahead.take();
+        CommitCopy(job, std::move(copy), true);
+    }
 }
 
 std::vector<StagedFile> StagingRun::staged() const

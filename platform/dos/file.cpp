@@ -57,9 +57,15 @@ void giveBack(std::vector<char>& b)
     b = {};
 }
 
+// Counted from every thread that reads or writes through File.
 struct Fault {
-    int nth = 0;
-    int error = 0;
+    std::atomic<int> nth{0};
+    std::atomic<int> error{0};
+    void arm(int n, int e)
+    {
+        error = e;
+        nth = n > 0 ? n : 0;
+    }
 };
 struct Faults {
     Fault read, write;
@@ -74,10 +80,10 @@ Faults& faults()
 // Counts one call; returns the error when this is the call that is to fail.
 int takeFault(Fault& f)
 {
-    if (f.nth <= 0 || --f.nth > 0) return Ok;
-    const int e = f.error;
-    f = {};
-    return e;
+    int n = f.nth.load();
+    while (n > 0 && !f.nth.compare_exchange_weak(n, n - 1)) {
+    }
+    return n == 1 ? f.error.load() : Ok;
 }
 
 int readError(int err)
@@ -97,7 +103,7 @@ int openError(const std::string& host, int err)
 // "~PB<pid>-<tag>.TMP": whose it is, for removeAbandoned().
 std::string tempName()
 {
-    static std::mt19937 gen{std::random_device{}()};
+    thread_local std::mt19937 gen{std::random_device{}()};
     char name[48];
     std::snprintf(name, sizeof name, "~PB%ld-%05X.TMP", long(::getpid()), unsigned(gen() & 0xFFFFF));
     return name;
@@ -771,17 +777,18 @@ int writeFileAtomic(std::string_view path, std::string_view contents)
 
 void injectWriteFault(int nth, int error)
 {
-    faults().write = nth > 0 ? Fault{nth, error} : Fault{};
+    faults().write.arm(nth, error);
 }
 
 void injectReadFault(int nth, int error)
 {
-    faults().read = nth > 0 ? Fault{nth, error} : Fault{};
+    faults().read.arm(nth, error);
 }
 
 void clearFaults()
 {
-    faults() = {};
+    faults().read.arm(0, 0);
+    faults().write.arm(0, 0);
 }
 
 } // namespace dos

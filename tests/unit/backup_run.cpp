@@ -210,6 +210,60 @@ TEST_F(BackupRunTree, AnAbortSeenBeforeFileKPlusOneLeavesTheRestUncopied)
     }
 }
 
+// The files after the one being named are copied ahead, but a copy takes
+// its name only when the run reaches it: after a failure, a No or a Cancel
+// part-way through a long list, no destination file after that point has
+// changed, and nothing of the copies made ahead is left.
+TEST_F(BackupRunTree, CopiesMadeAheadChangeNothingPastTheEndOfTheRun)
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "F" + std::to_string(100 + i) + ".PAS";
+        tree.write("c/p/" + name, std::string(1000 + i * 700, char('a' + i % 26)));
+        list.push_back("C:\\P\\" + name);
+    }
+    list[40] = "C:\\P\\GONE.PAS";
+    const auto older = [&] {
+        fs::remove_all(tree.host("d/out"));
+        for (int i = 0; i < 60; ++i) tree.write("d/out/F" + std::to_string(100 + i) + ".PAS", "older");
+    };
+    const auto changed = [&] {
+        std::size_t n = 0;
+        for (const std::string& name : tree.names("d/out")) {
+            const std::string now = tree.read("d/out/" + name);
+            if (now != "older") {
+                EXPECT_EQ(now, tree.read("c/p/" + name)) << name;
+                ++n;
+            }
+        }
+        return n;
+    };
+
+    older();
+    CopyRunResult result;
+    EXPECT_THROW(RunCopy(list, "D:\\OUT", true, hooks(), result), EFOpenError);
+    EXPECT_EQ(result.copied, 40u);
+    EXPECT_EQ(changed(), 40u);
+    EXPECT_EQ(tree.names("d/out").size(), 60u) << "a copy made ahead was left";
+
+    older();
+    int turn = 0;
+    CopyRunHooks h = hooks();
+    h.aborted = [&] { return ++turn > 25; };
+    result = RunCopy(list, "D:\\OUT", true, h);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_EQ(changed(), 25u);
+
+    older();
+    h = hooks();
+    h.overwrite = [&](const std::string& d) { return d < "D:\\OUT\\F130.PAS"; };
+    EXPECT_THROW(RunCopy(list, "D:\\OUT", false, h, result), EFOpenError);
+    EXPECT_EQ(result.copied, 30u);
+    EXPECT_EQ(result.skipped.size(), 10u);
+    EXPECT_EQ(changed(), 30u);
+    EXPECT_EQ(tree.names("d/out").size(), 60u);
+}
+
 TEST_F(BackupRunTree, FailuresStopTheRunAndNeverHarmTheSource)
 {
     tree.write("c/proj/A.PAS", "first");
