@@ -1,0 +1,44 @@
+# Sourced by the end-to-end scripts: a scratch directory $T (removed when
+# every check passed, kept for a look when one failed), `check`, `run`, a
+# program directory of the script's own, and one closing line.
+set -u
+BUILT=${PELBURY_PROGRAM_DIR:?}
+SCRIPT=$(basename "$0" .sh)
+T=$(mktemp -d "${TMPDIR:-/tmp}/pelbury-$SCRIPT.XXXXXX")
+fails=0
+
+e2e_end() {
+    local rc=$?
+    if [ "$fails" -eq 0 ] && [ "$rc" -eq 0 ]; then
+        rm -rf "$T"
+        echo "$SCRIPT: ok"
+    else
+        [ "$fails" -gt 0 ] && echo "$fails check(s) failed"
+        echo "$SCRIPT: FAILED (scratch directory kept: $T)"
+        exit 1
+    fi
+}
+trap e2e_end EXIT
+
+check() {   # check DESCRIPTION COMMAND...
+    if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
+}
+
+# A program directory of the script's own (pelbury and the archiver), so
+# that staging stays out of the build tree: prog is its pelbury.
+program_dir() {   # program_dir DIR
+    P=$1
+    mkdir -p "$P"
+    cp "$BUILT/pelbury" "$BUILT/PKZ.BAT" "$BUILT/PKZIP.EXE" "$P/"
+    prog="$P/pelbury"
+}
+
+run() {   # run ARGS...: the program with no terminal; sets rc, out, err
+    "$prog" "$@" > "$T/out" 2> "$T/err" < /dev/null
+    rc=$?
+    out=$(cat "$T/out")
+    err=$(cat "$T/err")
+}
+
+# The member names of a ZIP archive, sorted, one a line.
+members() { unzip -Z1 "$1" | LC_ALL=C sort; }
