@@ -1,6 +1,7 @@
 #include "settings/IdeLaunch.h"
 
 #include "platform/exec/exec.h"
+#include "platform/ui/iconify.h"
 #include "platform/ui/seam.h"
 #include "resources/strings.h"
 #include "settings/SettingsStore.h"
@@ -47,7 +48,12 @@ void RunIde(const std::string& projectField)
     const std::string line = IdeLauncherLine(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField);
     // Not cut to a fixed length: a cut line would hand the IDE a truncated path.
     const int result = exec::winExec(line, ProgramSettings.Minimized ? kShowMinimized : kShowNormal);
-    if (result >= 32) return;
+    if (result >= 32) {
+        // A host program picks its own window state; its first window is
+        // iconified for it once shown.
+        if (ProgramSettings.Minimized) ui::iconifyFirstWindow(exec::processId(result));
+        return;
+    }
     ui::beep();
     ui::messageBox(ui::MsgKind::Error, LoadStr(kStartFailed) + "\n\r\n\r" + LoadStr(kCheckDelphiPath), ui::mbOK);
 }
