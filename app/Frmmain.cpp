@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -84,6 +85,18 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), model_(this)
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) return event->accept();
+    QListView::mousePressEvent(event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) return event->accept();
+    QListView::mouseReleaseEvent(event);
 }
 
 bool TListBox::isSelected(std::size_t i) const
