@@ -34,6 +34,9 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
+// Room kept between a status panel's bevel and its text.
+constexpr int kPanelPadding = 2;
+
 // The old list box drew every item 13 pixels high.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
@@ -320,8 +323,12 @@ void TMainForm::EnableListCommands(bool enable)
 void TMainForm::ShowTotals(bool count)
 {
     const ListTotals totals = TotalsOf(count ? lstFiles->model().list() : SortedStringList());
-    labTotBytes->setText(QString::fromStdString(totals.bytes));
-    labTotFiles->setText(QString::fromStdString(totals.files));
+    for (QLabel* panel : {labTotBytes, labTotFiles}) {
+        const QString text = QString::fromStdString(panel == labTotBytes ? totals.bytes : totals.files);
+        // Thirteen digits of bytes stay whole inside the panel's bevel.
+        panel->setFont(fonts::fitToWidth(font(), text, panel->contentsRect().width() - 2 * kPanelPadding));
+        panel->setText(text);
+    }
 }
 
 void TMainForm::ShowStatusHint(const std::string& hint)

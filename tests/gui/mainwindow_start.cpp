@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -208,6 +209,41 @@ TEST_F(MainWindowStart, TotalsCountEveryEntryAndAddTheSizesOfThoseFound)
     EXPECT_EQ(text(form.labTotBytes), "237,567 Bytes in Project");
     form.ShowTotals(false);
     EXPECT_EQ(text(form.labTotFiles), "0 Files in Project");
+    fs::remove_all(root);
+    unsetenv("PELBURY_DRIVES");
+    dos::reloadDrives();
+}
+
+TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
+{
+    char tmpl[] = "/tmp/pelbury-totals-XXXXXX";
+    const fs::path root = mkdtemp(tmpl);
+    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
+    dos::reloadDrives();
+    struct Case {
+        std::uintmax_t bytes;   // one sparse file of that size
+        const char* shown;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {234567, "234,567 Bytes in Project", false},
+        {1936012800, "1,936,012,800 Bytes in Project", true},
+        {9999999999999, "9,999,999,999,999 Bytes in Project", true},
+    };
+    TMainForm form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::ofstream(root / "big.dat").close();
+        fs::resize_file(root / "big.dat", c.bytes);
+        form.lstFiles->clear();
+        form.lstFiles->add("C:\\BIG.DAT");
+        form.ShowTotals(true);
+        EXPECT_EQ(text(form.labTotBytes), c.shown);
+        for (const QLabel* panel : {form.labTotBytes, form.labTotFiles})
+            EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(panel->text()), panel->contentsRect().width());
+        EXPECT_EQ(form.labTotBytes->font().stretch() < 100, c.narrowed);
+        EXPECT_EQ(form.labTotFiles->font().stretch(), 100) << "a short text keeps its width";
+    }
     fs::remove_all(root);
     unsetenv("PELBURY_DRIVES");
     dos::reloadDrives();

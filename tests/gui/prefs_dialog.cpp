@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QSignalSpy>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,6 +134,25 @@ TEST_F(Preferences, OkWritesEveryKeyInItsOrderIntoAnEmptyFileAndTheNextOpeningSh
         EXPECT_TRUE(f.chkVBMinimized->isChecked());
         return QDialog::Rejected;
     });
+}
+
+TEST_F(Preferences, TheBrowseButtonsSitWhereLaidOutBesideTheirWholeBoldLabels)
+{
+    TMainForm main;
+    TFormSettings f(main);
+    struct Case {
+        const QLabel* label;
+        const QPushButton* button;
+        int left;
+    };
+    for (const Case& c : {Case{f.Label1, f.cmdBrowse, 147}, Case{f.Label2, f.Button1, 150}}) {
+        SCOPED_TRACE(c.label->text().toStdString());
+        EXPECT_EQ(c.button->geometry(), QRect(c.left, 20, 89, 21));
+        EXPECT_TRUE(c.label->font().bold());
+        EXPECT_EQ(c.label->x(), 24);
+        EXPECT_LE(QFontMetrics(c.label->font()).horizontalAdvance(c.label->text()), c.left - 4 - 24);
+        EXPECT_LT(c.label->geometry().right(), c.left);
+    }
 }
 
 TEST_F(Preferences, CreationSelectsTheStoredMethodAndRunExactly)
