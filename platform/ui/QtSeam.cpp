@@ -2,18 +2,28 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// What a title bar takes beside the caption: the window icon and up to three
+// buttons, with the gaps between them.
+constexpr int kTitleBarExtras = 120;
 
 // Questions belong to the window the user works in, so they stay above it.
 QWidget* owner() { return QApplication::activeWindow(); }
@@ -71,6 +81,24 @@ void DosMessageBox::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
+void fitCaption(QWidget& dialog)
+{
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const int needed = QFontMetrics(title).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    // A dialog whose layout sizes it takes its width from its contents; asking
+    // for its size makes a layout that is built on demand.
+    dialog.sizeHint();
+    QLayout* layout = dialog.layout();
+    QLabel* label = layout ? dialog.findChild<QLabel*>() : nullptr;
+    if (!label) {
+        if (dialog.minimumWidth() < needed) dialog.setMinimumWidth(needed);
+        return;
+    }
+    const QMargins m = layout->contentsMargins();
+    label->setMinimumWidth(std::max(label->minimumWidth(), needed - m.left() - m.right()));
+}
+
 // ---- the seam -------------------------------------------------------------------
 
 Button QtSeam::messageBox(MsgKind kind, const std::string& text, Buttons buttons)
@@ -88,6 +116,7 @@ bool QtSeam::inputBox(const std::string& caption, const std::string& prompt, std
     dlg.setLabelText(qs(prompt));
     dlg.setTextValue(qs(value));
     if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(255);
+    fitCaption(dlg);
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue().toStdString();
     return true;

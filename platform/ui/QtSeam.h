@@ -18,6 +18,10 @@ public:
     int showModal(QDialog& form) override;
 };
 
+// Widens `dialog` so that the title bar can show all of its caption beside the
+// icon and buttons the window manager puts there.
+void fitCaption(QWidget& dialog);
+
 // The message box of one kind with the chosen buttons. As on the old platform
 // OK (else Yes) is the default button and Esc presses Cancel, else No, else
 // OK; closing the box from its frame answers Cancel whatever the buttons.

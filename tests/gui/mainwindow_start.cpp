@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -247,6 +249,29 @@ TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
     fs::remove_all(root);
     unsetenv("PELBURY_DRIVES");
     dos::reloadDrives();
+}
+
+TEST_F(MainWindowStart, TheClassicLookIsSilverThroughout)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TForm3D::ClassicPalette());
+    TForm3D::setDefaultClassicLook(true);
+    {
+        TMainForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QImage window = form.grab().toImage();
+        const QImage client = form.centralWidget()->grab().toImage();
+        const QColor silver(192, 192, 192);
+        // The frame, the toolbar beside its buttons, the list's panel, the
+        // read-only fields and the status bar between its panels.
+        EXPECT_EQ(window.pixelColor(QPoint(2, window.height() / 2)), silver) << "frame";
+        for (const QPoint at : {QPoint(400, 16), QPoint(8, 150), QPoint(200, 60), QPoint(186, 316)})
+            EXPECT_EQ(client.pixelColor(at), silver) << at.x() << "," << at.y();
+        EXPECT_EQ(client.pixelColor(QPoint(200, 150)), QColor(255, 255, 255)) << "the list itself is white";
+    }
+    TForm3D::setDefaultClassicLook(false);
+    QApplication::setPalette(before);
 }
 
 TEST_F(MainWindowStart, ListKeepsCaseFoldedOrderWhateverTheOrderOfAdding)
