@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -32,6 +33,9 @@
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+// Room kept between a status panel's bevel and its text.
+constexpr int kPanelPadding = 2;
 
 // The old list box drew every item 13 pixels high.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -84,6 +88,18 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), model_(this)
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) return event->accept();
+    QListView::mousePressEvent(event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) return event->accept();
+    QListView::mouseReleaseEvent(event);
 }
 
 bool TListBox::isSelected(std::size_t i) const
@@ -307,8 +323,12 @@ void TMainForm::EnableListCommands(bool enable)
 void TMainForm::ShowTotals(bool count)
 {
     const ListTotals totals = TotalsOf(count ? lstFiles->model().list() : SortedStringList());
-    labTotBytes->setText(QString::fromStdString(totals.bytes));
-    labTotFiles->setText(QString::fromStdString(totals.files));
+    for (QLabel* panel : {labTotBytes, labTotFiles}) {
+        const QString text = QString::fromStdString(panel == labTotBytes ? totals.bytes : totals.files);
+        // Thirteen digits of bytes stay whole inside the panel's bevel.
+        panel->setFont(fonts::fitToWidth(font(), text, panel->contentsRect().width() - 2 * kPanelPadding));
+        panel->setText(text);
+    }
 }
 
 void TMainForm::ShowStatusHint(const std::string& hint)

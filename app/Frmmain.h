@@ -33,6 +33,12 @@ public:
     bool isSelected(std::size_t i) const;
     void setSelected(std::size_t i, bool selected);
 
+protected:
+    // A right click only opens the context menu, as on the old list box: the
+    // selection its commands act on stays as it was.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
     BackupListModel model_;
 };

@@ -17,7 +17,9 @@ int main(int argc, char** argv)
     // The title of the program's task-list entry and of its icon.
     QCoreApplication::setApplicationName("Pelbury v1.1");
     fonts::installSubstitutes();
-    TForm3D::setDefaultClassicLook(window.classicLook || TForm3D::classicLookRequested(app.arguments()));
+    const bool classic = window.classicLook || TForm3D::classicLookRequested(app.arguments());
+    TForm3D::setDefaultClassicLook(classic);
+    if (classic) QApplication::setPalette(TForm3D::ClassicPalette());
     TMainForm form;
     form.show();
     app.exec();

@@ -20,6 +20,12 @@ TFormStatus* FormStatus = nullptr;
 
 namespace {
 
+// 383 x 246 is this window's outer size, the dialog frame and caption of the
+// old platform included (the other forms give their client areas), so its
+// controls keep their designed margins whatever frame a window manager draws.
+constexpr int kOuterWidth = 383, kOuterHeight = 246;
+constexpr int kDesignFrame = 4, kDesignCaption = 20;
+
 QLabel* label(QWidget* parent, const char* name, const char* caption, QRect place)
 {
     auto* l = new QLabel(QString::fromLatin1(caption), parent);
@@ -49,7 +55,7 @@ TFormStatus::TFormStatus(TMainForm& main, QWidget* window) : QDialog(window), ma
     // No system menu and no close box.
     setWindowFlags(kNoticeFlags);
     setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(383, 246);
+    setFixedSize(kOuterWidth - 2 * kDesignFrame, kOuterHeight - kDesignCaption - 2 * kDesignFrame);
 
     Bevel1 = bevel(this, "Bevel1", {4, 8, 365, 158});
 

@@ -84,6 +84,18 @@ TForm3D::TForm3D(QWidget* parent) : QMainWindow(parent), classic_(g_defaultClass
 void TForm3D::setDefaultClassicLook(bool on) { g_defaultClassic = on; }
 bool TForm3D::defaultClassicLook() { return g_defaultClassic; }
 
+QPalette TForm3D::ClassicPalette()
+{
+    const QColor silver(192, 192, 192), gray(128, 128, 128), white(255, 255, 255), black(0, 0, 0);
+    QPalette p(black, silver, white, gray, gray, black, white, white, silver);
+    p.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    p.setColor(QPalette::HighlightedText, white);
+    p.setColor(QPalette::Midlight, silver);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, gray);
+    return p;
+}
+
 bool TForm3D::classicLookRequested(const QStringList& arguments)
 {
     return arguments.contains(QStringLiteral("--classic"))

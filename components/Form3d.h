@@ -14,6 +14,7 @@
 #include <QFlags>
 #include <QFont>
 #include <QMainWindow>
+#include <QPalette>
 #include <QStringList>
 
 #include <cstdint>
@@ -63,6 +64,10 @@ public:
     static bool defaultClassicLook();
     // True when `arguments` hold --classic or the environment sets PELBURY_CLASSIC=1.
     static bool classicLookRequested(const QStringList& arguments);
+    // The old platform's colours, silver button faces and windows with white
+    // and grey bevels, for every window of the application: the classic
+    // frame then matches what it encloses.
+    static QPalette ClassicPalette();
 
 protected:
     enum class TFrameMode { Full, Active, Inactive };

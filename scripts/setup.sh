@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxcb1-dev
   libgtest-dev libgmock-dev
   libzip-dev zlib1g-dev libdeflate-dev
   xvfb xauth x11-apps imagemagick

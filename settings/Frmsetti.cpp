@@ -93,12 +93,12 @@ QRadioButton* optionButton(QWidget* parent, const char* name, const char* captio
     return r;
 }
 
-// The stand-in fonts run wider than the old ones: a Browse... button that
-// would cover the end of its label moves right just enough.
-void keepClear(const QLabel* caption, QPushButton* button)
+// The stand-in fonts run wider than the old ones: a label ends clear of the
+// Browse... button laid out beside it, drawn a little narrower where needed.
+void fitBeside(QLabel* caption, const QPushButton* button)
 {
-    const int right = caption->geometry().right() + 4;
-    if (button->x() < right) button->move(right, button->y());
+    caption->setFont(fonts::fitToWidth(caption->font(), caption->text(), button->x() - 4 - caption->x()));
+    caption->adjustSize();
 }
 
 QWidget* page(QTabWidget* notebook, const char* title)
@@ -132,7 +132,7 @@ TFormSettings::TFormSettings(TMainForm& main) : main_(main)
     txtDefDir = pathField(backup, "txtDefDir", {24, 48, 285, 20});
     Label1->setBuddy(txtDefDir);
     cmdBrowse = pushButton(backup, "cmdBrowse", "&Browse...", {147, 20, 89, 21});
-    keepClear(Label1, cmdBrowse);
+    fitBeside(Label1, cmdBrowse);
     Bevel2 = bevel(backup, "Bevel2", QFrame::Raised, {24, 76, 285, 73});
     chkMakFile = checkBox(backup, "chkMakFile", "Include .DPR File", {40, 88, 125, 20});
     chkAlwaysOverwrite = checkBox(backup, "chkAlwaysOverwrite", "Always Overwrite", {176, 88, 121, 20});
@@ -154,7 +154,7 @@ TFormSettings::TFormSettings(TMainForm& main) : main_(main)
     txtVBDirectory = pathField(delphi, "txtVBDirectory", {24, 48, 285, 20});
     Label2->setBuddy(txtVBDirectory);
     Button1 = pushButton(delphi, "Button1", "&Browse...", {150, 20, 89, 21});
-    keepClear(Label2, Button1);
+    fitBeside(Label2, Button1);
     GroupBox1 = new QGroupBox("Run Method:", delphi);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(23, 76, 286, 53);

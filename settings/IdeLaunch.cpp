@@ -1,6 +1,7 @@
 #include "settings/IdeLaunch.h"
 
 #include "platform/exec/exec.h"
+#include "platform/ui/iconify.h"
 #include "platform/ui/seam.h"
 #include "resources/strings.h"
 #include "settings/SettingsStore.h"
@@ -46,7 +47,12 @@ void RunIde(const std::string& projectField)
     const int result =
         exec::startProgram(IdeArguments(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField),
                            ProgramSettings.Minimized ? kShowMinimized : kShowNormal);
-    if (result >= 32) return;
+    if (result >= 32) {
+        // A host program picks its own window state; its first window is
+        // iconified for it once shown.
+        if (ProgramSettings.Minimized) ui::iconifyFirstWindow(exec::processId(result));
+        return;
+    }
     ui::beep();
     ui::messageBox(ui::MsgKind::Error, LoadStr(kStartFailed) + "\n\r\n\r" + LoadStr(kCheckDelphiPath), ui::mbOK);
 }

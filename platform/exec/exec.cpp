@@ -106,6 +106,18 @@ struct Resolved {
     int error = 0;
 };
 
+// A host path found without regard to letter case, as the DOS layer finds
+// every other name: the settings keep a typed path in capitals.
+std::string hostPathAnyCase(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return path;
+    const std::string dosForm = dos::fromHost(path);
+    if (dosForm.empty()) return path;   // on no drive: nothing to look up
+    const std::string found = dos::toHost(dosForm);
+    return found.empty() ? path : found;
+}
+
 Resolved resolveProgram(const std::string& token)
 {
     if (isDosPath(token)) {
@@ -113,7 +125,7 @@ Resolved resolveProgram(const std::string& token)
         if (host.empty()) return {{}, sePathNotFound};   // drive not mapped
         return {host, 0};
     }
-    if (token.find('/') != std::string::npos) return {token, 0};
+    if (token.find('/') != std::string::npos) return {hostPathAnyCase(token), 0};
 
     // A bare name: beside the program first, then on PATH.
     std::string besideUs = dos::toHost(programDirectoryDos() + "\\" + token);

@@ -5,7 +5,8 @@
 // double quotes keeps its blanks (the quotes are dropped). It is never handed
 // to a shell. The program part is found through the DOS layer:
 //   - with a drive letter or a backslash it is a DOS path ("C:\TOOLS\PKZ.BAT");
-//   - with a '/' it is a host path ("/usr/bin/env");
+//   - with a '/' it is a host path ("/usr/bin/env"), found without regard to
+//     case when no file has its exact spelling ("/USR/BIN/ENV");
 //   - a bare name is looked up in the program directory, then on PATH.
 // An argument that is an absolute DOS path on a mapped drive ("C:\SAVE\*.*") is
 // passed as its host path; a wildcard in its last part stays as written.

@@ -1,7 +1,9 @@
 #include "platform/fonts/fonts.h"
 
+#include <QFontMetrics>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fonts {
@@ -27,6 +29,18 @@ QFont layoutFont(const char* family, int height, bool bold)
     f.setBold(bold);
     f.setStyleStrategy(QFont::PreferDefault);
     return f;
+}
+
+QFont fitToWidth(QFont font, const QString& text, int width)
+{
+    font.setStretch(QFont::Unstretched);
+    const int natural = QFontMetrics(font).horizontalAdvance(text);
+    if (natural <= width || natural <= 0) return font;
+    for (int stretch = std::max(50, 100 * width / natural); stretch >= 50; --stretch) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(text) <= width) break;
+    }
+    return font;
 }
 
 } // namespace fonts

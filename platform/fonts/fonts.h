@@ -14,4 +14,9 @@ void installSubstitutes();
 // height is the character height, as the layouts store it).
 QFont layoutFont(const char* family, int height, bool bold = false);
 
+// `font` drawn just narrow enough for `text` to fit `width` pixels, by its
+// horizontal stretch (down to half); unchanged when the text fits already.
+// The stand-in fonts run a little wider than the ones the layouts were made for.
+QFont fitToWidth(QFont font, const QString& text, int width);
+
 } // namespace fonts

@@ -1,18 +1,19 @@
 #include "platform/ui/QtSeam.h"
 
-#include "platform/dos/dos.h"
-
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -20,7 +21,9 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+// What a title bar takes beside the caption: the window icon and up to three
+// buttons, with the gaps between them.
+constexpr int kTitleBarExtras = 120;
 
 // Questions belong to the window the user works in, so they stay above it.
 QWidget* owner() { return QApplication::activeWindow(); }
@@ -78,143 +81,22 @@ void DosMessageBox::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
-// ---- file dialogs ---------------------------------------------------------------
-
-void DosFilterProxy::setMasks(std::vector<std::string> masks)
+void fitCaption(QWidget& dialog)
 {
-    masks_ = std::move(masks);
-    invalidateFilter();
-}
-
-void DosFilterProxy::setShowExecutables(bool on)
-{
-    showExecutables_ = on;
-    invalidateFilter();
-}
-
-bool DosFilterProxy::accepts(const QString& name, bool isDirectory, bool isExecutable, bool showExecutables,
-                             const std::vector<std::string>& masks)
-{
-    return isDirectory || (showExecutables && isExecutable) || masks.empty()
-           || matchesAnyMask(name.toStdString(), masks);
-}
-
-bool DosFilterProxy::filterAcceptsRow(int row, const QModelIndex& parent) const
-{
-    const QModelIndex idx = sourceModel()->index(row, 0, parent);
-    const auto* fs = qobject_cast<const QFileSystemModel*>(sourceModel());
-    const bool isDirectory = fs && fs->isDir(idx);
-    const bool isExecutable = showExecutables_ && fs && fs->fileInfo(idx).isExecutable();
-    return accepts(idx.data(QFileSystemModel::FileNameRole).toString(), isDirectory, isExecutable, showExecutables_,
-                   masks_);
-}
-
-QStringList qtNameFilters(const std::vector<FilterEntry>& entries)
-{
-    QStringList out;
-    for (const auto& e : entries) out << qs(e.text) + QStringLiteral(" (*)");
-    return out;
-}
-
-DosFileDialog::DosFileDialog(const FileDialogSettings& s, Mode mode, QWidget* parent)
-    : QFileDialog(parent), settings_(s), entries_(parseFilter(s.filter))
-{
-    setOption(DontUseNativeDialog);
-    setOption(HideNameFilterDetails);
-    // The program asks its own overwrite question where it wants one.
-    setOption(DontConfirmOverwrite, !(s.options & ofOverwritePrompt));
-    if (!s.title.empty()) setWindowTitle(qs(s.title));
-    if (mode == Save) {
-        setAcceptMode(AcceptSave);
-        setFileMode(AnyFile);
-    } else {
-        setAcceptMode(AcceptOpen);
-        if (s.options & ofAllowMultiSelect) setFileMode(ExistingFiles);
-        else setFileMode((s.options & ofFileMustExist) ? ExistingFile : AnyFile);
-    }
-    if (!s.defaultExt.empty()) setDefaultSuffix(qs(s.defaultExt));
-
-    if (!entries_.empty()) {
-        proxy_ = new DosFilterProxy(this);
-        proxy_->setShowExecutables(s.options & ofShowExecutables);
-        setProxyModel(proxy_);
-        qtFilters_ = qtNameFilters(entries_);
-        setNameFilters(qtFilters_);
-        int index = s.filterIndex - 1;
-        if (index < 0 || index >= static_cast<int>(entries_.size())) index = 0;
-        selectNameFilter(qtFilters_[index]);
-        useFilter(index);
-        // The dialog reports the choice by the text it shows.
-        connect(this, &QFileDialog::filterSelected, this, [this](const QString& shown) {
-            for (std::size_t i = 0; i < entries_.size(); ++i)
-                if (qs(entries_[i].text).trimmed() == shown || qtFilters_[i] == shown) return useFilter(int(i));
-        });
-    }
-
-    // A proposed name with a directory part starts the dialog there.
-    std::string dir = s.initialDir;
-    std::string name = s.fileName;
-    if (!dos::directoryPart(name).empty()) {
-        dir = dos::directoryPart(name);
-        name = dos::fileNamePart(name);
-    }
-    if (dir.empty()) dir = dos::currentDirectory();
-    const std::string hostDir = dos::toHost(dir);
-    if (!hostDir.empty() && QFileInfo(qs(hostDir)).isDir()) setDirectory(qs(hostDir));
-    // A wildcard proposal only narrows the list, which the filter already does.
-    if (!name.empty() && !hasWildcard(name)) selectFile(qs(name));
-}
-
-void DosFileDialog::useFilter(int index)
-{
-    if (proxy_ && index >= 0 && index < static_cast<int>(entries_.size()))
-        proxy_->setMasks(entries_[index].patterns);
-}
-
-void DosFileDialog::accept()
-{
-    const QStringList files = selectedFiles();
-    // Names are matched without regard to case, as the program expects. Qt's
-    // own check would refuse such a name, and while the name field has the
-    // focus it cannot be told the real spelling, so the dialog closes itself.
-    QStringList resolved;
-    bool changed = false;
-    for (const QString& f : files) {
-        QString host = f;
-        if (!QFileInfo::exists(f)) {
-            const std::string found = dos::toHost(dos::fromHost(f.toStdString()));
-            if (!found.empty() && QFileInfo::exists(qs(found))) {
-                host = qs(found);
-                changed = true;
-            }
-        }
-        resolved << host;
-    }
-    if (changed) {
-        resolved_ = resolved;
-        QDialog::accept();
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const int needed = QFontMetrics(title).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    // A dialog whose layout sizes it takes its width from its contents; asking
+    // for its size makes a layout that is built on demand.
+    dialog.sizeHint();
+    QLayout* layout = dialog.layout();
+    QLabel* label = layout ? dialog.findChild<QLabel*>() : nullptr;
+    if (!label) {
+        if (dialog.minimumWidth() < needed) dialog.setMinimumWidth(needed);
         return;
     }
-    if (settings_.options & ofPathMustExist) {
-        for (const QString& f : files) {
-            const QFileInfo info(f);
-            if (!info.exists() && !info.dir().exists()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     tr("%1\nPath does not exist.\nPlease verify the correct path was given.")
-                                         .arg(QDir::toNativeSeparators(f)));
-                return;
-            }
-        }
-    }
-    QFileDialog::accept();
-}
-
-std::vector<std::string> DosFileDialog::dosFiles() const
-{
-    std::vector<std::string> out;
-    for (const QString& f : resolved_.isEmpty() ? selectedFiles() : resolved_)
-        out.push_back(dos::fromHost(f.toStdString()));
-    return out;
+    const QMargins m = layout->contentsMargins();
+    label->setMinimumWidth(std::max(label->minimumWidth(), needed - m.left() - m.right()));
 }
 
 // ---- the seam -------------------------------------------------------------------
@@ -234,6 +116,7 @@ bool QtSeam::inputBox(const std::string& caption, const std::string& prompt, std
     dlg.setLabelText(qs(prompt));
     dlg.setTextValue(qs(value));
     if (auto* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(255);
+    fitCaption(dlg);
     if (dlg.exec() != QDialog::Accepted) return false;
     value = dlg.textValue().toStdString();
     return true;

@@ -1,13 +1,10 @@
 // The modal seam on real Qt dialogs.
 #pragma once
 
-#include "platform/ui/filedialog.h"
+#include "platform/ui/DosFileDialog.h"
 #include "platform/ui/seam.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
-#include <QSortFilterProxyModel>
-#include <QStringList>
 
 namespace ui {
 
@@ -20,6 +17,10 @@ public:
     bool printDialog(const PrintDialogSettings& s, QPrinter& printer) override;
     int showModal(QDialog& form) override;
 };
+
+// Widens `dialog` so that the title bar can show all of its caption beside the
+// icon and buttons the window manager puts there.
+void fitCaption(QWidget& dialog);
 
 // The message box of one kind with the chosen buttons. As on the old platform
 // OK (else Yes) is the default button and Esc presses Cancel, else No, else
@@ -37,57 +38,6 @@ protected:
 
 private:
     bool closed_ = false;
-};
-
-// Shows the files of the chosen filter choice, matched as DOS masks without
-// regard to case ("*.dpr" shows PROJECT1.DPR, "*.*" shows names without a
-// dot); directories always show.
-class DosFilterProxy : public QSortFilterProxyModel {
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setMasks(std::vector<std::string> masks);
-    const std::vector<std::string>& masks() const { return masks_; }
-    // Executable files show whatever the masks (ofShowExecutables).
-    void setShowExecutables(bool on);
-    static bool accepts(const QString& name, bool isDirectory, bool isExecutable, bool showExecutables,
-                        const std::vector<std::string>& masks);
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override;
-
-private:
-    std::vector<std::string> masks_;
-    bool showExecutables_ = false;
-};
-
-// Qt's own name filters for the choices: the text as the label, filtering
-// left to DosFilterProxy (Qt's wildcards differ from DOS masks).
-QStringList qtNameFilters(const std::vector<FilterEntry>& entries);
-
-// The open or save dialog set up from the settings (non-native, so the
-// filtering is ours on every platform).
-class DosFileDialog : public QFileDialog {
-    Q_OBJECT
-public:
-    enum Mode { Open, Save };
-    DosFileDialog(const FileDialogSettings& s, Mode mode, QWidget* parent = nullptr);
-    // The chosen files as DOS paths.
-    std::vector<std::string> dosFiles() const;
-    DosFilterProxy* filterProxy() const { return proxy_; }
-
-public slots:
-    void accept() override;
-
-private:
-    void useFilter(int index);
-
-    FileDialogSettings settings_;
-    std::vector<FilterEntry> entries_;
-    QStringList qtFilters_;
-    DosFilterProxy* proxy_ = nullptr;
-    // Typed names found under another letter case, as host paths.
-    QStringList resolved_;
 };
 
 } // namespace ui

@@ -1,8 +1,11 @@
 #include "platform/ui/ScriptedSeam.h"
 
+#include "platform/ui/DosFileDialog.h"
 #include "platform/ui/filedialog.h"
 
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <ostream>
 
 namespace ui {
@@ -116,6 +119,12 @@ ScriptedSeam& ScriptedSeam::cancelFileDialog()
     return *this;
 }
 
+ScriptedSeam& ScriptedSeam::typeIntoFileDialog(std::vector<std::string> texts)
+{
+    answers_.push_back({Kind::FileTyped, mbOK, {}, std::move(texts), {}, {}});
+    return *this;
+}
+
 ScriptedSeam& ScriptedSeam::print(PrinterSetup setup)
 {
     answers_.push_back({Kind::Print, mbOK, {}, {}, std::move(setup), {}});
@@ -160,6 +169,23 @@ ScriptedSeam::Answer ScriptedSeam::next(const Question& q, std::initializer_list
     throw ScriptError("scripted seam: the next answer does not fit the " + describe(q));
 }
 
+std::vector<std::string> ScriptedSeam::typedChoice(const Question& q, bool save, const std::vector<std::string>& texts)
+{
+    DosFileDialog dlg(q.file, save ? DosFileDialog::Save : DosFileDialog::Open);
+    dlg.show();
+    for (const auto& text : texts) {
+        if (!dlg.isVisible())
+            throw ScriptError("scripted seam: the " + describe(q) + " closed before \"" + text + "\" was typed");
+        dlg.fileNameEdit->setText(QString::fromStdString(text));
+        dlg.okButton->click();
+    }
+    if (dlg.isVisible()) {
+        dlg.reject();
+        throw ScriptError("scripted seam: the " + describe(q) + " did not take \"" + texts.back() + "\"");
+    }
+    return dlg.dosFiles();
+}
+
 Button ScriptedSeam::messageBox(MsgKind kind, const std::string& text, Buttons buttons)
 {
     Question q;
@@ -193,8 +219,9 @@ bool ScriptedSeam::openDialog(const FileDialogSettings& s, std::vector<std::stri
     Question q;
     q.what = Asked::Open;
     q.file = s;
-    Answer a = next(q, {Kind::Open, Kind::FileCancel});
+    Answer a = next(q, {Kind::Open, Kind::FileCancel, Kind::FileTyped});
     if (a.kind == Kind::FileCancel) return false;
+    if (a.kind == Kind::FileTyped) a.files = typedChoice(q, false, a.files);
     if (a.files.empty()) throw ScriptError("scripted seam: no file chosen in the " + describe(q));
     if (a.files.size() > 1 && !(s.options & ofAllowMultiSelect))
         throw ScriptError("scripted seam: several files chosen in the single-choice " + describe(q));
@@ -208,8 +235,9 @@ bool ScriptedSeam::saveDialog(const FileDialogSettings& s, std::string& file)
     Question q;
     q.what = Asked::Save;
     q.file = s;
-    Answer a = next(q, {Kind::Save, Kind::FileCancel});
+    Answer a = next(q, {Kind::Save, Kind::FileCancel, Kind::FileTyped});
     if (a.kind == Kind::FileCancel) return false;
+    if (a.kind == Kind::FileTyped) a.files = typedChoice(q, true, a.files);
     changeToChosenDirectory(s, a.files.front());
     file = a.files.front();
     return true;

@@ -66,6 +66,9 @@ public:
     ScriptedSeam& open(std::string dosFile);
     ScriptedSeam& save(std::string dosFile);               // next save dialog confirmed
     ScriptedSeam& cancelFileDialog();                      // next open or save dialog
+    // The next open or save dialog is the real one: each text is typed into
+    // its file name field and OK pressed, and the last must confirm it.
+    ScriptedSeam& typeIntoFileDialog(std::vector<std::string> texts);
     ScriptedSeam& print(PrinterSetup setup = {});          // next print dialog confirmed
     ScriptedSeam& cancelPrint();
     ScriptedSeam& form(FormScript script);                 // next modal form
@@ -85,7 +88,7 @@ public:
     void beep() override;
 
 private:
-    enum class Kind { Button, Input, InputCancel, Open, Save, FileCancel, Print, PrintCancel, Form };
+    enum class Kind { Button, Input, InputCancel, Open, Save, FileCancel, FileTyped, Print, PrintCancel, Form };
     struct Answer {
         Kind kind;
         Button button = mbCancel;
@@ -95,6 +98,7 @@ private:
         FormScript script;
     };
     Answer next(const Question& q, std::initializer_list<Kind> fits);
+    std::vector<std::string> typedChoice(const Question& q, bool save, const std::vector<std::string>& texts);
 
     ModalSeam* previous_;
     std::deque<Answer> answers_;

@@ -66,4 +66,27 @@ void changeToChosenDirectory(const FileDialogSettings& s, const std::string& dos
     dos::changeDirectory(dir);   // the dialog has shown the directory exists
 }
 
+std::string typedPath(const std::string& directory, const std::string& typed)
+{
+    const auto isSep = [](char c) { return c == '\\' || c == '/'; };
+    if (dos::hasDrive(typed)) {
+        const bool absolute = typed.size() > 2 && isSep(typed[2]);
+        if (absolute || !dos::equalsNoCase(typed.substr(0, 1), directory.substr(0, 1))) return dos::expand(typed);
+        return dos::expand(directory + "\\" + typed.substr(2));
+    }
+    if (!typed.empty() && isSep(typed.front())) return dos::expand(directory.substr(0, 2) + typed);
+    return dos::expand(directory + "\\" + typed);
+}
+
+SavedDirectories::SavedDirectories() : drive_(dos::currentDrive())
+{
+    for (const auto& d : dos::drives()) directories_.push_back(dos::currentDirectory(d.letter));
+}
+
+void SavedDirectories::restore() const
+{
+    for (const auto& dir : directories_) dos::changeDirectory(dir);
+    dos::changeDirectory(dos::currentDirectory(drive_));
+}
+
 } // namespace ui

@@ -1,5 +1,5 @@
 // What the open and save dialogs share between the real and the scripted seam:
-// the filter text and the dialogs' effect on the current directory.
+// the filter text, typed names and the dialogs' effect on the current directory.
 #pragma once
 
 #include "platform/ui/seam.h"
@@ -29,5 +29,23 @@ bool matchesAnyMask(std::string_view name, const std::vector<std::string>& masks
 // A confirmed open or save dialog makes the chosen file's directory the
 // current one, unless ofNoChangeDir is given.
 void changeToChosenDirectory(const FileDialogSettings& s, const std::string& dosFile);
+
+// The full DOS path a name typed into a file dialog stands for, the dialog
+// showing `directory`: "C:\P\A.DPR" as it is, "\P\A.DPR" on the directory's
+// drive, "C:A.DPR" in the current directory of C (the directory shown when it
+// is on C), anything else below the directory shown; "." and ".." folded.
+std::string typedPath(const std::string& directory, const std::string& typed);
+
+// The current drive and every drive's current directory, put back by restore():
+// browsing in a dialog moves them, and only a confirmed choice may.
+class SavedDirectories {
+public:
+    SavedDirectories();
+    void restore() const;
+
+private:
+    char drive_;
+    std::vector<std::string> directories_;
+};
 
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QVariant>
 #include <QWidget>
 
@@ -17,6 +18,24 @@ namespace ui {
 namespace {
 
 constexpr const char* hintProperty = "pelburyHint";
+
+// As on the old platform, a disabled menu item can be highlighted, by mouse
+// and keyboard, so that its hint shows too; choosing it still does nothing.
+class HighlightDisabledItems : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* menuStyle()
+{
+    static QStyle* style = new HighlightDisabledItems;
+    return style;
+}
 
 // Follows the mouse over every widget and the highlighted items of every
 // menu, through an event filter on the application.
@@ -76,6 +95,7 @@ private:
     void watchMenu(QWidget* menu)
     {
         if (auto* m = qobject_cast<QMenu*>(menu)) {
+            if (m->style() != menuStyle()) m->setStyle(menuStyle());
             connect(m, &QMenu::hovered, this, &HintTracker::actionHovered, Qt::UniqueConnection);
             connect(m, &QMenu::aboutToShow, this, &HintTracker::menuOpening, Qt::UniqueConnection);
         } else if (auto* bar = qobject_cast<QMenuBar*>(menu))

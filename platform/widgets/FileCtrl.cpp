@@ -5,6 +5,8 @@
 #include "platform/ui/filedialog.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +73,29 @@ std::string existingDirectory(const std::string& path)
         start = end + 1;
     }
     return result.size() == 2 ? result + '\\' : result;
+}
+
+// The old file list's picture of a file: a page with a black outline and a
+// folded corner, so it shows on the list's white as on any other colour.
+QIcon documentGlyph()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QPolygon page({QPoint(3, 1), QPoint(9, 1), QPoint(12, 4), QPoint(12, 14), QPoint(3, 14)});
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(page);
+    p.drawPolyline(QPolygon({QPoint(9, 1), QPoint(9, 4), QPoint(12, 4)}));
+    p.setPen(QColor(128, 128, 128));
+    for (int y = 6; y <= 12; y += 2) p.drawLine(5, y, 10, y);
+    return QIcon(pm);
+}
+
+bool userMayExecute(const std::string& dosPath)
+{
+    const std::string host = dos::toHost(dosPath);
+    return !host.empty() && ::access(host.c_str(), X_OK) == 0;
 }
 
 } // namespace
@@ -281,6 +307,12 @@ void TFileListBox::setMultiSelect(bool on)
     setSelectionMode(on ? ExtendedSelection : SingleSelection);
 }
 
+void TFileListBox::setShowExecutables(bool on)
+{
+    executables_ = on;
+    reload();
+}
+
 void TFileListBox::setShowGlyphs(bool on)
 {
     glyphs_ = on;
@@ -297,13 +329,19 @@ void TFileListBox::reload()
 {
     clear();
     std::vector<std::string> names;
+    auto ordinary = [](const dos::SearchRec& rec) {
+        return !(rec.attr & (dos::faDirectory | dos::faHidden | dos::faVolumeID));
+    };
     for (const auto& mask : ui::splitMasks(mask_))
         for (const auto& rec : dos::findAll(addBackslash(directory_) + mask, 0))
-            if (!(rec.attr & (dos::faDirectory | dos::faHidden | dos::faVolumeID))) names.push_back(rec.name);
+            if (ordinary(rec)) names.push_back(rec.name);
+    if (executables_)
+        for (const auto& rec : dos::findAll(addBackslash(directory_) + "*.*", 0))
+            if (ordinary(rec) && userMayExecute(addBackslash(directory_) + rec.name)) names.push_back(rec.name);
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return dos::compareNoCase(a, b) < 0; });
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    const QIcon file = glyphs_ ? style()->standardIcon(QStyle::SP_FileIcon) : QIcon();
+    const QIcon file = glyphs_ ? documentGlyph() : QIcon();
     for (const auto& n : names) addItem(new QListWidgetItem(file, qs(n)));
 }
 

@@ -80,6 +80,9 @@ public:
     std::string mask() const { return mask_; }
     void setMask(const std::string& mask);               // empty: "*.*"
     void setMultiSelect(bool on);                        // shift/ctrl extend the selection
+    // Also lists the files the user may execute, whatever the mask (host
+    // programs rarely carry a program extension).
+    void setShowExecutables(bool on);
     void setShowGlyphs(bool on);                         // a file picture before each name
     void setItemHeight(int h);
     void reload();
@@ -90,6 +93,7 @@ private:
     std::string directory_;
     std::string mask_ = "*.*";
     bool glyphs_ = false;
+    bool executables_ = false;
 };
 
 // The choices of a filter text "Text|pattern|Text|pattern"; the chosen

@@ -246,6 +246,25 @@ TEST_F(Editing, DeleteAsksOnceAndRemovesTheSelectedEntries)
     }
 }
 
+TEST_F(Editing, ARightClickKeepsTheSelectionTheContextMenuDeletes)
+{
+    form->lstFiles->clear();
+    for (const char* e : {"C:\\P\\A.PAS", "C:\\P\\B.PAS", "C:\\P\\C.PAS", "C:\\P\\D.PAS"}) form->lstFiles->add(e);
+    form->EnableListCommands(true);
+    for (int row : {0, 2, 3}) form->lstFiles->setSelected(std::size_t(row), true);
+    QWidget* viewport = form->lstFiles->viewport();
+    // On an unselected entry, on a selected one, with Ctrl held: nothing changes.
+    for (const auto& [row, modifiers] : {std::pair{1, Qt::KeyboardModifiers()}, std::pair{2, Qt::KeyboardModifiers()},
+                                        std::pair{1, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        const QPoint at = form->lstFiles->visualRect(form->lstFiles->model().index(row)).center();
+        QTest::mouseClick(viewport, Qt::RightButton, modifiers, at);
+        EXPECT_EQ(selectedRows(), (std::vector<int>{0, 2, 3})) << "row " << row;
+    }
+    seam.answer(ui::mbYes);
+    form->mnuPopupDelete->trigger();
+    EXPECT_EQ(entries(), std::vector<std::string>{"C:\\P\\B.PAS"});
+}
+
 // ---- Exclude List -------------------------------------------------------------------
 
 namespace {

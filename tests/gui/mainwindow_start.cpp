@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -211,6 +214,64 @@ TEST_F(MainWindowStart, TotalsCountEveryEntryAndAddTheSizesOfThoseFound)
     fs::remove_all(root);
     unsetenv("PELBURY_DRIVES");
     dos::reloadDrives();
+}
+
+TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
+{
+    char tmpl[] = "/tmp/pelbury-totals-XXXXXX";
+    const fs::path root = mkdtemp(tmpl);
+    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
+    dos::reloadDrives();
+    struct Case {
+        std::uintmax_t bytes;   // one sparse file of that size
+        const char* shown;
+        bool narrowed;
+    };
+    const Case cases[] = {
+        {234567, "234,567 Bytes in Project", false},
+        {1936012800, "1,936,012,800 Bytes in Project", true},
+        {9999999999999, "9,999,999,999,999 Bytes in Project", true},
+    };
+    TMainForm form;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::ofstream(root / "big.dat").close();
+        fs::resize_file(root / "big.dat", c.bytes);
+        form.lstFiles->clear();
+        form.lstFiles->add("C:\\BIG.DAT");
+        form.ShowTotals(true);
+        EXPECT_EQ(text(form.labTotBytes), c.shown);
+        for (const QLabel* panel : {form.labTotBytes, form.labTotFiles})
+            EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(panel->text()), panel->contentsRect().width());
+        EXPECT_EQ(form.labTotBytes->font().stretch() < 100, c.narrowed);
+        EXPECT_EQ(form.labTotFiles->font().stretch(), 100) << "a short text keeps its width";
+    }
+    fs::remove_all(root);
+    unsetenv("PELBURY_DRIVES");
+    dos::reloadDrives();
+}
+
+TEST_F(MainWindowStart, TheClassicLookIsSilverThroughout)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(TForm3D::ClassicPalette());
+    TForm3D::setDefaultClassicLook(true);
+    {
+        TMainForm form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QImage window = form.grab().toImage();
+        const QImage client = form.centralWidget()->grab().toImage();
+        const QColor silver(192, 192, 192);
+        // The frame, the toolbar beside its buttons, the list's panel, the
+        // read-only fields and the status bar between its panels.
+        EXPECT_EQ(window.pixelColor(QPoint(2, window.height() / 2)), silver) << "frame";
+        for (const QPoint at : {QPoint(400, 16), QPoint(8, 150), QPoint(200, 60), QPoint(186, 316)})
+            EXPECT_EQ(client.pixelColor(at), silver) << at.x() << "," << at.y();
+        EXPECT_EQ(client.pixelColor(QPoint(200, 150)), QColor(255, 255, 255)) << "the list itself is white";
+    }
+    TForm3D::setDefaultClassicLook(false);
+    QApplication::setPalette(before);
 }
 
 TEST_F(MainWindowStart, ListKeepsCaseFoldedOrderWhateverTheOrderOfAdding)

@@ -14,9 +14,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDeadlineTimer>
-#include <QFileSystemModel>
 #include <QSignalSpy>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +134,25 @@ TEST_F(Preferences, OkWritesEveryKeyInItsOrderIntoAnEmptyFileAndTheNextOpeningSh
         EXPECT_TRUE(f.chkVBMinimized->isChecked());
         return QDialog::Rejected;
     });
+}
+
+TEST_F(Preferences, TheBrowseButtonsSitWhereLaidOutBesideTheirWholeBoldLabels)
+{
+    TMainForm main;
+    TFormSettings f(main);
+    struct Case {
+        const QLabel* label;
+        const QPushButton* button;
+        int left;
+    };
+    for (const Case& c : {Case{f.Label1, f.cmdBrowse, 147}, Case{f.Label2, f.Button1, 150}}) {
+        SCOPED_TRACE(c.label->text().toStdString());
+        EXPECT_EQ(c.button->geometry(), QRect(c.left, 20, 89, 21));
+        EXPECT_TRUE(c.label->font().bold());
+        EXPECT_EQ(c.label->x(), 24);
+        EXPECT_LE(QFontMetrics(c.label->font()).horizontalAdvance(c.label->text()), c.left - 4 - 24);
+        EXPECT_LT(c.label->geometry().right(), c.left);
+    }
 }
 
 TEST_F(Preferences, CreationSelectsTheStoredMethodAndRunExactly)
@@ -400,21 +418,10 @@ TEST_F(Browser, TheIdeFilterAlsoListsExecutableFiles)
     TFormSettings settings(main);
     ui::DosFileDialog dlg(settings.VBOpenDialog, ui::DosFileDialog::Open);
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Browse for VB...");
-    auto* files = dlg.findChild<QFileSystemModel*>();
-    ASSERT_NE(files, nullptr);
-    dlg.setDirectory(QString::fromStdString(dir.string()));
-    // The model lists the directory on a thread of its own; under load that
-    // can take a while, so poll until the listing settles.
-    const std::set<std::string> expected{"SETUP.EXE", "Sub", "ide"};
+    dlg.dirList->setDirectory(dos::fromHost(dir.string()));
     std::set<std::string> shown;
-    for (QDeadlineTimer until(60000); !until.hasExpired(); QTest::qWait(20)) {
-        const QModelIndex root = dlg.filterProxy()->mapFromSource(files->index(QString::fromStdString(dir.string())));
-        shown.clear();
-        for (int row = 0; row < dlg.filterProxy()->rowCount(root); ++row)
-            shown.insert(dlg.filterProxy()->index(row, 0, root).data().toString().toStdString());
-        if (shown == expected) break;
-    }
-    EXPECT_EQ(shown, expected);
+    for (int row = 0; row < dlg.fileList->count(); ++row) shown.insert(dlg.fileList->fileName(row));
+    EXPECT_EQ(shown, (std::set<std::string>{"SETUP.EXE", "ide"}));
 }
 
 TEST_F(Preferences, HelpButtonAsksForTheSettingsTopic)

@@ -98,6 +98,9 @@ TEST_F(HintWindow, HighlightedMenuItemsShowTheirHints)
     QAction* bare = backup->addAction("No hint");
     QAction* exit = backup->addAction("E&xit");
     ui::setHint(exit, "Exit Pelbury");
+    QAction* print = backup->addAction("&Print");
+    ui::setHint(print, "Print the current backup list");
+    print->setEnabled(false);
     moveTo(list);
     seen.clear();
 
@@ -114,6 +117,12 @@ TEST_F(HintWindow, HighlightedMenuItemsShowTheirHints)
     EXPECT_EQ(ui::currentHint(), "Exit Pelbury");
     QTest::mouseMove(backup, backup->actionGeometry(bare).center());
     EXPECT_EQ(ui::currentHint(), "");   // an item without a hint shows none
+    QTest::mouseMove(backup, backup->actionGeometry(print).center());
+    EXPECT_EQ(ui::currentHint(), "Print the current backup list");   // disabled items too
+    QTest::keyClick(backup, Qt::Key_Up);   // highlighted from the keyboard
+    EXPECT_EQ(ui::currentHint(), "Exit Pelbury");
+    QTest::keyClick(backup, Qt::Key_Down);
+    EXPECT_EQ(ui::currentHint(), "Print the current backup list");
 
     // A closed menu gives way to the control under the mouse.
     QTest::mouseMove(backup, backup->actionGeometry(exit).center());
@@ -124,8 +133,9 @@ TEST_F(HintWindow, HighlightedMenuItemsShowTheirHints)
     EXPECT_EQ(ui::currentHint(), ui::effectiveHint(beneath));
     moveTo(status);
     EXPECT_EQ(ui::currentHint(), "");
-    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5),
-              (std::vector<std::string>{"Backup Functions", "Open a backup set", "Exit Pelbury", "", "Exit Pelbury"}));
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 8),
+              (std::vector<std::string>{"Backup Functions", "Open a backup set", "Exit Pelbury", "", "Print the current backup list",
+                                        "Exit Pelbury", "Print the current backup list", "Exit Pelbury"}));
 }
 
 TEST_F(HintWindow, ADialogDoesNotShowItsOwnersHints)

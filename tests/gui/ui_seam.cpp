@@ -4,10 +4,12 @@
 #include "platform/ui/QtSeam.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "platform/ui/application.h"
+#include "platform/widgets/FileCtrl.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -259,82 +261,68 @@ TEST(FileFilter, ChoicesAndMasks)
     EXPECT_TRUE(parseFilter("").empty());
 }
 
-TEST(FileFilter, FilesMatchWithoutRegardToCaseAsDosMasks)
-{
-    struct Case {
-        const char* name;
-        bool dir;
-        bool executable;
-        std::vector<std::string> masks;
-        bool shown;
-        bool shownWithExecutables;
-    } cases[] = {
-        {"PROJECT1.DPR", false, false, {"*.dpr"}, true, true},
-        {"project1.dpr", false, false, {"*.DPR"}, true, true},
-        {"Unit1.pas", false, false, {"*.dpr"}, false, false},
-        {"Unit1.pas", false, false, {"*.dpr", "*.pas"}, true, true},
-        {"Makefile", false, false, {"*.*"}, true, true},   // "*.*" also takes names without a dot
-        {"SOURCES", true, false, {"*.dpr"}, true, true},   // directories always show
-        {"anything", false, false, {}, true, true},        // a choice without masks
-        {"A.DBB.BAK", false, false, {"*.dbb"}, false, false},
-        {"delphi", false, true, {"*.exe"}, false, true},   // a host program without .exe
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DosFilterProxy::accepts(c.name, c.dir, c.executable, false, c.masks), c.shown) << c.name;
-        EXPECT_EQ(DosFilterProxy::accepts(c.name, c.dir, c.executable, true, c.masks), c.shownWithExecutables)
-            << c.name;
-    }
-}
-
 TEST_F(TempDrive, FileDialogTakesItsSettings)
 {
-    file("Proj/PROJECT1.DPR");
+    for (const char* name : {"Proj/PROJECT1.DPR", "Proj/project2.dpr", "Proj/Unit1.pas", "Proj/Makefile", "Proj/A.DBB.BAK",
+                             "Proj/Sources/x.pas", "Proj/delphi"})
+        file(name);
+    fs::permissions(root_ + "/Proj/delphi", fs::perms::owner_all);
     FileDialogSettings s;
     s.title = "Open Project .DPR file";
     s.filter = "Delphi Project (*.dpr)|*.dpr|All Files (*.*)|*.*";
     s.filterIndex = 2;
     s.initialDir = "c:\\proj";
     s.options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
+    const std::string before = dos::currentDirectory();
 
-    DosFileDialog open(s, DosFileDialog::Open);
-    EXPECT_EQ(open.windowTitle(), "Open Project .DPR file");
-    EXPECT_TRUE(open.testOption(QFileDialog::DontUseNativeDialog));
-    EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFile);
-    EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptOpen);
-    EXPECT_EQ(fs::path(open.directory().absolutePath().toStdString()), fs::path(root_) / "Proj");
-    ASSERT_NE(open.filterProxy(), nullptr);
-    EXPECT_EQ(open.filterProxy()->masks(), std::vector<std::string>{"*.*"});
+    auto listed = [](const DosFileDialog& d) {
+        std::vector<std::string> out;
+        for (int i = 0; i < d.fileList->count(); ++i) out.push_back(d.fileList->fileName(i));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    {
+        DosFileDialog open(s, DosFileDialog::Open);
+        EXPECT_EQ(open.windowTitle(), "Open Project .DPR file");
+        EXPECT_EQ(open.directory(), "C:\\Proj");
+        EXPECT_EQ(open.dirLabel->text(), "C:\\Proj");
+        EXPECT_EQ(open.driveCombo->drive(), 'C');
+        ASSERT_EQ(open.filterCombo->count(), 2);
+        EXPECT_EQ(open.filterCombo->itemText(0), "Delphi Project (*.dpr)");
+        EXPECT_EQ(open.filterCombo->itemText(1), "All Files (*.*)");
+        EXPECT_EQ(open.filterCombo->currentIndex(), 1);
+        EXPECT_EQ(open.fileNameEdit->text(), "*.*");
+        // DOS masks without regard to case; "*.*" also takes names without a dot.
+        EXPECT_EQ(listed(open), (Names{"A.DBB.BAK", "delphi", "Makefile", "PROJECT1.DPR", "project2.dpr", "Unit1.pas"}));
+        QTest::keyClick(open.filterCombo, Qt::Key_Up);   // as the user picks the first choice
+        EXPECT_EQ(listed(open), (Names{"PROJECT1.DPR", "project2.dpr"}));
+        EXPECT_EQ(open.fileNameEdit->text(), "*.dpr");
+        EXPECT_EQ(open.fileList->selectionMode(), QAbstractItemView::SingleSelection);
 
-    // The choices show their own texts; picking one filters by its masks.
-    auto* combo = open.findChild<QComboBox*>("fileTypeCombo");
-    ASSERT_NE(combo, nullptr);
-    ASSERT_EQ(combo->count(), 2);
-    EXPECT_EQ(combo->itemText(0), "Delphi Project (*.dpr)");
-    EXPECT_EQ(combo->itemText(1), "All Files (*.*)");
-    EXPECT_EQ(combo->currentIndex(), 1);
-    QTest::keyClick(combo, Qt::Key_Up);   // as the user picks the first choice
-    EXPECT_EQ(open.filterProxy()->masks(), std::vector<std::string>{"*.dpr"});
+        // Browsing leaves the current directory alone, confirmed or not.
+        open.dirList->setDirectory("C:\\PROJ\\SOURCES");
+        open.reject();
+        EXPECT_EQ(dos::currentDirectory(), before);
+    }
 
-    FileDialogSettings v;
-    v.options = ofAllowMultiSelect;
-    EXPECT_EQ(DosFileDialog(v, DosFileDialog::Open).fileMode(), QFileDialog::ExistingFiles);
+    // Host programs without .exe are listed where the settings ask for it.
+    FileDialogSettings ide = s;
+    ide.filter = "Program Files (*.exe)|*.exe";
+    ide.filterIndex = 1;
+    ide.options |= ofShowExecutables;
+    EXPECT_EQ(listed(DosFileDialog(ide, DosFileDialog::Open)), Names{"delphi"});
 
-    FileDialogSettings save;
-    save.filter = "Backup Sets (*.dbb)|*.dbb|All Files (*.*)|*.*";
-    save.fileName = "untitled.dbb";
-    save.defaultExt = "dbb";
-    save.options = ofHideReadOnly | ofPathMustExist;
-    DosFileDialog saver(save, DosFileDialog::Save);
-    EXPECT_EQ(saver.acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(saver.defaultSuffix(), "dbb");
-    EXPECT_TRUE(saver.testOption(QFileDialog::DontConfirmOverwrite));   // the program asks itself
-    save.options |= ofOverwritePrompt;
-    EXPECT_FALSE(DosFileDialog(save, DosFileDialog::Save).testOption(QFileDialog::DontConfirmOverwrite));
-
-    // Chosen files come back as DOS paths.
-    saver.setDirectory(QString::fromStdString(root_ + "/Proj"));
-    saver.selectFile("PROJECT1.DPR");
-    EXPECT_EQ(saver.dosFiles(), std::vector<std::string>{"C:\\Proj\\PROJECT1.DPR"});
+    // A proposed name with a directory starts there; several files can be chosen.
+    FileDialogSettings several;
+    several.fileName = "C:\\Proj\\Sources\\*.pas";
+    several.options = ofAllowMultiSelect | ofFileMustExist;
+    DosFileDialog append(several, DosFileDialog::Open);
+    EXPECT_EQ(append.directory(), "C:\\Proj\\Sources");
+    EXPECT_EQ(append.fileNameEdit->text(), "*.pas");
+    EXPECT_EQ(append.fileList->selectionMode(), QAbstractItemView::ExtendedSelection);
+    append.fileNameEdit->setText("x.pas ..\\Unit1.pas");
+    append.accept();
+    EXPECT_EQ(append.dosFiles(), (Names{"C:\\Proj\\Sources\\x.pas", "C:\\Proj\\Unit1.pas"}));
 }
 
 TEST(DosMessageBox, ButtonsAnswersAndClosing)
@@ -380,19 +368,4 @@ TEST(DosMessageBox, ButtonsAnswersAndClosing)
     EXPECT_EQ(DosMessageBox(MsgKind::Confirmation, "x", mbOK).icon(), QMessageBox::Question);
     EXPECT_EQ(DosMessageBox(MsgKind::Warning, "x", mbOK).icon(), QMessageBox::Warning);
     EXPECT_EQ(DosMessageBox(MsgKind::Information, "x", mbOK).icon(), QMessageBox::Information);
-}
-
-TEST_F(TempDrive, ATypedNameFindsTheFileWithoutRegardToCase)
-{
-    file("Proj/PROJECT1.DPR");
-    FileDialogSettings s;
-    s.filter = "Delphi Project (*.dpr)|*.dpr";
-    s.initialDir = "C:\\Proj";
-    s.options = ofPathMustExist | ofFileMustExist;
-    DosFileDialog dlg(s, DosFileDialog::Open);
-    dlg.selectFile("project1.dpr");
-    dlg.show();
-    dlg.accept();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.dosFiles(), std::vector<std::string>{"C:\\Proj\\PROJECT1.DPR"});
 }

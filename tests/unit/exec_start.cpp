@@ -144,3 +144,18 @@ TEST(ExecStart, ProgramDirectoryIsTheExecutablesDirectory)
     EXPECT_EQ(exec::programDirectoryDos(), "Z:");
     exec::setProgramDirectory("");
 }
+
+TEST(ExecStart, HostPathsAreFoundWhateverTheirCase)
+{
+    ChildTree t;
+    t.recorder("Tools/Lazarus-IDE", "args");
+    // The settings keep typed paths in capitals; the root's random letters change case too.
+    int h = exec::winExec(dos::upper(t.host("Tools/Lazarus-IDE")) + " C:\\TOOLS", exec::swShowNormal);
+    ASSERT_GE(h, 32);
+    ASSERT_TRUE(eventually([&] { return t.exists("args"); }));
+    EXPECT_EQ(t.read("args"), t.host("Tools") + "\n");
+    EXPECT_TRUE(eventually([&] { return ended(h); }));
+
+    EXPECT_EQ(exec::winExec(dos::upper(t.host("Tools/missing")), exec::swShowNormal), exec::seFileNotFound);
+    EXPECT_EQ(exec::winExec(dos::upper(t.host("NoDir/ide")), exec::swShowNormal), exec::sePathNotFound);
+}

@@ -82,6 +82,16 @@ TEST_F(IdeLaunch, TheIdeReceivesTheProjectAsAHostPathItCanOpen)
     EXPECT_TRUE(seam.log().empty()) << "a started IDE asks nothing";
 }
 
+TEST_F(IdeLaunch, AHostPathTypedIntoTheUpperCaseFieldStillStarts)
+{
+    ProgramSettings.DelphiPath = dos::upper(tree.host("bin/ide"));
+    ProgramSettings.Run = "Project";
+    RunIde("C:\\MY PROJECTS\\P 1.DPR");
+    ASSERT_TRUE(testsupport::eventually([&] { return tree.exists("args.txt"); }));
+    EXPECT_EQ(tree.read("args.txt"), tree.host("My Projects/p 1.dpr") + "\n");
+    EXPECT_TRUE(seam.log().empty());
+}
+
 TEST_F(IdeLaunch, AFailedStartBeepsAndPointsAtThePreferences)
 {
     tree.write("bin/notes.txt", "not a program\n", std::filesystem::perms::owner_read);
