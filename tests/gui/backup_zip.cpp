@@ -208,8 +208,11 @@ TEST_F(BackupZip, WhatStopsThePackingAndWhatItTellsTheUser)
         ASSERT_FALSE(shown.empty());
         shown.erase(shown.begin());   // the confirmation
         EXPECT_EQ(shown, expected);
-        for (const auto& q : seam.questions(ui::Asked::Message))
-            if (q.text != messages().front()) EXPECT_EQ(q.kind, ui::MsgKind::Error) << q.text;
+        for (const auto& q : seam.questions(ui::Asked::Message)) {
+            if (q.text != messages().front()) {
+                EXPECT_EQ(q.kind, ui::MsgKind::Error) << q.text;
+            }
+        }
         EXPECT_EQ(stillOpen, c.open);
         EXPECT_EQ(tree.read("d/MYAPP.ZIP"), "an older archive");
         const std::string programDir = fs::path(exec::programDirectory()).lexically_relative(tree.root());

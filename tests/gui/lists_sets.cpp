@@ -392,7 +392,9 @@ TEST_F(Sets, SaveFirstQuestionEachVariantEachAnswer)
         EXPECT_EQ(action, c.action);
         const bool quit = !helpRequests.requests().empty();
         EXPECT_EQ(quit, c.action == caFree);
-        if (quit) EXPECT_EQ(helpRequests.requests().back(), (HelpRequestRecorder::Request{2, 0, "PELBURY.HLP"}));
+        if (quit) {
+            EXPECT_EQ(helpRequests.requests().back(), (HelpRequestRecorder::Request{2, 0, "PELBURY.HLP"}));
+        }
 
         EXPECT_EQ(drive.exists("sets/NEW.DBB"), same(c.savedTo, kNew));
         const bool oldReplaced = drive.read("sets/OLD.DBB") != kOldBytes;

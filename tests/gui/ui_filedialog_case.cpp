@@ -32,7 +32,7 @@ ui::FileDialogSettings settings(ui::DosFileDialog::Mode mode)
                                                : "Backup Sets (*.dbb)|*.dbb|All Files (*.*)|*.*";
     s.initialDir = "C:\\PROJ";
     s.defaultExt = mode == ui::DosFileDialog::Save ? "dbb" : "";
-    s.options = ui::ofHideReadOnly | ui::ofPathMustExist | (mode == ui::DosFileDialog::Open ? ui::ofFileMustExist : 0);
+    s.options = ui::ofHideReadOnly | ui::ofPathMustExist | (mode == ui::DosFileDialog::Open ? int(ui::ofFileMustExist) : 0);
     return s;
 }
 
