@@ -3,9 +3,11 @@
 #include "backup/ArchiveCheck.h"
 #include "backup/ZipDirectory.h"
 #include "support/backup_tree.h"
+#include "support/owners.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -155,4 +157,21 @@ TEST_F(ArchiveTree, ThePreviousArchiveIsPutBackWhenTheNewOneFails)
         EXPECT_TRUE(kept.renewed());
     }
     EXPECT_EQ(tree.names("d"), std::vector<std::string>{"in"});
+}
+
+// What an archiver killed while writing left beside the archive goes, once
+// its process has ended; nothing else there is touched.
+TEST_F(ArchiveTree, AKilledArchiversTemporaryArchiveIsRemovedByALaterRun)
+{
+    const RunningProcess running;
+    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
+    for (const std::string& name : std::vector<std::string>{"MYAPP.ZIP." + ended + ".tmp", "myapp.zip." + ended + ".tmp",
+                                    "MYAPP.ZIP." + live + ".tmp", "OTHER.ZIP." + ended + ".tmp", "MYAPP.ZIP.x.tmp",
+                                    "MYAPP.ZIP", "~PB" + ended + "-K1.TMP"})
+        tree.write("d/out/" + name, "x");
+    RemoveAbandonedArchiverFiles("D:\\OUT\\MYAPP.ZIP");
+    std::vector<std::string> left{"MYAPP.ZIP", "MYAPP.ZIP." + live + ".tmp", "MYAPP.ZIP.x.tmp",
+                                  "OTHER.ZIP." + ended + ".tmp"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(tree.names("d/out"), left);
 }
