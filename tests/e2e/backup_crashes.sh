@@ -88,3 +88,25 @@ for when in "staged 1" "staged 100" "staged 340" archiving; do
         test "$(ls "$T/d/zip" | tr '\n' ' ')" = "ALL.ZIP OTHER.ZIP "
 done
 check "kills landed while staging and while the archiver ran" test "$staging_midway" -ge 1 -a "$zip_midway" -ge 1
+
+# --- a destination that fills up ------------------------------------------------------
+# A small tmpfs of our own where the machine lets us mount one.
+mkdir -p "$T/full"
+if mount -t tmpfs -o size=3m tmpfs "$T/full" 2> /dev/null; then
+    trap 'status=$?; umount "$T/full" 2> /dev/null; e2e_end $status' EXIT
+    export PELBURY_DRIVES="C=$T/c;D=$T/d;F=$T/full"
+    run backup 'C:\ALL.DBB' --to 'F:\' --overwrite --yes
+    check "a full disk fails the copy run" test "$rc" -eq 1
+    check "saying so" grep -q 'the disk is full' "$T/err"
+    check "every file it named is whole" whole "$T/full"
+    check "and no copy without a name is left" test -z "$(ls "$T/full" | grep '^~PB')"
+    rm -f "$T/full"/*
+    head -c 100 /dev/urandom > "$T/c/tiny.bin" && (cd "$T/c" && zip -q "$T/full/ALL.ZIP" tiny.bin)
+    old=$(md5sum < "$T/full/ALL.ZIP")
+    run backup 'C:\ALL.DBB' --to 'F:\' --zip --yes
+    check "a full disk fails the ZIP run" test "$rc" -eq 1
+    check "leaving the older archive as it was" test "$(md5sum < "$T/full/ALL.ZIP")" = "$old"
+    check "and nothing beside it" test "$(ls -A "$T/full")" = ALL.ZIP
+else
+    echo "skip a destination that fills up: no tmpfs can be mounted here"
+fi

@@ -7,8 +7,8 @@ SCRIPT=$(basename "$0" .sh)
 T=$(mktemp -d "${TMPDIR:-/tmp}/pelbury-$SCRIPT.XXXXXX")
 fails=0
 
-e2e_end() {
-    local rc=$?
+e2e_end() {   # e2e_end [STATUS]: the script's status, $? unless given
+    local rc=${1:-$?}
     if [ "$fails" -eq 0 ] && [ "$rc" -eq 0 ]; then
         rm -rf "$T"
         echo "$SCRIPT: ok"
