@@ -1,7 +1,7 @@
 #include "app/Frmappen.h"
 
 #include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "platform/widgets/DialogParts.h"

@@ -1,7 +1,7 @@
 #include "app/Frmexcl.h"
 
 #include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "components/Helpers.h"
 #include "platform/fonts/fonts.h"
 #include "platform/help/help.h"

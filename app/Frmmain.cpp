@@ -1,8 +1,8 @@
 #include "app/Frmmain.h"
 
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "app/Report.h"
-#include "app/ToolbarPictures.h"
+#include "components/ToolbarPictures.h"
 #include "backup/Frmback.h"
 #include "components/Helpers.h"
 #include "platform/fonts/fonts.h"
@@ -368,7 +368,7 @@ void TMainForm::mnuPrgSettingsClick()
     SetScreenCursor(ui::Cursor::HourGlass);
     std::unique_ptr<TFormSettings> settings;
     try {
-        settings = std::make_unique<TFormSettings>(*this);
+        settings = std::make_unique<TFormSettings>(*this, [this](bool checked) { mnuInclude->setChecked(checked); });
     } catch (...) {
         SetScreenCursor(ui::Cursor::Default);
         throw;
@@ -437,7 +437,9 @@ void TMainForm::mnuStartBackupClick()
     SetScreenCursor(ui::Cursor::HourGlass);
     std::unique_ptr<TBackupForm> form;
     try {
-        form = std::make_unique<TBackupForm>(*this);
+        const BackupSource listed{[this] { return lstFiles->model().list().items(); },
+                                  [this] { return labProject->text().toStdString(); }};
+        form = std::make_unique<TBackupForm>(listed, *this);
         ui::seam().showModal(*form);
     } catch (...) {
         SetScreenCursor(ui::Cursor::Default);

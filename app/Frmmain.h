@@ -4,6 +4,7 @@
 
 #include "app/BackupList.h"
 #include "components/Form3d.h"
+#include "components/StatusLine.h"
 #include "platform/ui/seam.h"
 
 #include <QListView>
@@ -50,7 +51,7 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 // The operations that ask the save-first question before they go on.
 enum class SaveFirst { New, Open, Close };
 
-class TMainForm : public TForm3D {
+class TMainForm : public TForm3D, public StatusLine {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -62,7 +63,7 @@ public:
     // Shows one blank and the application's current hint in labProgress.
     void ShowStatusHint(const std::string& hint);
     // Writes a status text into labProgress and repaints it at once.
-    void SetProgress(const std::string& text);
+    void SetProgress(const std::string& text) override;
     // "Pelbury", or "Pelbury - " and the set name.
     void SetCaption(bool withSetName);
 

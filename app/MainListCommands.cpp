@@ -3,7 +3,7 @@
 #include "app/Frmappen.h"
 #include "app/Frmexcl.h"
 #include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "app/ProjectReader.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"

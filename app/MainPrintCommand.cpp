@@ -4,7 +4,7 @@
 
 #include "app/BackupSet.h"
 #include "app/Frmpstat.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "app/Report.h"
 #include "components/Helpers.h"
 

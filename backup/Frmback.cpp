@@ -1,13 +1,13 @@
 #include "backup/Frmback.h"
 
-#include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
 #include "backup/Frmstatu.h"
 #include "backup/Frmzip.h"
 #include "backup/dexec.h"
 #include "components/Helpers.h"
+#include "components/StatusLine.h"
 #include "components/Percent.h"
 #include "platform/dos/dos.h"
 #include "platform/widgets/DialogParts.h"
@@ -44,11 +44,6 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, QSty
                     int top)
 {
     return bitButton(parent, name, caption, picture, {276, top, 127, 27});
-}
-
-std::vector<std::string> listedFiles(const TMainForm& main)
-{
-    return main.lstFiles->model().list().items();
 }
 
 // Frees a progress window on every way out, closing it first so that it
@@ -93,7 +88,7 @@ private:
     TBackupForm& form_;
 };
 
-TBackupForm::TBackupForm(TMainForm& main) : main_(main)
+TBackupForm::TBackupForm(BackupSource source, StatusLine& status) : source_(std::move(source)), status_(status)
 {
     setObjectName("BackupForm");
     setWindowTitle("Select Backup Destination");
@@ -196,13 +191,13 @@ void TBackupForm::FormCreate()
 
 void TBackupForm::FormShow()
 {
-    main_.SetProgress(LoadStr(1064));
+    status_.SetProgress(LoadStr(1064));
     SetScreenCursor(ui::Cursor::Default);
 }
 
 void TBackupForm::FormClose()
 {
-    main_.SetProgress(LoadStr(1059));
+    status_.SetProgress(LoadStr(1059));
 }
 
 void TBackupForm::cmdCancelClick()
@@ -242,7 +237,7 @@ void TBackupForm::cmdCreateDirClick()
 
 bool TBackupForm::CheckForSpace(char drive)
 {
-    const std::int64_t total = backup::TotalSize(listedFiles(main_));
+    const std::int64_t total = backup::TotalSize(source_.entries());
     Free = backup::DriveFree(drive);
     return Free >= total;
 }
@@ -288,7 +283,7 @@ void TBackupForm::cmdBackupClick()
 void TBackupForm::CopyRun()
 {
     SetScreenCursor(ui::Cursor::HourGlass);
-    const std::vector<std::string> entries = listedFiles(main_);
+    const std::vector<std::string> entries = source_.entries();
     // The options and the directory of the run are those at its start: the
     // dialog takes no input until it is over.
     const std::string directory = Dir1->directory();
@@ -298,7 +293,7 @@ void TBackupForm::CopyRun()
     FreeOnExit<TFormStatus> freeStatus{status};
     backup::CopyRunResult result;
     if (!entries.empty()) {
-        status = std::make_unique<TFormStatus>(main_, this);
+        status = std::make_unique<TFormStatus>(status_, this);
         status->show();
         for (QWidget* w : std::initializer_list<QWidget*>{status->Label1, status->Label2, status->panel1,
                                                           status->panel2})
@@ -385,6 +380,5 @@ void TBackupForm::ZipFiles()
         else ui::messageBox(ui::MsgKind::Error, failure.message, ui::mbOK, true);
     };
     const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized};
-    backup::PackList(listedFiles(main_), main_.labProject->text().toStdString(), Dir1->directory(), options, *Exec,
-                     hooks);
+    backup::PackList(source_.entries(), source_.projectFile(), Dir1->directory(), options, *Exec, hooks);
 }

@@ -6,7 +6,9 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -16,12 +18,20 @@ class QPushButton;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TExec;
-class TMainForm;
+class StatusLine;
+
+// What the destination dialog backs up, as it is each time it is asked: the
+// list's entries and the file name of the project it belongs to.
+struct BackupSource {
+    std::function<std::vector<std::string>()> entries;
+    std::function<std::string()> projectFile;
+};
 
 class TBackupForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TBackupForm(TMainForm& main);
+    // `status` is where the dialog and the run say what they do.
+    TBackupForm(BackupSource source, StatusLine& status);
     ~TBackupForm() override;
 
     void FormCreate();
@@ -69,7 +79,8 @@ private:
     void CopyRun();
     void CloseDialog();
 
-    TMainForm& main_;
+    const BackupSource source_;
+    StatusLine& status_;
     bool running_ = false;
 };
 

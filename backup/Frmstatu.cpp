@@ -1,6 +1,6 @@
 #include "backup/Frmstatu.h"
 
-#include "app/Frmmain.h"
+#include "components/StatusLine.h"
 #include "components/Percent.h"
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
@@ -48,7 +48,7 @@ QFrame* namePanel(QWidget* parent, const char* name, int top, const char* labelN
 
 } // namespace
 
-TFormStatus::TFormStatus(TMainForm& main, QWidget* window) : QDialog(window), main_(main)
+TFormStatus::TFormStatus(StatusLine& status, QWidget* window) : QDialog(window), status_(status)
 {
     setObjectName("FormStatus");
     setWindowTitle("Backing Up... Please Wait.");
@@ -111,12 +111,12 @@ void TFormStatus::closeEvent(QCloseEvent* event)
 
 void TFormStatus::FormShow()
 {
-    main_.SetProgress(LoadStr(1067));
+    status_.SetProgress(LoadStr(1067));
 }
 
 void TFormStatus::FormClose()
 {
-    main_.SetProgress(LoadStr(1059));
+    status_.SetProgress(LoadStr(1059));
 }
 
 void TFormStatus::cmdCancelClick()

@@ -7,7 +7,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class TMainForm;
+class StatusLine;
 class TPERCENT;
 
 // Set by the progress dialog's Cancel, cleared at the start of every run and
@@ -19,7 +19,8 @@ class TFormStatus : public QDialog {
 public:
     // `window`: the destination dialog the run belongs to; the progress dialog
     // sits above it and takes input while it is modal.
-    TFormStatus(TMainForm& main, QWidget* window);
+    // `status`: where it says that a backup runs.
+    TFormStatus(StatusLine& status, QWidget* window);
     ~TFormStatus() override;
 
     void FormShow();
@@ -46,7 +47,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TMainForm& main_;
+    StatusLine& status_;
 };
 
 // The progress dialog of the run in progress, or none.

@@ -1,6 +1,6 @@
 #include "settings/Aboutdlg.h"
 
-#include "app/ToolbarPictures.h"
+#include "components/ToolbarPictures.h"
 #include "platform/sysinfo/sysinfo.h"
 #include "platform/ui/seam.h"
 #include "settings/About.h"

@@ -1,6 +1,6 @@
 #include "settings/Frmsetti.h"
 
-#include "app/Frmmain.h"
+#include "components/StatusLine.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "platform/fonts/fonts.h"
@@ -111,7 +111,8 @@ QWidget* page(QTabWidget* notebook, const char* title)
 
 } // namespace
 
-TFormSettings::TFormSettings(TMainForm& main) : main_(main)
+TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> includeMark)
+    : status_(status), includeMark_(std::move(includeMark))
 {
     FormSettings = this;
     setObjectName("FormSettings");
@@ -200,7 +201,7 @@ void TFormSettings::FormCreate()
     else optCurrentProj->setChecked(true);
     chkZipMinimized->setChecked(ProgramSettings.ZipMinimized);
 
-    const PreferencesFromFile stored = ReadPreferences([this](bool checked) { main_.mnuInclude->setChecked(checked); });
+    const PreferencesFromFile stored = ReadPreferences(includeMark_);
     chkMakFile->setChecked(stored.IncMak);
     chkAlwaysOverwrite->setChecked(stored.Overwrite);
     chkAlwaysZip->setChecked(stored.ZipFiles);
@@ -226,13 +227,13 @@ void TFormSettings::done(int result)
 
 void TFormSettings::FormShow()
 {
-    main_.SetProgress(LoadStr(kChangeSettings));
+    status_.SetProgress(LoadStr(kChangeSettings));
     SetScreenCursor(ui::Cursor::Default);
 }
 
 void TFormSettings::FormClose()
 {
-    main_.SetProgress(LoadStr(kReady));
+    status_.SetProgress(LoadStr(kReady));
 }
 
 void TFormSettings::cmdBrowseClick()
@@ -272,7 +273,7 @@ void TFormSettings::OKBtnClick()
     // The dialog closes even when the settings file refuses a key; the error
     // then reaches the standard error box.
     try {
-        SavePreferences(c, [this](bool checked) { main_.mnuInclude->setChecked(checked); });
+        SavePreferences(c, includeMark_);
     } catch (...) {
         accept();
         throw;

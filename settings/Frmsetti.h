@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -16,12 +18,15 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TMainForm;
+class StatusLine;
 
 class TFormSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit TFormSettings(TMainForm& main);
+    // `status`: where the dialog says what it is for; `includeMark` sets the
+    // check mark of the main window's Include .DPR File command, which is
+    // the live setting this dialog reads and changes.
+    TFormSettings(StatusLine& status, std::function<void(bool)> includeMark);
     ~TFormSettings() override;
 
     void FormCreate();
@@ -74,7 +79,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TMainForm& main_;
+    StatusLine& status_;
+    const std::function<void(bool)> includeMark_;
 };
 
 // The open preferences dialog, while there is one.

@@ -1,6 +1,6 @@
 #include "settings/HelpCommands.h"
 
-#include "app/Globals.h"
+#include "components/Globals.h"
 
 void HelpCommand(unsigned command, unsigned long data)
 {

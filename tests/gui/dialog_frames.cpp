@@ -36,8 +36,8 @@ TEST(DialogFrames, OnlyTheTitleBarButtonsOfTheOldForms)
     const Case cases[] = {
         {"append", [&] { return std::make_unique<TAppendForm>(main); }, true},
         {"exclude", [&] { return std::make_unique<TFormExclude>(main); }, true},
-        {"destination", [&] { return std::make_unique<TBackupForm>(main); }, true},
-        {"preferences", [&] { return std::make_unique<TFormSettings>(main); }, true},
+        {"destination", [&] { return std::make_unique<TBackupForm>(BackupSource{[] { return std::vector<std::string>{}; }, [] { return std::string("<none>"); }}, main); }, true},
+        {"preferences", [&] { return std::make_unique<TFormSettings>(main, [](bool) {}); }, true},
         {"browser", [] { return std::make_unique<TBrowseDlg>(); }, true},
         {"about", [] { return std::make_unique<TAboutBox>(); }, true},
         {"file dialog", [] { return std::make_unique<ui::DosFileDialog>(ui::FileDialogSettings{}, ui::DosFileDialog::Open); }, true},

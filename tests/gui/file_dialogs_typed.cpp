@@ -35,7 +35,7 @@ TEST_F(TypedInDialogs, EachFileDialogTakesATypedDosPath)
     form->mnuOpenClick();
     EXPECT_EQ(entries().size(), projectEntries().size());
 
-    TFormSettings settings(*form);
+    TFormSettings settings(*form, [](bool) {});
     seam.typeIntoFileDialog({"\\TOOLS\\lazarus"});
     settings.Button1Click();
     EXPECT_EQ(text(settings.txtVBDirectory), "C:\\TOOLS\\LAZARUS");

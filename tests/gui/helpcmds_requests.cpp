@@ -1,7 +1,7 @@
 // The help commands of the main window: each trigger sends its one request
 // for the application's help file.
 #include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "settings/HelpCommands.h"
 #include "support/help_requests.h"
 

@@ -139,7 +139,7 @@ TEST_F(Preferences, OkWritesEveryKeyInItsOrderIntoAnEmptyFileAndTheNextOpeningSh
 TEST_F(Preferences, TheBrowseButtonsSitWhereLaidOutBesideTheirWholeBoldLabels)
 {
     TMainForm main;
-    TFormSettings f(main);
+    TFormSettings f(main, [](bool) {});
     struct Case {
         const QLabel* label;
         const QPushButton* button;
@@ -415,7 +415,7 @@ TEST_F(Browser, TheIdeFilterAlsoListsExecutableFiles)
     std::ofstream(dir / "notes.txt") << "text\n";
     std::ofstream(dir / "SETUP.EXE") << "MZ";
     TMainForm main;
-    TFormSettings settings(main);
+    TFormSettings settings(main, [](bool) {});
     ui::DosFileDialog dlg(settings.VBOpenDialog, ui::DosFileDialog::Open);
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Browse for VB...");
     dlg.dirList->setDirectory(dos::fromHost(dir.string()));

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "backup/Frmback.h"
 #include "backup/Frmstatu.h"
 #include "components/Percent.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/Frmmain.h"
-#include "app/Globals.h"
+#include "components/Globals.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/profile/profile.h"

@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "components/Globals.h"
 
 bool ModifiedFlag = false;
 ShortString<128> BackupSetName;

@@ -1,4 +1,4 @@
-#include "app/ToolbarPictures.h"
+#include "components/ToolbarPictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

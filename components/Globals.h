@@ -1,4 +1,5 @@
-// State the Parts of the program share for the whole run.
+// What the main window, the backup run and the help commands share for the
+// whole run: the list's state and the help file's name.
 #pragma once
 
 #include "components/bounded.h"
