@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/BackupSet.h"
-#include "app/ProjectReader.h"
+#include "app/ListLoader.h"
 #include "app/Report.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
@@ -98,14 +98,19 @@ bool isOption(const std::string& arg)
     return arg.size() > 1 && arg[0] == '-';
 }
 
-// The warning for a unit the project names that is not there, in words and
-// counted: a list that lacks one makes an incomplete backup.
+// The warning for a unit the project names that is not there.
+void warnMissing(const std::string& name)
+{
+    say(std::cerr, LoadStr(1092) + name + LoadStr(1093));
+}
+
+// The same, counted: a list that lacks a unit makes an incomplete backup.
 struct MissingUnits {
     std::size_t count = 0;
     void operator()(const std::string& name)
     {
         ++count;
-        say(std::cerr, LoadStr(1092) + name + LoadStr(1093));
+        warnMissing(name);
     }
 };
 
@@ -140,27 +145,25 @@ int listCommand(const std::vector<std::string>& args)
     }
     if (!project) return badUsage("list needs a project file (.DPR)");
 
-    bool includeSetting = false;
-    LoadProgramSettings([&](bool checked) { includeSetting = checked; });
-    ExclusionMasks exclude = ProgramSettings.Masks;
+    ListOptions options = StoredListOptions();
+    if (include) options.includeProject = *include;
     if (masks) {
-        exclude = {};
-        for (std::size_t i = 0; i < masks->size(); ++i) exclude[i] = (*masks)[i];
+        options.masks = {};
+        for (std::size_t i = 0; i < masks->size(); ++i) options.masks[i] = (*masks)[i];
     }
 
     const std::string path = dos::fromArgument(*project);
     SortedStringList list;
-    const ScanTarget target{
-        [&](const std::string& entry) { list.add(entry); },
-        [](const std::string& name) { say(std::cerr, LoadStr(1092) + name + LoadStr(1093)); },
+    const ListTarget target{
+        {[&](const std::string& entry) { list.add(entry); }, warnMissing},
+        [&](const ExclusionMasks& m) { RemoveExcluded(list, m); },
     };
     try {
-        ScanProject(path, include.value_or(includeSetting), path, target);
+        BuildProjectList(path, path, options, target);
     } catch (const EStreamError& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
-    RemoveExcluded(list, exclude);
 
     for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, list.at(i));
     if (totals) {
@@ -256,8 +259,7 @@ int backupCommand(const std::vector<std::string>& args)
     if (!source) return badUsage("backup needs a project file (.DPR) or a backup set (.dbb)");
     if (!to) return badUsage("backup needs --to DIR");
 
-    bool include = false;
-    LoadProgramSettings([&](bool checked) { include = checked; });
+    const ListOptions options = StoredListOptions();
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string dir = dos::expand(dos::fromArgument(*to));
     if (!dos::directoryExists(dir)) {
@@ -265,27 +267,16 @@ int backupCommand(const std::vector<std::string>& args)
         return Failed;
     }
 
-    SortedStringList list;
-    std::string project = sourcePath;
     MissingUnits missing;
+    LoadedList loaded;
     try {
-        if (dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb")) {
-            const BackupSetData set = ReadBackupSet(sourcePath);
-            project = set.projectFile;
-            for (const auto& e : set.entries) list.add(e);
-        } else {
-            const ScanTarget target{
-                [&](const std::string& entry) { list.add(entry); },
-                [&](const std::string& name) { missing(name); },
-            };
-            ScanProject(sourcePath, include, sourcePath, target);
-            RemoveExcluded(list, ProgramSettings.Masks);
-        }
+        loaded = LoadList(sourcePath, options, [&](const std::string& name) { missing(name); });
     } catch (const EStreamError& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
-    const std::vector<std::string> entries = list.items();
+    const std::string& project = loaded.projectFile;
+    const std::vector<std::string> entries = loaded.entries.items();
 
     // Free space is measured where the files go, as the dialog's directory list does.
     dos::changeDirectory(dir);
@@ -358,33 +349,19 @@ int reportCommand(const std::vector<std::string>& args)
     const std::string sourcePath = dos::fromArgument(*source);
     ReportData data;
     data.dateTime = DateTimeToStr(QDateTime::currentDateTime());
-    SortedStringList list;
+    LoadedList loaded;
     try {
-        if (dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb")) {
-            const BackupSetData set = ReadBackupSet(sourcePath);
-            data.setName = set.setName;
-            data.project = set.projectFile;
-            data.modified = set.date;
-            for (const auto& e : set.entries) list.add(e);
-        } else {
-            bool include = false;
-            LoadProgramSettings([&](bool checked) { include = checked; });
-            const ScanTarget target{
-                [&](const std::string& entry) { list.add(entry); },
-                [](const std::string& name) { say(std::cerr, LoadStr(1092) + name + LoadStr(1093)); },
-            };
-            ScanProject(sourcePath, include, sourcePath, target);
-            RemoveExcluded(list, ProgramSettings.Masks);
-            data.setName = LoadStr(998);
-            data.project = sourcePath;
-            data.modified = DateAndTimeText(QDateTime::currentDateTime());
-        }
+        const bool set = dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb");
+        loaded = LoadList(sourcePath, set ? ListOptions{} : StoredListOptions(), warnMissing);
     } catch (const EStreamError& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
-    data.entries = list.items();
-    const ListTotals totals = TotalsOf(list);
+    data.project = loaded.projectFile;
+    data.setName = loaded.fromSet ? loaded.setName : LoadStr(998);
+    data.modified = loaded.fromSet ? loaded.date : DateAndTimeText(QDateTime::currentDateTime());
+    data.entries = loaded.entries.items();
+    const ListTotals totals = TotalsOf(loaded.entries);
     data.totBytes = totals.bytes;
     data.totFiles = totals.files;
 

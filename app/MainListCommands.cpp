@@ -3,6 +3,7 @@
 #include "app/Frmappen.h"
 #include "app/Frmexcl.h"
 #include "app/Frmmain.h"
+#include "app/ListLoader.h"
 #include "components/Globals.h"
 #include "app/ProjectReader.h"
 #include "components/Helpers.h"
@@ -93,15 +94,33 @@ void TMainForm::setUpListCommands()
 
 namespace {
 
-ScanTarget targetOf(TMainForm& form)
+// The list box is what the build fills, and the window's own
+// RemoveExcluded takes the excluded entries out of it again.
+ListTarget targetOf(TMainForm& form)
 {
     return {
-        [&form](const std::string& entry) { form.lstFiles->add(entry); },
-        [](const std::string& name) {
-            SetScreenCursor(ui::Cursor::Default);
-            ui::messageBox(ui::MsgKind::Warning, LoadStr(1092) + name + LoadStr(1093), ui::mbOK, true);
+        {
+            [&form](const std::string& entry) { form.lstFiles->add(entry); },
+            [](const std::string& name) {
+                SetScreenCursor(ui::Cursor::Default);
+                ui::messageBox(ui::MsgKind::Warning, LoadStr(1092) + name + LoadStr(1093), ui::mbOK, true);
+            },
         },
+        [&form](const ExclusionMasks&) { form.RemoveExcluded(); },
     };
+}
+
+ListOptions optionsOf(const TMainForm& form)
+{
+    return {form.mnuInclude->isChecked(), ProgramSettings.Masks};
+}
+
+// The list is in; the window takes it as a new, modified list.
+void listBuilt(TMainForm& form)
+{
+    form.EnableListCommands(true);
+    form.labModified->setText(qs(DateAndTimeText(QDateTime::currentDateTime())));
+    ModifiedFlag = true;
 }
 
 // The project file could not be read to its end: the window comes back with
@@ -139,22 +158,19 @@ void TMainForm::NewFromProject()
     lstFiles->hide();
     ProjectFileName = chosen.front();
     labProject->setText(qs(ProjectFileName));
-    const ScanTarget target = targetOf(*this);
+    BuildMoments moments;
+    moments.scan.scanned = [this] { SetProgress(LoadStr(1057)); };
+    moments.excluding = [this] {
+        listBuilt(*this);
+        SetProgress(LoadStr(1058));
+    };
     try {
-        ScanUnits(ProjectFileName, target);
+        BuildProjectList(ProjectFileName, labProject->text().toStdString(), optionsOf(*this), targetOf(*this),
+                         moments);
     } catch (const EStreamError& e) {
         recoverFromFailedBuild(*this, e);
         return;
     }
-    ScanResources(ProjectFileName, target);
-    ScanOptions(ProjectFileName, target);
-    SetProgress(LoadStr(1057));
-    if (mnuInclude->isChecked()) lstFiles->add(labProject->text().toStdString());
-    EnableListCommands(true);
-    labModified->setText(qs(DateAndTimeText(QDateTime::currentDateTime())));
-    ModifiedFlag = true;
-    SetProgress(LoadStr(1058));
-    RemoveExcluded();
     ShowTotals(true);
     SetCaption(false);
     lstFiles->show();
@@ -181,21 +197,19 @@ void TMainForm::RevertToProject()
     lstFiles->hide();
     ProjectFileName = labProject->text().toStdString();
     SetCaption(false);
-    const ScanTarget target = targetOf(*this);
+    BuildMoments moments;
+    moments.scan.opened = [this] { SetProgress(" Getting project files."); };
+    moments.excluding = [this] {
+        listBuilt(*this);
+        SetProgress(" Removing excluded files");
+    };
     try {
-        ScanUnits(ProjectFileName, target, [this] { SetProgress(" Getting project files."); });
+        BuildProjectList(ProjectFileName, labProject->text().toStdString(), optionsOf(*this), targetOf(*this),
+                         moments);
     } catch (const EStreamError& e) {
         recoverFromFailedBuild(*this, e);
         return;
     }
-    ScanResources(ProjectFileName, target);
-    ScanOptions(ProjectFileName, target);
-    if (mnuInclude->isChecked()) lstFiles->add(labProject->text().toStdString());
-    EnableListCommands(true);
-    labModified->setText(qs(DateAndTimeText(QDateTime::currentDateTime())));
-    ModifiedFlag = true;
-    SetProgress(" Removing excluded files");
-    RemoveExcluded();
     ShowTotals(true);
     lstFiles->show();
     SetProgress(" Ready");

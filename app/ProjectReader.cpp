@@ -172,11 +172,12 @@ void ScanOptions(const std::string& projectPath, const ScanTarget& target)
 }
 
 void ScanProject(const std::string& projectPath, bool includeProject, const std::string& projectEntry,
-                 const ScanTarget& target)
+                 const ScanTarget& target, const ScanMoments& moments)
 {
-    ScanUnits(projectPath, target);
+    ScanUnits(projectPath, target, moments.opened);
     ScanResources(projectPath, target);
     ScanOptions(projectPath, target);
+    if (moments.scanned) moments.scanned();
     if (includeProject) target.add(projectEntry);
 }
 

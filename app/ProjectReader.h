@@ -88,10 +88,17 @@ void ScanResources(const std::string& projectPath, const ScanTarget& target);
 // The project's options file (".opt"), when an ordinary file of that name exists.
 void ScanOptions(const std::string& projectPath, const ScanTarget& target);
 
+// The moments of a scan that whoever shows it may mark: the project file is
+// open, before its first line; units, resources and options have been read.
+struct ScanMoments {
+    std::function<void()> opened;
+    std::function<void()> scanned;
+};
+
 // The whole scan: units, resources, options and, when `includeProject` is on,
 // `projectEntry` (the project path in the case it was chosen in).
 void ScanProject(const std::string& projectPath, bool includeProject, const std::string& projectEntry,
-                 const ScanTarget& target);
+                 const ScanTarget& target, const ScanMoments& moments = {});
 
 // An entry whose extension (from the last "." of its last component, with the
 // dot) equals a mask in capitals, character for character. Empty masks take

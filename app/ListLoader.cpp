@@ -1,0 +1,44 @@
+#include "app/ListLoader.h"
+
+#include "app/BackupSet.h"
+#include "platform/dos/dos.h"
+#include "settings/SettingsStore.h"
+
+ListOptions StoredListOptions()
+{
+    ListOptions options;
+    LoadProgramSettings([&](bool checked) { options.includeProject = checked; });
+    options.masks = ProgramSettings.Masks;
+    return options;
+}
+
+void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
+                      const ListTarget& target, const BuildMoments& moments)
+{
+    ScanProject(project, options.includeProject, projectEntry, target.scan, moments.scan);
+    if (moments.excluding) moments.excluding();
+    target.removeExcluded(options.masks);
+}
+
+LoadedList LoadList(const std::string& source, const ListOptions& options,
+                    const std::function<void(const std::string& name)>& missingUnit)
+{
+    LoadedList loaded;
+    if (dos::equalsNoCase(dos::extensionPart(source), ".dbb")) {
+        const BackupSetData set = ReadBackupSet(source);
+        loaded.fromSet = true;
+        loaded.setName = set.setName;
+        loaded.projectFile = set.projectFile;
+        loaded.date = set.date;
+        for (const auto& e : set.entries) loaded.entries.add(e);
+        return loaded;
+    }
+    loaded.projectFile = source;
+    SortedStringList& list = loaded.entries;
+    const ListTarget target{
+        {[&](const std::string& entry) { list.add(entry); }, missingUnit},
+        [&](const ExclusionMasks& masks) { RemoveExcluded(list, masks); },
+    };
+    BuildProjectList(source, source, options, target);
+    return loaded;
+}

@@ -1,0 +1,50 @@
+// Where a backup list comes from, read the same way for the window and the
+// command line: the list New Backup builds from a project file, or a backup
+// set as it was saved.
+#pragma once
+
+#include "app/BackupList.h"
+#include "app/ProjectReader.h"
+
+#include <functional>
+#include <string>
+
+// What decides the list built from a project, beside the project itself.
+struct ListOptions {
+    bool includeProject = false;   // the Include .DPR File mark
+    ExclusionMasks masks{};
+};
+// The options the settings file holds: its masks and include mark, read as
+// the main window reads them when it is made (ProgramSettings is loaded).
+ListOptions StoredListOptions();
+
+// Where the built list goes: the scan's target, and how the entries that the
+// masks name are taken out again (the window does it on its own list).
+struct ListTarget {
+    ScanTarget scan;
+    std::function<void(const ExclusionMasks&)> removeExcluded;
+};
+// Marks of the build beyond the scan's: the project's own entry, when asked
+// for, is in; the excluded entries are about to go.
+struct BuildMoments {
+    ScanMoments scan;
+    std::function<void()> excluding;
+};
+
+// The list New Backup builds: the scan of `project` (its own entry, when the
+// options ask for it, is `projectEntry`), less the entries the masks exclude.
+// Raises what ScanUnits raises; entries added before stay.
+void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
+                      const ListTarget& target, const BuildMoments& moments = {});
+
+// A list for the command line: a backup set (.dbb) read whole, anything else
+// built as a project; `missingUnit` hears of each unit a project names that
+// is not there. Raises EStreamError naming the file it could not read.
+struct LoadedList {
+    SortedStringList entries;
+    bool fromSet = false;
+    std::string setName, date;   // a set's; empty for a project
+    std::string projectFile;     // a set's project, or the project itself
+};
+LoadedList LoadList(const std::string& source, const ListOptions& options,
+                    const std::function<void(const std::string& name)>& missingUnit);
