@@ -391,16 +391,28 @@ void TMainForm::FormClose(QObject* Sender, TCloseAction& Action)
 
 // ---- editing the list by hand ----------------------------------------------------------
 
-void TMainForm::mnuAppendClick()
+namespace {
+
+// A dialog of the list made under the hourglass and shown modally; the
+// dialog restores the cursor when it shows, this when making or showing fails.
+template <typename Form>
+void showListDialog(TMainForm& main)
 {
     SetScreenCursor(ui::Cursor::HourGlass);
     try {
-        TAppendForm form(*this);
+        Form form(main);
         ui::seam().showModal(form);
     } catch (...) {
         SetScreenCursor(ui::Cursor::Default);
         throw;
     }
+}
+
+} // namespace
+
+void TMainForm::mnuAppendClick()
+{
+    showListDialog<TAppendForm>(*this);
     lstFiles->viewport()->update();
     ShowTotals(true);
 }
@@ -425,12 +437,5 @@ void TMainForm::mnuDeleteClick()
 
 void TMainForm::mnuExcludeClick()
 {
-    SetScreenCursor(ui::Cursor::HourGlass);
-    try {
-        TFormExclude form(*this);
-        ui::seam().showModal(form);
-    } catch (...) {
-        SetScreenCursor(ui::Cursor::Default);
-        throw;
-    }
+    showListDialog<TFormExclude>(*this);
 }
