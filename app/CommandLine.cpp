@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <iostream>
 #include <unistd.h>
 
@@ -21,11 +22,12 @@ namespace cli {
 
 std::string usage()
 {
-    return "Usage: pelbury [--classic]\n"
+    return "Usage: pelbury [--classic] [SET.dbb | PROJECT.DPR]\n"
            "       pelbury COMMAND ARGUMENTS...\n"
            "Backs up the source files of a Delphi project.\n"
            "\n"
-           "With no arguments, opens the main window.\n"
+           "With no command, opens the main window: with a backup set file, opened as\n"
+           "Open Backup Set opens it; with a project file, the list New Backup builds.\n"
            "\n"
            "Commands:\n"
            "  list PROJECT [--include-dpr | --no-include-dpr] [--mask M]... [--totals]\n"
@@ -113,6 +115,17 @@ struct MissingUnits {
         warnMissing(name);
     }
 };
+
+// A file for the window to open rather than a command: a backup set or a
+// project by its extension, or any file that is there.
+bool windowFile(const std::string& arg)
+{
+    static const char* const commands[] = {"list", "show", "backup", "report"};
+    if (isOption(arg) || std::find(std::begin(commands), std::end(commands), arg) != std::end(commands)) return false;
+    const std::string ext = dos::extensionPart(arg);
+    return dos::equalsNoCase(ext, ".dbb") || dos::equalsNoCase(ext, ".dpr")
+           || dos::fileExists(dos::fromArgument(arg));
+}
 
 // pelbury list PROJECT: the list New Backup would show, in the list box's order.
 int listCommand(const std::vector<std::string>& args)
@@ -393,8 +406,12 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
 {
     if (args.empty()) return std::nullopt;
     const std::string& first = args[0];
-    if (first == "--classic" && args.size() == 1) {
-        window.classicLook = true;
+    if (first == "--classic" || windowFile(first)) {
+        const bool classic = first == "--classic";
+        if (args.size() > std::size_t(classic ? 2 : 1) || (classic && args.size() == 2 && !windowFile(args[1])))
+            return badUsage("the window takes one backup set or project file");
+        window.classicLook = classic;
+        if (args.size() > std::size_t(classic)) window.file = args.back();
         return std::nullopt;
     }
     if (first == "--help" || first == "-h") {

@@ -13,6 +13,8 @@ enum ExitCode { Done = 0, Failed = 1, BadUsage = 2, Skipped = 3 };
 // Options that change how the window starts.
 struct WindowOptions {
     bool classicLook = false;
+    // A backup set or project file to open in the window, as given.
+    std::string file;
 };
 
 // Runs a subcommand when the arguments name one and returns its exit code;

@@ -127,6 +127,8 @@ public:
     // Building the list from a project file.
     void mnuNewClick();
     void NewFromProject();
+    // New Backup's work once the project file is chosen.
+    void NewFromProjectFile(const std::string& project);
     void mnuRevertClick();
     void RevertToProject();
     void mnuIncludeClick();
@@ -137,6 +139,11 @@ public:
     void SaveBackupSet(const std::string& FileName);
     void mnuOpenClick();
     void OpenBackupSet();
+    // Open Backup Set's work once the set file is chosen.
+    void OpenBackupSetFile(const std::string& file);
+    // A file handed to the program when it starts, as a file manager does:
+    // a backup set (.dbb) is opened, anything else built as a project.
+    void OpenOnStart(const std::string& file);
     // New and Open: true when the caller's operation goes on. Close: sets *Action.
     bool AskToSaveModified(SaveFirst variant, TCloseAction* Action = nullptr);
     void FormClose(QObject* Sender, TCloseAction& Action);

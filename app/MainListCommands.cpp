@@ -150,13 +150,17 @@ void TMainForm::NewFromProject()
     OpenDialog.initialDir = ProgramSettings.DefPath.str();
     std::vector<std::string> chosen;
     if (!ui::seam().openDialog(OpenDialog, chosen)) return;
+    NewFromProjectFile(chosen.front());
+}
 
+void TMainForm::NewFromProjectFile(const std::string& project)
+{
     SetScreenCursor(ui::Cursor::HourGlass);
     BackupSetName = LoadStr(998);
     SetProgress(LoadStr(1056));
     lstFiles->clear();
     lstFiles->hide();
-    ProjectFileName = chosen.front();
+    ProjectFileName = project;
     labProject->setText(qs(ProjectFileName));
     BuildMoments moments;
     moments.scan.scanned = [this] { SetProgress(LoadStr(1057)); };
@@ -281,8 +285,11 @@ void TMainForm::OpenBackupSet()
     OpenDialog.initialDir = withoutTrailingBackslash(ProgramSettings.DefPath.str());
     std::vector<std::string> chosen;
     if (!ui::seam().openDialog(OpenDialog, chosen)) return;
-    const std::string file = chosen.front();
+    OpenBackupSetFile(chosen.front());
+}
 
+void TMainForm::OpenBackupSetFile(const std::string& file)
+{
     SetProgress(LoadStr(1060));
     std::string date;
     try {
@@ -438,4 +445,11 @@ void TMainForm::mnuDeleteClick()
 void TMainForm::mnuExcludeClick()
 {
     showListDialog<TFormExclude>(*this);
+}
+
+void TMainForm::OpenOnStart(const std::string& file)
+{
+    const std::string path = dos::fromArgument(file);
+    if (dos::equalsNoCase(dos::extensionPart(path), ".dbb")) OpenBackupSetFile(path);
+    else NewFromProjectFile(path);
 }

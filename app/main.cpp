@@ -5,6 +5,8 @@
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
 
+#include <QTimer>
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ int main(int argc, char** argv)
     if (classic) QApplication::setPalette(TForm3D::ClassicPalette());
     TMainForm form;
     form.show();
+    // Once the window is up, as when the user opens the file from a menu.
+    if (!window.file.empty()) QTimer::singleShot(0, &form, [&] { form.OpenOnStart(window.file); });
     app.exec();
     return 0;
 }
