@@ -1,11 +1,6 @@
 // PKZIP.EXE: packs the files that match a DOS wildcard into one ZIP archive.
 //
-//   PKZIP.EXE [-m] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...
-//
-//   -m    move: delete each packed file once the archive is complete and every
-//         entry has been read back with its CRC checked
-//   -ex   maximum compression     -ef, -ei  normal (the default)
-//   -es   fastest                 -e0       no compression (stored)
+//   PKZIP.EXE [-m] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...   (options.h)
 //
 // ARCHIVE and PATTERN are host paths; the last part of a pattern is a DOS
 // wildcard ("*.*" is every file) matched without regard to case; directories

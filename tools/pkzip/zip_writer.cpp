@@ -22,7 +22,8 @@
 // read back, itself: with zlib's crc32, on the one thread that writes the
 // archive, the slowest step of storing a file. The dynamic linker binds those
 // calls to this definition, which works out the same function with
-// libdeflate's carry-less multiplication, several times faster.
+// libdeflate's carry-less multiplication, several times faster. It lives
+// beside writeArchive so that every program that writes an archive links it.
 extern "C" uLong crc32(uLong crc, const Bytef* buf, uInt len)
 {
     if (!buf) return 0;   // zlib's rule: the initial value
