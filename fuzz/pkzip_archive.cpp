@@ -4,7 +4,12 @@
 // and content; nothing else is left beside it; moved files are gone, others
 // stay.
 #include "fixture.h"
-#include "pkzip_source.h"
+#include "tools/pkzip/failure.h"
+#include "tools/pkzip/inputs.h"
+#include "tools/pkzip/options.h"
+#include "tools/pkzip/run.h"
+
+#include <zip.h>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +17,12 @@
 #include <vector>
 
 namespace {
+
+using pkzip::Failure;
+using pkzip::matchesPattern;
+using pkzip::Options;
+using pkzip::parseArgs;
+using pkzip::run;
 
 std::string staging, output;
 

@@ -2,11 +2,15 @@
 // matcher: '*' any run of characters, '?' any one, ASCII letters without
 // regard to case, and "NAME.*" also matching NAME without an extension.
 #include "fixture.h"
-#include "pkzip_source.h"
+#include "tools/pkzip/inputs.h"
 
 #include <vector>
 
 namespace {
+
+using pkzip::lowerAscii;
+using pkzip::matchesPattern;
+using pkzip::wildMatch;
 
 bool reference(const std::string& name, const std::string& pat)
 {
