@@ -2,6 +2,7 @@
 
 #include "app/BackupSet.h"
 #include "app/ListLoader.h"
+#include "app/Terminal.h"
 #include "app/Report.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 #include <unistd.h>
 
 namespace cli {
@@ -36,13 +38,15 @@ std::string usage()
            "               PELBURY.INI unless given (--mask up to five times, at most 4\n"
            "               characters each, such as .dfm); --totals adds the totals line\n"
            "  show SET     print a backup set file (.dbb): set name, project, date and entries\n"
-           "  backup SOURCE --to DIR [--overwrite] [--zip] [--yes]\n"
+           "  backup SOURCE --to DIR [--overwrite] [--zip] [--yes] [--mkdir] [--quiet]\n"
            "               copy every file of the list into DIR, as Start Backup does; SOURCE is\n"
            "               a project (the list as list builds it) or a backup set (.dbb).\n"
            "               Existing files in DIR are left alone and named unless --overwrite;\n"
            "               --zip packs the list into one archive DIR\\PROJECT.ZIP instead.\n"
            "               --yes answers OK to the free-space warning and the ZIP confirmation;\n"
-           "               without it they are asked on a terminal and count as Cancel otherwise\n"
+           "               without it they are asked on a terminal and count as Cancel otherwise.\n"
+           "               --mkdir makes DIR (and missing parents) first; --quiet shows no\n"
+           "               progress line on the terminal\n"
            "  report SOURCE --pdf FILE\n"
            "               write the report Print makes of a project's list or a backup set\n"
            "               (.dbb) to FILE as a PDF, page by page as a printer would get it\n"
@@ -59,34 +63,6 @@ std::string usage()
 }
 
 namespace {
-
-// `text` as it is to be written to `out`: on a terminal its control
-// characters but the line ends are shown escaped (\x1b), so that a file name
-// cannot drive the terminal; a file or a pipe gets the bytes as they are.
-std::string printable(std::ostream& out, std::string_view text)
-{
-    static const bool outTerminal = ::isatty(STDOUT_FILENO) == 1, errTerminal = ::isatty(STDERR_FILENO) == 1;
-    if (!(&out == &std::cout ? outTerminal : errTerminal)) return std::string(text);
-    std::string shown;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n' || (u >= 0x20 && u != 0x7F)) {
-            shown += c;
-            continue;
-        }
-        static const char hex[] = "0123456789abcdef";
-        shown += "\\x";
-        shown += hex[u >> 4];
-        shown += hex[u & 15];
-    }
-    return shown;
-}
-
-// Writes `text` and a line end.
-void say(std::ostream& out, std::string_view text)
-{
-    out << printable(out, text) << "\n";
-}
 
 int badUsage(const std::string& message)
 {
@@ -224,7 +200,8 @@ bool confirmed(std::string text, bool yes)
 }
 
 // The archive of the backup list in `dir`, made by the archiver beside the program.
-int zipList(const std::vector<std::string>& entries, const std::string& project, const std::string& dir, bool yes)
+int zipList(const std::vector<std::string>& entries, const std::string& project, const std::string& dir, bool yes,
+            ProgressLine& line)
 {
     TExec archiver;
     archiver.setWait(true);
@@ -235,6 +212,14 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
         say(std::cerr, "pelbury: " + failure.message);
         if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
     };
+    if (line.active())
+        hooks.progress = [&line, phase = -1](const backup::PackProgress& p) mutable {
+            const bool staging = p.phase == backup::PackProgress::Staging;
+            const int percent = p.totalBytes > 0 ? int(p.bytes * 100 / p.totalBytes) : 100;
+            line.show(std::string(staging ? "staging " : "archiving ") + Counts(p.files, p.totalFiles, p.bytes, p.totalBytes)
+                          + (staging ? "" : ", " + std::to_string(percent) + "%"),
+                      std::exchange(phase, int(p.phase)) != int(p.phase));
+        };
     const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized};
     switch (backup::PackList(entries, project, dir, options, archiver, hooks)) {
     case backup::PackResult::Declined: return Skipped;
@@ -249,7 +234,7 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
 int backupCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> source, to;
-    bool overwrite = false, zip = false, yes = false;
+    bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--to" || a.starts_with("--to=")) {
@@ -261,6 +246,10 @@ int backupCommand(const std::vector<std::string>& args)
             zip = true;
         } else if (a == "--yes") {
             yes = true;
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else if (a == "--mkdir") {
+            mkdir = true;
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for backup");
         } else if (source) {
@@ -275,6 +264,12 @@ int backupCommand(const std::vector<std::string>& args)
     const ListOptions options = StoredListOptions();
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string dir = dos::expand(dos::fromArgument(*to));
+    if (mkdir) {
+        if (const int rc = dos::makeDirectories(dir); rc != dos::Ok) {
+            say(std::cerr, "pelbury: cannot create directory " + dir + ": " + dos::errorMessage(rc));
+            return Failed;
+        }
+    }
     if (!dos::directoryExists(dir)) {
         say(std::cerr, "pelbury: no such directory " + dir);
         return Failed;
@@ -305,19 +300,36 @@ int backupCommand(const std::vector<std::string>& args)
                            + " missing: the backup is incomplete");
         return code == Done ? Skipped : code;
     };
-    const bool progress = !zip && ::isatty(STDERR_FILENO);
+    ProgressLine line(quiet);
     backup::CopyRunResult result;
     const auto leftAlone = [&] {
-        if (progress && !entries.empty()) std::cerr << "\r\033[K" << std::flush;
+        line.clear();
         for (const auto& d : result.skipped) say(std::cerr, "pelbury: already there, left alone: " + d);
     };
     try {
-        if (zip) return finish(zipList(entries, project, dir, yes));
+        if (zip) return finish(zipList(entries, project, dir, yes, line));
         backup::CopyRunHooks hooks;
-        if (progress)
-            hooks.showing = [](int meter, const std::string&, const std::string& destination) {
-                std::cerr << "\r\033[K" << printable(std::cerr, std::to_string(meter) + "% " + destination) << std::flush;
+        // What the progress window shows, and how far the run is.
+        struct {
+            int meter = 0;
+            std::string current;
+            std::int64_t bytes = 0;
+        } state;
+        if (line.active()) {
+            const auto draw = [&line, &result, &state, &entries, total] {
+                line.show(Counts(result.copied, entries.size(), state.bytes, total) + ", "
+                          + std::to_string(state.meter) + "% " + state.current);
             };
+            hooks.showing = [&state, draw](int meter, const std::string&, const std::string& destination) {
+                state.meter = meter;
+                state.current = destination;
+                draw();
+            };
+            hooks.copied = [&state, draw](const std::string&, std::int64_t bytes) {
+                state.bytes += bytes;
+                draw();
+            };
+        }
         backup::RunCopy(entries, dir, overwrite, hooks, result);
         leftAlone();
         return finish(result.skipped.empty() ? Done : Skipped);

@@ -90,6 +90,7 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
         }
         if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
         auto [job, copy] = ahead.take(hooks.waiting);
+        const std::int64_t bytes = copy.size();
         if (fresh && !CommitCopy(job, std::move(copy), false)) {
             batch.recheck();   // a file of that name turned up meanwhile
             if (!mayReplace(destination)) continue;
@@ -98,6 +99,7 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
             CommitCopy(job, std::move(copy), true);
         }
         ++result.copied;
+        if (hooks.copied) hooks.copied(destination, bytes);
     }
 }
 

@@ -70,6 +70,8 @@ struct CopyRunHooks {
     std::function<bool()> aborted;
     // Now and then while a copy is on its way, so that a window stays alive.
     std::function<void()> waiting;
+    // A file was copied: its destination and its size.
+    std::function<void(const std::string& destination, std::int64_t bytes)> copied;
 };
 
 struct CopyRunResult {

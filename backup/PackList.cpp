@@ -10,6 +10,8 @@
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
 
+#include <cstdio>
+
 namespace backup {
 namespace {
 
@@ -32,6 +34,49 @@ void fail(const PackHooks& hooks, PackFailure failure)
 {
     if (hooks.failed) hooks.failed(failure);
 }
+
+// The archiver's account of its work, read from a pipe on each turn of the
+// wait and passed on as progress; nothing when no one asks for progress.
+class ArchiverReport {
+public:
+    ArchiverReport(TExec& archiver, const std::function<void(const PackProgress&)>& progress)
+        : archiver_(archiver), progress_(progress)
+    {
+        if (!progress_ || !pipe_.isOpen()) return;
+        const exec::Report report = pipe_.report("PKZIP_PROGRESS_FD");
+        archiver_.setReport(report.fd, report.variable);
+        archiver_.setWaiting([this] { readLines(); });
+    }
+    ~ArchiverReport()
+    {
+        archiver_.setReport(-1, "");
+        archiver_.setWaiting({});
+    }
+    ArchiverReport(const ArchiverReport&) = delete;
+    ArchiverReport& operator=(const ArchiverReport&) = delete;
+
+private:
+    // Lines "FILES TOTAL-FILES BYTES TOTAL-BYTES"; the last whole one counts.
+    void readLines()
+    {
+        buffer_ += pipe_.read();
+        const std::size_t end = buffer_.rfind('\n');
+        if (end == std::string::npos) return;
+        const std::string whole = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        const std::size_t start = whole.rfind('\n');
+        const std::string line = start == std::string::npos ? whole : whole.substr(start + 1);
+        unsigned long long files = 0, total = 0, bytes = 0, totalBytes = 0;
+        if (std::sscanf(line.c_str(), "%llu %llu %llu %llu", &files, &total, &bytes, &totalBytes) != 4) return;
+        progress_({PackProgress::Archiving, std::size_t(files), std::size_t(total), std::int64_t(bytes),
+                   std::int64_t(totalBytes)});
+    }
+
+    TExec& archiver_;
+    const std::function<void(const PackProgress&)>& progress_;
+    exec::ReportPipe pipe_;
+    std::string buffer_;
+};
 
 } // namespace
 
@@ -109,7 +154,18 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         return PackResult::Failed;
     }
     if (hooks.staging) hooks.staging();
-    run.stage(entries);
+    PackProgress progress{PackProgress::Staging, 0, entries.size(), 0, 0};
+    if (hooks.progress) {
+        progress.totalBytes = TotalSize(entries);
+        hooks.progress(progress);
+        run.stage(entries, [&](std::int64_t bytes) {
+            ++progress.files;
+            progress.bytes += bytes;
+            hooks.progress(progress);
+        });
+    } else {
+        run.stage(entries);
+    }
     const std::vector<StagedFile> staged = run.staged();
 
     RemoveAbandonedArchiverFiles(archive);
@@ -118,6 +174,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     archiver.setProgName(commandLine);
     archiver.setProgParams("");
     archiver.setArguments(ArchiverArguments(programDir, options.compression, archive, run.pattern()));
+    const ArchiverReport report(archiver, hooks.progress);
     archiver.Execute();
     if (archiver.returncode() == 1) {
         const auto code = static_cast<std::uint16_t>(archiver.reasoncode());

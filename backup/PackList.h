@@ -48,6 +48,13 @@ struct PackFailure {
     std::optional<std::uint16_t> code;   // the start failure code, for ShowErrorMsg
 };
 
+// How far the packing is: its copies staged, or the files in the archive.
+struct PackProgress {
+    enum Phase { Staging, Archiving } phase = Staging;
+    std::size_t files = 0, totalFiles = 0;
+    std::int64_t bytes = 0, totalBytes = 0;
+};
+
 // What PackList asks of whoever runs it. `confirm` must be set; the others
 // may be empty.
 struct PackHooks {
@@ -58,6 +65,9 @@ struct PackHooks {
     // The files are about to be staged.
     std::function<void()> staging;
     std::function<void(const PackFailure&)> failed;
+    // Now and then while it stages and while the archiver packs (the
+    // archiver tells how far it is); set, it costs a look at each size first.
+    std::function<void(const PackProgress&)> progress;
 };
 
 enum class PackResult { Declined, Packed, Failed };

@@ -57,7 +57,8 @@ void StagingRun::check(const std::vector<std::string>& entries) const
     }
 }
 
-void StagingRun::stage(const std::vector<std::string>& entries) const
+void StagingRun::stage(const std::vector<std::string>& entries,
+                       const std::function<void(std::int64_t bytes)>& staged) const
 {
     // The next files are copied ahead; each copy is named in list order, so
     // that a later entry of the same name replaces an earlier one.
@@ -68,7 +69,9 @@ void StagingRun::stage(const std::vector<std::string>& entries) const
             if (!ahead.add(LocateCopy(next, stagedName(next)))) break;
         }
         auto [job, copy] = ahead.take();
+        const std::int64_t bytes = copy.size();
         CommitCopy(job, std::move(copy), true);
+        if (staged) staged(bytes);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,9 @@ public:
     // anything is copied.
     void check(const std::vector<std::string>& entries) const;
     // Copies every entry in order; a later one of the same name replaces an
-    // earlier. Raises what CopyFile raises.
-    void stage(const std::vector<std::string>& entries) const;
+    // earlier; `staged` hears of each copy's size. Raises what CopyFile raises.
+    void stage(const std::vector<std::string>& entries,
+               const std::function<void(std::int64_t bytes)>& staged = {}) const;
     // What the directory holds now, in name order.
     std::vector<StagedFile> staged() const;
 

@@ -80,7 +80,8 @@ void TExec::Execute()
 
     const exec::Lifetime lifetime = wait_ ? exec::Lifetime::EndsWithUs : exec::Lifetime::Own;
     const auto r = static_cast<std::uint16_t>(
-        exec::startProgram(arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, showCode, lifetime));
+        exec::startProgram(arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, showCode, lifetime,
+                           report_));
     if (r < 32) {
         returncode_ = 1;
         reasoncode_ = static_cast<std::int16_t>(r);
@@ -92,6 +93,7 @@ void TExec::Execute()
     for (;;) {
         if (exec::getModuleUsage(instance_) <= 0) break;
         pumpAndPause();
+        if (waiting_) waiting_();
         const auto elapsed = std::chrono::steady_clock::now() - start;
         const auto s = static_cast<std::uint16_t>(
             std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());

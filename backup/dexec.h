@@ -4,9 +4,11 @@
 #pragma once
 
 #include "components/bounded.h"
+#include "platform/exec/exec.h"
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,11 @@ public:
     // them. Empty (the default): the command line is split at its blanks.
     const std::vector<std::string>& arguments() const { return arguments_; }
     void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+    // A descriptor the program gets to report on its work (its number in the
+    // environment variable `variable`), and what runs on each turn of the
+    // wait, to read it; both unset by default.
+    void setReport(int fd, std::string variable) { report_ = {fd, std::move(variable)}; }
+    void setWaiting(std::function<void()> waiting) { waiting_ = std::move(waiting); }
 
     // Starts ProgName with ProgParams; waits when Wait is set, and a program
     // waited for ends when this process dies. A failed start is reported
@@ -66,6 +73,8 @@ private:
     ShortString<255> progName_;
     ShortString<255> progParams_;
     std::vector<std::string> arguments_;
+    exec::Report report_;
+    std::function<void()> waiting_;
     Tshow show_ = Normal;
     bool wait_ = false;
     std::uint16_t timeout_ = 0;

@@ -119,6 +119,7 @@ PreparedCopy PrepareCopy(const CopyJob& job)
     }
     const std::int64_t sourceSize = source.sizeWhenOpened();
     copy.source_ = source.identity();
+    copy.size_ = sourceSize;
 
     // The copy takes Dest's name only once complete, so until then an older
     // Dest stays as it is, and a failure on the way (the handle closed by its

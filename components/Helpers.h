@@ -94,6 +94,8 @@ public:
     PreparedCopy() = default;
     PreparedCopy(PreparedCopy&&) noexcept = default;
     PreparedCopy& operator=(PreparedCopy&&) noexcept = default;
+    // The bytes copied: the source's size when it was opened.
+    std::int64_t size() const { return size_; }
 
 private:
     friend PreparedCopy PrepareCopy(const CopyJob& job);
@@ -101,6 +103,7 @@ private:
     dos::File target_;
     std::pair<std::uint64_t, std::uint64_t> source_{0, 0};
     bool lookAgain_ = false;   // the source was not found as located
+    std::int64_t size_ = 0;
 };
 // Raises what CopyFile raises, on the calling thread, save for a source not
 // found as located, which CommitCopy looks for again.

@@ -203,7 +203,7 @@ namespace {
 // fork() and exec, rather than posix_spawn(), so that the child can be tied
 // to our lifetime before it runs. The child only makes calls that are safe
 // between fork and exec; an exec failure comes back through the pipe.
-int spawn(const std::string& file, std::vector<char*>& argv, Lifetime lifetime, pid_t& pid)
+int spawn(const std::string& file, std::vector<char*>& argv, char** envp, Lifetime lifetime, int keep, pid_t& pid)
 {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return ENOMEM;
@@ -226,7 +226,8 @@ int spawn(const std::string& file, std::vector<char*>& argv, Lifetime lifetime, 
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execve(file.c_str(), argv.data(), environ);
+        if (keep >= 0) ::fcntl(keep, F_SETFD, 0);
+        ::execve(file.c_str(), argv.data(), envp);
         const int err = errno;
         [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
         ::_exit(127);
@@ -252,7 +253,7 @@ int winExec(const std::string& cmdLine, int showCode)
 }
 
 int startProgram(const std::vector<std::string>& parts, int /*showCode: the host program chooses its window state*/,
-                 Lifetime lifetime)
+                 Lifetime lifetime, const Report& report)
 {
     if (parts.empty()) return seFileNotFound;
 
@@ -306,7 +307,17 @@ int startProgram(const std::vector<std::string>& parts, int /*showCode: the host
     if (handle == 0) return seOutOfMemory;
 
     pid_t pid = 0;
-    if (const int err = spawn(file, argv, lifetime, pid); err != 0) return startErrorFromErrno(err);
+    // The environment is made here: after fork only calls that cannot lock are safe.
+    std::vector<char*> envp;
+    std::string reportVariable;
+    if (report.fd >= 0) reportVariable = report.variable + "=" + std::to_string(report.fd);
+    const std::string_view name = std::string_view(reportVariable).substr(0, report.variable.size() + 1);
+    for (char** e = environ; *e; ++e)
+        if (name.empty() || !std::string_view(*e).starts_with(name)) envp.push_back(*e);
+    if (report.fd >= 0) envp.push_back(reportVariable.data());
+    envp.push_back(nullptr);
+    if (const int err = spawn(file, argv, envp.data(), lifetime, report.fd, pid); err != 0)
+        return startErrorFromErrno(err);
 
     c.byHandle[handle] = Child{pid, false};
     return handle;
@@ -328,6 +339,30 @@ pid_t processId(int instance)
     std::lock_guard<std::mutex> g(c.lock);
     auto it = c.byHandle.find(instance);
     return it == c.byHandle.end() ? 0 : it->second.pid;
+}
+
+ReportPipe::ReportPipe()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    read_ = fds[0];
+    write_ = fds[1];
+}
+
+ReportPipe::~ReportPipe()
+{
+    if (read_ < 0) return;
+    ::close(read_);
+    ::close(write_);
+}
+
+std::string ReportPipe::read()
+{
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; read_ >= 0 && (n = ::read(read_, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+    return out;
 }
 
 std::string programDirectory()

@@ -52,7 +52,31 @@ enum class Lifetime { Own, EndsWithUs };
 // path, as for winExec(). A program that EndsWithUs is sent SIGTERM when this
 // process dies, however it dies. Returns an instance handle or a failure code
 // below 32.
-int startProgram(const std::vector<std::string>& args, int showCode, Lifetime lifetime = Lifetime::Own);
+// A descriptor of ours the started program gets, its number in an
+// environment variable, so that it can tell us how far it is.
+struct Report {
+    int fd = -1;
+    std::string variable;
+};
+int startProgram(const std::vector<std::string>& args, int showCode, Lifetime lifetime = Lifetime::Own,
+                 const Report& report = {});
+
+// A pipe for a program's report: its write end goes to the program (as a
+// Report), its read end is read here without waiting.
+class ReportPipe {
+public:
+    ReportPipe();
+    ~ReportPipe();
+    ReportPipe(const ReportPipe&) = delete;
+    ReportPipe& operator=(const ReportPipe&) = delete;
+    bool isOpen() const { return read_ >= 0; }
+    Report report(std::string variable) const { return {write_, std::move(variable)}; }
+    // What has arrived since the last call; empty when nothing has.
+    std::string read();
+
+private:
+    int read_ = -1, write_ = -1;
+};
 
 // 1 while the program behind `instance` runs, 0 once it has ended (or for a
 // handle that names nothing). Every ended child is reaped on the way.

@@ -60,3 +60,30 @@ check "to a pipe the bytes stay as they are" grep -qF "Cannot create file D:\\SA
 script -qec "'$prog' backup 'C:\\ESC.DBB' --to 'D:\\save' --overwrite" /dev/null < /dev/null > "$T/tty" 2>&1
 check "on a terminal the escape is shown as \\x1b" grep -qF 'Cannot create file D:\SAVE\\x1b[31MRED.PAS' "$T/tty"
 check "and not sent" bash -c "! grep -q $'\\e\\[31' '$T/tty'"
+
+# --- progress on a terminal, and only there ------------------------------------------
+for i in $(seq 1 200); do printf 'unit U%d;' "$i" > "$T/c/proj/U$i.PAS"; done
+{ printf 'Many\r\nC:\\PROJ\\P.DPR\r\nd\r\n'; for i in $(seq 1 200); do printf 'C:\\PROJ\\U%d.PAS\r\n' "$i"; done; } > "$T/c/MANY.DBB"
+on_tty() { script -qec "$1" /dev/null < /dev/null > "$T/tty" 2>&1; tr '\r' '\n' < "$T/tty"; }
+shown=$(on_tty "'$prog' backup 'C:\\MANY.DBB' --to 'D:\\tty' --mkdir")
+check "on a terminal the copy run shows files, bytes and the meter" \
+    grep -qE '^.\[K[0-9]+/200 files, [0-9,]+/[0-9,]+ bytes, [0-9]+% D:\\TTY\\U[0-9]+\.PAS' <<< "$shown"
+check "and clears its line at the end" test -z "$(tail -1 <<< "$shown" | tr -d '\033[K')"
+shown=$(on_tty "'$prog' backup 'C:\\MANY.DBB' --to 'D:\\tty' --zip --yes")
+check "ZIP packaging shows its staging" grep -qE 'staging [0-9]+/200 files' <<< "$shown"
+check "and its archiving, as the archiver tells it" grep -qE 'archiving [0-9]+/200 files, [0-9,/]+ bytes, [0-9]+%' <<< "$shown"
+shown=$(on_tty "'$prog' backup 'C:\\MANY.DBB' --to 'D:\\tty' --overwrite --quiet")
+check "--quiet shows none" test -z "$shown"
+run backup 'C:\MANY.DBB' --to 'D:\tty' --overwrite
+check "nor does a run whose standard error is no terminal" test "$rc" -eq 0 -a -z "$err"
+
+# --- --mkdir ---------------------------------------------------------------------------
+run backup 'C:\MANY.DBB' --to 'D:\new\deep\dir'
+check "a missing destination is an error" test "$rc" -eq 1 -a ! -e "$T/d/new"
+check "naming it" grep -q 'no such directory D:\\new\\deep\\dir' "$T/err"
+run backup 'C:\MANY.DBB' --to 'D:\new\deep\dir' --mkdir
+check "--mkdir makes it and its parents" test "$rc" -eq 0 -a "$(ls "$T/d/new/deep/dir" | wc -l)" -eq 200
+printf 'x' > "$T/d/afile"
+run backup 'C:\MANY.DBB' --to 'D:\afile\sub' --mkdir
+check "--mkdir where a file is in the way fails" test "$rc" -eq 1
+check "naming the directory" grep -q 'cannot create directory D:\\afile\\sub' "$T/err"

@@ -29,7 +29,7 @@ completions() {
 
 cases=(
   "pelbury b|backup"
-  "pelbury |backup list report show"
+  "pelbury |SET.DBB backup ledger.dpr list out report show"
   "pelbury -|--classic --help --version"
   "pelbury list ledger.dpr --|--include-dpr --mask --no-include-dpr --totals"
   "pelbury list |ledger.dpr out"

@@ -2,6 +2,7 @@
 
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/packer.h"
+#include "tools/pkzip/progress.h"
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -87,6 +88,7 @@ private:
             return read(data, len);
         case ZIP_SOURCE_CLOSE:
             packer_.giveBack(std::move(chunk_));
+            if (!ended_) entryWritten(static_cast<std::uint64_t>(in_.st.st_size));
             ended_ = true;
             return 0;
         case ZIP_SOURCE_STAT: {
@@ -373,6 +375,9 @@ void writeArchive(const std::string& path, const std::vector<Input>& inputs, con
             throw Failure{text};
         }
     }
+    std::uint64_t bytes = 0;
+    for (const Input& in : inputs) bytes += static_cast<std::uint64_t>(in.st.st_size);
+    startProgress(inputs.size(), bytes);
     if (zip_close(za) != 0) {
         zip_error_t* e = zip_get_error(za);
         std::string text = failure.path.empty()

@@ -1,0 +1,85 @@
+#include "app/Terminal.h"
+
+#include "components/Helpers.h"
+
+#include <iostream>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+ProgressLine* shownLine = nullptr;   // the one progress line on the terminal, if any
+
+std::size_t terminalWidth()
+{
+    winsize w{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 1) return w.ws_col;
+    return 80;
+}
+
+} // namespace
+
+std::string printable(std::ostream& out, std::string_view text)
+{
+    static const bool outTerminal = ::isatty(STDOUT_FILENO) == 1, errTerminal = ::isatty(STDERR_FILENO) == 1;
+    if (!(&out == &std::cout ? outTerminal : errTerminal)) return std::string(text);
+    std::string shown;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n' || (u >= 0x20 && u != 0x7F)) {
+            shown += c;
+            continue;
+        }
+        static const char hex[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += hex[u >> 4];
+        shown += hex[u & 15];
+    }
+    return shown;
+}
+
+void say(std::ostream& out, std::string_view text)
+{
+    if (shownLine) shownLine->clear();
+    out << printable(out, text) << "\n";
+}
+
+ProgressLine::ProgressLine(bool quiet) : active_(!quiet && ::isatty(STDERR_FILENO) == 1)
+{
+    if (active_) shownLine = this;
+}
+
+ProgressLine::~ProgressLine()
+{
+    clear();
+    if (shownLine == this) shownLine = nullptr;
+}
+
+void ProgressLine::show(std::string_view text, bool now)
+{
+    if (!active_) return;
+    const auto time = std::chrono::steady_clock::now();
+    if (shown_ && !now && time - last_ < std::chrono::milliseconds(50)) return;
+    last_ = time;
+    std::string line = printable(std::cerr, text);
+    // One column short of the width, so that the line never wraps.
+    if (const std::size_t width = terminalWidth() - 1; line.size() > width) line.resize(width);
+    std::cerr << "\r\033[K" << line << std::flush;
+    shown_ = true;
+}
+
+void ProgressLine::clear()
+{
+    if (!shown_) return;
+    std::cerr << "\r\033[K" << std::flush;
+    shown_ = false;
+}
+
+std::string Counts(std::size_t files, std::size_t totalFiles, std::int64_t bytes, std::int64_t totalBytes)
+{
+    return std::to_string(files) + "/" + std::to_string(totalFiles) + " files, " + FormatNumber(bytes, ",") + "/"
+           + FormatNumber(totalBytes, ",") + " bytes";
+}
+
+} // namespace cli

@@ -1,0 +1,13 @@
+// How far the archive is, told to the program that started the archiver
+// rather than to the terminal: when PKZIP_PROGRESS_FD names an open
+// descriptor, one line "FILES TOTAL-FILES BYTES TOTAL-BYTES" goes to it
+// after each entry written. A reader that does not keep up misses lines; it
+// never holds the archiver up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void startProgress(std::size_t files, std::uint64_t bytes);
+// An entry of `bytes` bytes (uncompressed) is in the archive.
+void entryWritten(std::uint64_t bytes);
