@@ -295,9 +295,7 @@ void TBackupForm::CopyRun()
     if (!entries.empty()) {
         status = std::make_unique<TFormStatus>(status_, this);
         status->show();
-        for (QWidget* w : std::initializer_list<QWidget*>{status->Label1, status->Label2, status->panel1,
-                                                          status->panel2})
-            w->repaint();
+        ui::paintNow(*status);
 
         backup::CopyRunHooks hooks;
         // The meter repaints itself as it is set; the copy that follows blocks
@@ -369,11 +367,14 @@ void TBackupForm::ZipFiles()
         cleanup.working = true;
         SetScreenCursor(ui::Cursor::HourGlass);
     };
+    // The notice is on the screen, whole, before the first file is staged,
+    // and the windows repaint while the files are staged and packed.
     hooks.staging = [&] {
         notice = std::make_unique<TFormZipping>(this);
         notice->show();
-        notice->Label1->repaint();
+        ui::paintNow(*notice);
     };
+    hooks.waiting = [] { ui::processMessages(); };
     hooks.failed = [this](const backup::PackFailure& failure) {
         SetScreenCursor(ui::Cursor::Default);
         if (failure.code) ShowErrorMsg(*failure.code);

@@ -158,13 +158,16 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     if (hooks.progress) {
         progress.totalBytes = TotalSize(entries);
         hooks.progress(progress);
-        run.stage(entries, [&](std::int64_t bytes) {
-            ++progress.files;
-            progress.bytes += bytes;
-            hooks.progress(progress);
-        });
+        run.stage(
+            entries,
+            [&](std::int64_t bytes) {
+                ++progress.files;
+                progress.bytes += bytes;
+                hooks.progress(progress);
+            },
+            hooks.waiting);
     } else {
-        run.stage(entries);
+        run.stage(entries, {}, hooks.waiting);
     }
     const std::vector<StagedFile> staged = run.staged();
 

@@ -68,6 +68,8 @@ struct PackHooks {
     // Now and then while it stages and while the archiver packs (the
     // archiver tells how far it is); set, it costs a look at each size first.
     std::function<void(const PackProgress&)> progress;
+    // Now and then while a staged copy is on its way, so that a window stays alive.
+    std::function<void()> waiting;
 };
 
 enum class PackResult { Declined, Packed, Failed };

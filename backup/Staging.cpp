@@ -57,8 +57,8 @@ void StagingRun::check(const std::vector<std::string>& entries) const
     }
 }
 
-void StagingRun::stage(const std::vector<std::string>& entries,
-                       const std::function<void(std::int64_t bytes)>& staged) const
+void StagingRun::stage(const std::vector<std::string>& entries, const std::function<void(std::int64_t bytes)>& staged,
+                       const std::function<void()>& waiting) const
 {
     // The next files are copied ahead; each copy is named in list order, so
     // that a later entry of the same name replaces an earlier one.
@@ -68,7 +68,7 @@ void StagingRun::stage(const std::vector<std::string>& entries,
             const std::string& next = entries[ahead.added()];
             if (!ahead.add(LocateCopy(next, stagedName(next)))) break;
         }
-        auto [job, copy] = ahead.take();
+        auto [job, copy] = ahead.take(waiting);
         const std::int64_t bytes = copy.size();
         CommitCopy(job, std::move(copy), true);
         if (staged) staged(bytes);

@@ -44,9 +44,10 @@ public:
     // anything is copied.
     void check(const std::vector<std::string>& entries) const;
     // Copies every entry in order; a later one of the same name replaces an
-    // earlier; `staged` hears of each copy's size. Raises what CopyFile raises.
-    void stage(const std::vector<std::string>& entries,
-               const std::function<void(std::int64_t bytes)>& staged = {}) const;
+    // earlier; `staged` hears of each copy's size, `waiting` runs now and
+    // then while a copy is on its way. Raises what CopyFile raises.
+    void stage(const std::vector<std::string>& entries, const std::function<void(std::int64_t bytes)>& staged = {},
+               const std::function<void()>& waiting = {}) const;
     // What the directory holds now, in name order.
     std::vector<StagedFile> staged() const;
 

@@ -1,5 +1,9 @@
 #include "platform/ui/application.h"
 
+#include <QElapsedTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include "platform/ui/seam.h"
 
 #include <QCursor>
@@ -77,6 +81,16 @@ void processMessages()
     } reset;
     pumpHook();
     QCoreApplication::processEvents();
+}
+
+void paintNow(QWidget& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    window.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void setPumpHook(std::function<void()> hook)

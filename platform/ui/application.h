@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QObject>
 
+class QWidget;
+
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -64,6 +66,10 @@ Cursor cursor();
 // ---- message pump ---------------------------------------------------------------
 // Processes the pending messages of the application.
 void processMessages();
+// Puts a window just shown on the screen now, painted whole, before work
+// that holds the message loop up: waits a moment at most for the window
+// system to map it, paints it, and lets what a closed box uncovered repaint.
+void paintNow(QWidget& window);
 // Tests: `hook` runs at the start of every processMessages() that is not
 // nested in another, e.g. to press a Cancel button; an empty function removes it.
 void setPumpHook(std::function<void()> hook);

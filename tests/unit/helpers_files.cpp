@@ -308,7 +308,9 @@ TEST_F(CopyFileTest, FaultsKeepAnOldDestinationAndLeaveNoNewOne)
             EXPECT_EQ(dynamic_cast<const EFWriteError*>(&e) != nullptr, c.write) << c.what;
         }
         dos::clearFaults();
-        if (older) EXPECT_TRUE(holds("DST.DAT", oldBytes)) << c.what;
+        if (older) {
+            EXPECT_TRUE(holds("DST.DAT", oldBytes)) << c.what;
+        }
         EXPECT_TRUE(holds("SRC.DAT", newBytes)) << c.what;
         const std::set<std::string> left = older ? std::set<std::string>{"SRC.DAT", "DST.DAT"} : std::set<std::string>{"SRC.DAT"};
         EXPECT_EQ(names(), left) << c.what;
@@ -346,7 +348,9 @@ TEST_F(CopyFileTest, HostWriteLimitKeepsAnOldDestinationAndLeavesNoNewOne)
         std::signal(SIGXFSZ, oldHandler);
 
         EXPECT_TRUE(raised) << size;
-        if (older) EXPECT_TRUE(holds("DST.DAT", oldBytes)) << size;
+        if (older) {
+            EXPECT_TRUE(holds("DST.DAT", oldBytes)) << size;
+        }
         const std::set<std::string> left = older ? std::set<std::string>{"SRC.DAT", "DST.DAT"} : std::set<std::string>{"SRC.DAT"};
         EXPECT_EQ(names(), left) << size;
     }
