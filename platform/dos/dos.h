@@ -3,176 +3,24 @@
 // The program works in DOS paths ("C:\PROJ\UNIT1.PAS"). A drive table maps
 // drive letters to host directories; names are matched without regard to the
 // case of ASCII letters. Texts are byte strings; only a-z/A-Z change case.
+//
+// The one header the program includes; each unit of the layer has its own.
 #pragma once
 
+#include "platform/dos/errors.h"       // DOS error codes
+#include "platform/dos/drives.h"       // drive table, current directory, host paths
+#include "platform/dos/text.h"         // case folding, path parts, expand()
+#include "platform/dos/resolution.h"   // lookup without regard to case, ReadBatch
+#include "platform/dos/search.h"       // find by pattern, attributes, sizes
+#include "platform/dos/disks.h"        // directories, remove, rename, free space
+#include "platform/dos/processors.h"   // work on several threads
+
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dos {
-
-// ---- DOS error codes --------------------------------------------------------
-enum Error : int {
-    Ok = 0,
-    FileNotFound = 2,
-    PathNotFound = 3,
-    TooManyOpenFiles = 4,
-    AccessDenied = 5,
-    InvalidHandle = 6,
-    NotEnoughMemory = 8,
-    InvalidDrive = 15,
-    NotSameDevice = 17,   // a rename across file systems
-    NoMoreFiles = 18,
-    WriteFault = 29,
-    ReadFault = 30,
-    DiskFull = 39,    // reported for ENOSPC / EDQUOT / EFBIG
-    FileExists = 80,
-};
-// Maps an errno value to the nearest DOS error code.
-int errorFromErrno(int err);
-// A short English description of a DOS error code ("Disk full").
-std::string errorMessage(int code);
-
-// ---- drive table --------------------------------------------------------------
-struct Drive {
-    char letter;        // 'A'..'Z'
-    std::string root;   // host directory, absolute, no trailing '/' (except "/")
-};
-// Re-reads PELBURY_DRIVES ("C=/home/me;D=/mnt/usb"). Without a table (unset
-// or empty) C = $HOME. Z = / is added whenever the table does not name Z
-// itself. Also resets the current drive and directories from the host's
-// working directory (when no drive holds it: the current drive's root, C
-// if mapped, else the first drive) and forgets cached directory listings.
-void reloadDrives();
-const std::vector<Drive>& drives();
-std::optional<std::string> driveRoot(char letter);
-
-// ---- text helpers ---------------------------------------------------------------
-std::string upper(std::string_view s);           // ASCII letters only
-std::string lower(std::string_view s);
-bool equalsNoCase(std::string_view a, std::string_view b);
-// Bytes compared with A-Z folded to a-z; ties broken in byte order.
-int compareNoCase(std::string_view a, std::string_view b);
-// The first key of that order alone: 0 for texts equal without regard to case.
-int compareFolded(std::string_view a, std::string_view b);
-// The text after the last '\', '/' or ':'.
-std::string fileNamePart(std::string_view path);
-// Everything up to and including the last '\', '/' or ':'.
-std::string directoryPart(std::string_view path);
-// The file-name part from its last dot on (".PAS"), or empty.
-std::string extensionPart(std::string_view path);
-// True for "X:..." (a letter and a colon).
-bool hasDrive(std::string_view path);
-// False for a text that no DOS path can be: one holding '"', '*', '?', '<',
-// '>' or '|', or a control character.
-bool isValidPath(std::string_view path);
-
-// ---- paths ------------------------------------------------------------------------
-// Full DOS path: drive and current directory filled in, '/' turned into '\',
-// "." and ".." folded (never above the drive's root). The letter case of the
-// components is kept; the drive letter is upper case. As in DOS, "C:NAME" and
-// "C:" alone are taken against C's current directory ("C:\" unless changed).
-std::string expand(std::string_view path);
-// Host path for a DOS path (expanded first), each existing component found
-// without regard to case (exact name first, then the first match in name order);
-// components that do not exist keep their spelling. Empty when the drive is not
-// mapped or the path holds a NUL (which no host name can); every operation on
-// such a path fails as on an unmapped drive.
-std::string toHost(std::string_view dosPath);
-// DOS path for a host path: the drive with the longest matching root, host case
-// kept, '/' turned into '\'. A relative host path is taken against the host's
-// working directory; "." and ".." are folded. Empty when no drive holds it.
-std::string fromHost(std::string_view hostPath);
-// A DOS path looked up once, so that a file can be opened by it on another
-// thread: the layer's lookups (every function here that takes a DOS path)
-// belong to one thread, file handles to any.
-struct Located {
-    bool mapped = false;         // the drive is in the table
-    std::string host;
-    bool exists = false;         // every component was found
-    bool parentExists = false;   // every component but the last was found
-};
-// With `spelledLast`, a last component that no cached listing answers for
-// keeps its spelling and counts as found, for a caller that opens it anyway
-// (File::open) and looks it up only when that finds nothing.
-Located locate(std::string_view path, bool spelledLast = false);
-
-// Path arguments that start with a drive letter and a colon are DOS paths;
-// anything else is a host path. Returns the DOS form either way.
-std::string fromArgument(std::string_view arg);
-
-// ---- current drive and directory ----------------------------------------------------
-char currentDrive();                               // 'C'
-std::string currentDirectory(char drive = 0);      // "C:\PROJ" (0: current drive)
-int changeDirectory(std::string_view path);        // also changes the current drive
-
-// ---- attributes and directory search ------------------------------------------------
-enum Attr : std::uint8_t {
-    faReadOnly = 0x01,
-    faHidden = 0x02,
-    faSysFile = 0x04,
-    faVolumeID = 0x08,
-    faDirectory = 0x10,
-    faArchive = 0x20,
-    faAnyFile = 0x3F,
-};
-struct SearchRec {
-    std::string name;        // host name as stored (empty for a drive's root)
-    std::int64_t size = 0;   // bytes; 0 for directories
-    std::uint8_t attr = 0;
-    std::int64_t mtime = 0;  // seconds since the epoch
-};
-// DOS wildcard match of a name (no directory part): '*' and '?', "*.*" matches
-// every name with or without a dot, no regard to case.
-bool matchesPattern(std::string_view name, std::string_view pattern);
-// Find-first/find-next as one call: every entry of the pattern's directory whose
-// name matches the pattern's file-name part, in name order (compareNoCase).
-// Ordinary files (and read-only / archive) always match; hidden and directory
-// entries only when the mask names them. "." and ".." are never returned.
-std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask);
-// The first match, if any.
-std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask);
-// Attributes of one path, or nullopt when it does not exist. An ordinary
-// file has no attribute bits unless it is hidden or read-only.
-std::optional<SearchRec> stat(std::string_view path);
-// An ordinary file: not a directory, device, FIFO or socket, not hidden (what
-// a search with mask 0 finds).
-bool fileExists(std::string_view path);
-bool directoryExists(std::string_view path);   // hidden ones too
-// The size stat() would give `path` (0 for a directory), or -1 when it does
-// not exist; without working out its attributes.
-std::int64_t fileSize(std::string_view path);
-// fileSize() of each path, in order. The stats of a long list run on several
-// threads at once, which on most disks finishes far sooner than one by one.
-std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths);
-
-// Lookups made while one lives take the directories as they were when it
-// began, with one check for reported changes instead of one per call. For a
-// run of reads made without pause; recheck() after anything that may have
-// waited (on the user, say). The only change to make through this layer
-// inside is a new file by File::createExclusive(), which lookups then find.
-class ReadBatch {
-public:
-    ReadBatch();
-    ~ReadBatch();
-    ReadBatch(const ReadBatch&) = delete;
-    ReadBatch& operator=(const ReadBatch&) = delete;
-    void recheck();
-};
-
-// ---- directories and disks ----------------------------------------------------------
-int makeDirectory(std::string_view path);   // one level; DOS error code
-// The directory and any missing parents; Ok when it exists already.
-int makeDirectories(std::string_view path);
-int removeFile(std::string_view path);
-// Replaces an existing `to`, as the host's rename does.
-int renameFile(std::string_view from, std::string_view to);
-// Free bytes on drive n (0 current, 1 = A, 2 = B, 3 = C, ...); -1 when the drive
-// is not mapped or cannot be measured. Measured at the drive's current
-// directory, so a file system mounted below the drive's root counts there.
-std::int64_t diskFree(int drive);
 
 // ---- files ------------------------------------------------------------------------------
 // A file handle with the layer's own large buffers (read-ahead, write-behind of
@@ -288,11 +136,6 @@ private:
     int closeNamed();
     void discard();
 };
-
-// ---- work on several threads ---------------------------------------------------------
-// How many processors this process may run on (its affinity, not the
-// machine's count): what a pool of workers is sized by.
-unsigned usableProcessors();
 
 // ---- temporary names and private directories -----------------------------------------
 // What the layer makes for a moment (files that have no final name yet, the
