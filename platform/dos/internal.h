@@ -72,4 +72,21 @@ struct Resolved {
 // keeps its spelling (see locate()).
 Resolved resolve(std::string_view dosPath, bool probeLast = true);
 
+// ---- files -------------------------------------------------------------------------
+
+// A missing file in an existing directory, or a missing directory.
+int openError(const std::string& host, int err);
+// "~PB<pid>-<tag>.TMP": whose it is, for removeAbandoned().
+std::string tempName();
+
+// ---- injected faults ---------------------------------------------------------------
+// What File asks of the fault injection, and all it asks.
+
+// Counts one read (write) call; the error when this is the call that is to
+// fail, else Ok.
+int takeReadFault();
+int takeWriteFault();
+// True while a read or write fault waits for its call.
+bool faultsArmed();
+
 } // namespace dos::detail
