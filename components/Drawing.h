@@ -1,12 +1,12 @@
-// Drawing in the platform's pixel conventions, for the frame form's painting
-// (TForm3D's bitmaps, frame and caption, in Form3dPainting.cpp).
+// Drawing in the platform's pixel conventions, for the components that paint
+// themselves the old way (the 3-D frame, the percent meter).
 #pragma once
 
 class QColor;
 class QPainter;
 class QPoint;
 
-namespace form3d {
+namespace drawing {
 
 // A line from a to b leaves out b, as the platform's line calls do. Only
 // horizontal and vertical lines are drawn here.
@@ -17,4 +17,4 @@ void outline(QPainter& c, int l, int t, int r, int b, const QColor& colour);
 // its wide row at y.
 void triangle(QPainter& c, int cx, int y, int rows, bool down, const QColor& colour);
 
-}  // namespace form3d
+}  // namespace drawing
