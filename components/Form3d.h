@@ -8,6 +8,9 @@
 // active or inactive caption colours, a system-menu box and the minimise and
 // maximise boxes. The menu bar then sits below the painted caption; the client
 // area keeps the size given to setClientSize in both looks.
+//
+// The class and its events are in Form3d.cpp, its sizes and hit test in
+// Form3dGeometry.cpp, its painting in Form3dPainting.cpp.
 #pragma once
 
 #include <QColor>

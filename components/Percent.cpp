@@ -1,27 +1,16 @@
 #include "components/Percent.h"
 
+#include "components/Drawing.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using drawing::lineTo;
 
-// A line from a to b leaves out b, as the old drawing calls did. Only
-// horizontal and vertical lines are drawn here.
-void lineTo(QPainter& c, QPoint a, QPoint b, const QColor& colour)
-{
-    if (a.x() == b.x() && a.y() != b.y()) {
-        const int lo = a.y() < b.y() ? a.y() : b.y() + 1;
-        const int hi = a.y() < b.y() ? b.y() - 1 : a.y();
-        c.fillRect(QRect(a.x(), lo, 1, hi - lo + 1), colour);
-    } else if (a.y() == b.y() && a.x() != b.x()) {
-        const int lo = a.x() < b.x() ? a.x() : b.x() + 1;
-        const int hi = a.x() < b.x() ? b.x() - 1 : a.x();
-        c.fillRect(QRect(lo, a.y(), hi - lo + 1, 1), colour);
-    }
-}
+namespace {
 
 // A rectangle between two corners covers the pixels from the smaller
 // coordinate up to just before the larger one: filled with `brush`, outlined

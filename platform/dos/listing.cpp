@@ -1,6 +1,6 @@
 #include "platform/dos/listing.h"
 
-#include "platform/dos/dos.h"
+#include "platform/dos/text.h"
 
 #include <algorithm>
 #include <climits>

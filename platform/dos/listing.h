@@ -18,8 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/dos.h"
-
 namespace dos::detail {
 
 struct NameOrder {

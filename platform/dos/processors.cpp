@@ -1,4 +1,4 @@
-#include "platform/dos/dos.h"
+#include "platform/dos/processors.h"
 
 #include <algorithm>
 #include <sched.h>

@@ -1,7 +1,12 @@
 // Temporary names that say whose they are, and directories of one process's own.
-#include "platform/dos/dos.h"
+#include "platform/dos/temporary.h"
 
+#include "platform/dos/drives.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/internal.h"
 #include "platform/dos/listing.h"
+#include "platform/dos/resolution.h"
+#include "platform/dos/text.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +47,14 @@ bool abandonedDirectory(const std::string& host, long owner)
 }
 
 } // namespace
+
+std::string detail::tempName()
+{
+    thread_local std::mt19937 gen{std::random_device{}()};
+    char name[48];
+    std::snprintf(name, sizeof name, "~PB%ld-%05X.TMP", long(::getpid()), unsigned(gen() & 0xFFFFF));
+    return name;
+}
 
 long temporaryOwner(std::string_view name)
 {

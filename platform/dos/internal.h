@@ -1,0 +1,92 @@
+// What the DOS layer's units share among themselves; nothing outside
+// platform/dos includes it.
+#pragma once
+
+#include <dirent.h>
+#include <string>
+#include <string_view>
+
+namespace dos::detail {
+
+// ---- path text --------------------------------------------------------------------
+
+inline bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+inline char foldChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+inline char upperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+inline bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Adds the components of `text` to `parts`, folding "." and "..";
+// ".." never climbs above the root.
+template <typename Parts, typename IsSep>
+void addComponents(Parts& parts, std::string_view text, IsSep isSep)
+{
+    std::size_t i = 0;
+    while (i <= text.size()) {
+        std::size_t j = i;
+        while (j < text.size() && !isSep(text[j])) ++j;
+        const std::string_view c = text.substr(i, j - i);
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.push_back(c);
+        }
+        i = j + 1;
+    }
+}
+
+// ---- resolution -------------------------------------------------------------------
+
+inline void appendHost(std::string& host, std::string_view name)
+{
+    if (host.empty() || host.back() != '/') host += '/';
+    host += name;
+}
+
+// A DOS path expanded and looked up on the host.
+struct Resolved {
+    bool mapped = false;
+    std::string host;
+    std::string dos;            // expanded, components spelled as found on the host
+    bool exists = true;         // every component was found
+    bool parentExists = true;   // every component but the last was found
+    // The last component's type where a listing told it, else DT_UNKNOWN.
+    unsigned char type = DT_UNKNOWN;
+};
+
+// Without `probeLast`, a last component that no cached listing answers for
+// keeps its spelling (see locate()).
+Resolved resolve(std::string_view dosPath, bool probeLast = true);
+
+// ---- files -------------------------------------------------------------------------
+
+// A missing file in an existing directory, or a missing directory.
+int openError(const std::string& host, int err);
+// "~PB<pid>-<tag>.TMP": whose it is, for removeAbandoned().
+std::string tempName();
+
+// ---- injected faults ---------------------------------------------------------------
+// What File asks of the fault injection, and all it asks.
+
+// Counts one read (write) call; the error when this is the call that is to
+// fail, else Ok.
+int takeReadFault();
+int takeWriteFault();
+// True while a read or write fault waits for its call.
+bool faultsArmed();
+
+} // namespace dos::detail

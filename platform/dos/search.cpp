@@ -1,0 +1,223 @@
+#include "platform/dos/search.h"
+
+#include "platform/dos/internal.h"
+#include "platform/dos/listing.h"
+#include "platform/dos/processors.h"
+#include "platform/dos/resolution.h"
+#include "platform/dos/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace dos {
+
+using detail::appendHost;
+using detail::foldChar;
+using detail::resolve;
+using detail::Resolved;
+
+namespace {
+
+SearchRec record(std::string name, const std::string& host, const struct stat& st)
+{
+    SearchRec rec;
+    rec.mtime = st.st_mtim.tv_sec;
+    if (S_ISDIR(st.st_mode)) rec.attr |= faDirectory;
+    else rec.size = st.st_size;
+    if (!name.empty() && name.front() == '.') rec.attr |= faHidden;
+    if (::access(host.c_str(), W_OK) != 0) rec.attr |= faReadOnly;
+    rec.name = std::move(name);
+    return rec;
+}
+
+// '?' stands for one character, so it takes a whole UTF-8 sequence.
+std::size_t charLength(std::string_view s, std::size_t i)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
+    if (i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return n;
+}
+
+bool globMatch(std::string_view name, std::string_view pat)
+{
+    std::size_t n = 0, p = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pat.size() && pat[p] == '?') {
+            n += charLength(name, n);
+            ++p;
+        } else if (p < pat.size() && foldChar(pat[p]) == foldChar(name[n])) {
+            ++n;
+            ++p;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+} // namespace
+
+bool matchesPattern(std::string_view name, std::string_view pattern)
+{
+    if (globMatch(name, pattern)) return true;
+    // "NAME.*" also finds NAME without an extension, and "NAME." finds only that.
+    if (name.find('.') != std::string_view::npos) return false;
+    if (pattern.ends_with(".*")) return globMatch(name, pattern.substr(0, pattern.size() - 2));
+    if (pattern.ends_with('.')) return globMatch(name, pattern.substr(0, pattern.size() - 1));
+    return false;
+}
+
+namespace {
+
+// The search itself; stops after `limit` matches (0: no limit).
+std::vector<SearchRec> search(std::string_view pattern, std::uint8_t attrMask, std::size_t limit)
+{
+    std::vector<SearchRec> out;
+    if (attrMask == faVolumeID) return out;   // a volume label only, and there is none
+    const std::string namePattern = fileNamePart(pattern);
+    const Resolved dir = resolve(directoryPart(pattern));
+    if (!dir.mapped || !dir.exists || namePattern.empty()) return out;
+    const detail::Listing* l = detail::listing(dir.host);
+    if (!l) return out;
+    for (const std::string& name : l->names) {
+        if (!matchesPattern(name, namePattern)) continue;
+        std::string host = dir.host;
+        appendHost(host, name);
+        struct stat st {};
+        if (::stat(host.c_str(), &st) != 0) continue;   // a dangling link names nothing
+        SearchRec rec = record(name, host, st);
+        if (rec.attr & (faHidden | faSysFile | faDirectory) & ~attrMask) continue;
+        out.push_back(std::move(rec));
+        if (limit && out.size() == limit) break;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
+{
+    return search(pattern, attrMask, 0);
+}
+
+std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask)
+{
+    const std::string namePattern = fileNamePart(pattern);
+    if (attrMask != faVolumeID && !namePattern.empty() && namePattern != "." && namePattern != ".."
+        && namePattern.find_first_of("*?") == std::string::npos) {
+        // One plain name: the lookup finds the same entry a search of the whole
+        // directory would (exact name first, then the first match in name order).
+        auto rec = stat(pattern);
+        if (!rec || (rec->attr & (faHidden | faSysFile | faDirectory) & ~attrMask)) return std::nullopt;
+        return rec;
+    }
+    auto first = search(pattern, attrMask, 1);
+    if (first.empty()) return std::nullopt;
+    return std::move(first.front());
+}
+
+std::optional<SearchRec> stat(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return std::nullopt;
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0) return std::nullopt;
+    return record(r.dos.size() > 3 ? fileNamePart(r.dos) : std::string(), r.host, st);
+}
+
+bool fileExists(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return false;
+    // The listing knows ordinary files and directories; links and the rest
+    // are told by where they lead.
+    if (r.type == DT_DIR) return false;
+    const std::string name = r.dos.size() > 3 ? fileNamePart(r.dos) : std::string();
+    if (!name.empty() && name.front() == '.') return false;
+    if (r.type == DT_REG) return true;
+    // A device, a FIFO or a socket is no file to read or copy.
+    struct stat st {};
+    return ::stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::int64_t fileSize(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return -1;
+    struct stat st {};
+    if (::stat(r.host.c_str(), &st) != 0) return -1;
+    return S_ISDIR(st.st_mode) ? 0 : st.st_size;
+}
+
+std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
+{
+    std::vector<std::int64_t> sizes(paths.size(), -1);
+    std::vector<std::string> hosts(paths.size());
+    // A name no listing answers for is stat'ed as spelled; only one not
+    // found so is looked for without regard to case, afterwards.
+    std::vector<char> spelled(paths.size(), 0);
+    const ReadBatch batch;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Resolved r = resolve(paths[i], false);
+        if (r.mapped && r.exists) hosts[i] = std::move(r.host);
+    }
+    const auto sizeOf = [&](std::size_t i) {
+        struct stat st {};
+        if (::stat(hosts[i].c_str(), &st) == 0) sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+        else spelled[i] = errno == ENOENT;
+    };
+    const auto statRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (!hosts[i].empty()) sizeOf(i);
+    };
+    const auto lookAgain = [&] {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!spelled[i]) continue;
+            Resolved r = resolve(paths[i]);
+            if (!r.mapped || !r.exists || r.host == hosts[i]) continue;
+            hosts[i] = std::move(r.host);
+            sizeOf(i);
+        }
+    };
+    // Starting a thread costs about as much as a few dozen stats.
+    constexpr std::size_t kPerThread = 512;
+    const std::size_t threads =
+        std::min<std::size_t>({usableProcessors(), 8, paths.size() / kPerThread + 1});
+    const std::size_t share = (paths.size() + threads - 1) / threads;
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t from = std::min(paths.size(), t * share), to = std::min(paths.size(), (t + 1) * share);
+        try {
+            workers.emplace_back(statRange, from, to);
+        } catch (const std::system_error&) {
+            statRange(from, to);   // no thread to be had: this one does that share
+        }
+    }
+    statRange(0, std::min(paths.size(), share));
+    for (std::jthread& w : workers) w.join();
+    lookAgain();
+    return sizes;
+}
+
+bool directoryExists(std::string_view path)
+{
+    const auto rec = stat(path);
+    return rec && (rec->attr & faDirectory);
+}
+
+} // namespace dos
