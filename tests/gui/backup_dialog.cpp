@@ -125,6 +125,8 @@ TEST_F(BackupDialog, OverwriteFilesReplacesSilentlyAndTheLaterOfTwoNamesWins)
     ASSERT_EQ(turns.size(), 2u);
     EXPECT_EQ(turns[0].meter, 50);
     EXPECT_EQ(turns[1].meter, 100);
+    // The first file's copy begins with the window on the screen, names and meter painted.
+    EXPECT_TRUE(turns[0].onScreen);
 }
 
 TEST_F(BackupDialog, CancelDuringAFileStopsBeforeTheNextAndRefusesASecondRunMeanwhile)

@@ -53,6 +53,7 @@ protected:
         installArchiver("c/TOOLS");
         ui::setPumpHook([this] {
             if (FormZipping) notices.push_back(FormZipping->isVisible() ? FormZipping->Label1->text().toStdString() : "");
+            if (FormZipping && noticeOnScreen.empty()) noticeOnScreen.push_back(onScreen(FormZipping));
         });
     }
     ~BackupZip() override { exec::setProgramDirectory(""); }
@@ -89,6 +90,7 @@ protected:
     std::vector<std::string> arguments;
     TExec::Tshow show = TExec::Maximized;
     std::vector<std::string> notices;   // the notice's text at each turn of the launcher's wait
+    std::vector<bool> noticeOnScreen;   // whether it was on the screen at the first turn
 };
 
 TEST_F(BackupZip, PacksTheListIntoOneArchiveNamedAfterTheProject)
@@ -110,6 +112,8 @@ TEST_F(BackupZip, PacksTheListIntoOneArchiveNamedAfterTheProject)
     EXPECT_EQ(show, TExec::Normal);
     EXPECT_FALSE(notices.empty());
     for (const auto& n : notices) EXPECT_EQ(n, "Zipping Files in Backup List  Please stand by...");
+    // On the screen since before the first file was staged, not only once the wait began.
+    EXPECT_EQ(noticeOnScreen, std::vector<bool>{true});
 
     const std::string archive = tree.host("d/save/MYAPP.ZIP");
     EXPECT_EQ(run("unzip -tq " + quoted(archive)).second, 0);

@@ -4,6 +4,8 @@
 // the message pump during a run can be watched (and used to press Cancel).
 #pragma once
 
+#include <QWindow>
+
 #include "app/Frmmain.h"
 #include "components/Globals.h"
 #include "backup/Frmback.h"
@@ -38,7 +40,14 @@ struct PumpTurn {
     std::string source, destination, progress;
     bool commandsEnabled;
     ui::Cursor cursor;
+    bool onScreen;   // the progress window was mapped (and so painted) by then
 };
+
+// Mapped by the window system: what a user can see.
+inline bool onScreen(const QWidget* w)
+{
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
 
 class BackupWindow : public ::testing::Test {
 protected:
@@ -91,7 +100,7 @@ protected:
         if (!FormStatus || !BackupForm) return;
         turns.push_back({FormStatus->Meter->PercentShaded(), FormStatus->labSource->text().toStdString(),
                          FormStatus->labDestination->text().toStdString(), main->labProgress->text().toStdString(),
-                         BackupForm->cmdBackup->isEnabled(), ui::cursor()});
+                         BackupForm->cmdBackup->isEnabled(), ui::cursor(), onScreen(FormStatus)});
         if (onTurn) onTurn(int(turns.size()));
     }
 
