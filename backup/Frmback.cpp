@@ -289,6 +289,16 @@ void TBackupForm::CopyRun()
     const std::string directory = Dir1->directory();
     const bool overwrite = chkOverwrite->isChecked();
 
+    // A run that fails leaves the dialog open, and the status line saying
+    // what the dialog is about, until the dialog closes.
+    struct BackAtTheDialog {
+        StatusLine& line;
+        bool failed = true;
+        ~BackAtTheDialog()
+        {
+            if (failed) line.SetProgress(LoadStr(1067));
+        }
+    } backAtTheDialog{status_};
     std::unique_ptr<TFormStatus> status;
     FreeOnExit<TFormStatus> freeStatus{status};
     backup::CopyRunResult result;
@@ -336,6 +346,7 @@ void TBackupForm::CopyRun()
             throw;
         }
     }
+    backAtTheDialog.failed = false;
     if (result.aborted) {
         FreeOnExit<TFormStatus>::free(status);
         DoAbort();

@@ -211,6 +211,8 @@ TEST_F(BackupDialog, FailedCopiesKeepTheDialogOpenAndNeverTruncateTheSource)
             EXPECT_EQ(FormStatus, nullptr);
             EXPECT_EQ(ui::cursor(), ui::Cursor::Default);
             EXPECT_TRUE(f.cmdBackup->isEnabled());
+            // Until the dialog closes, the status line still speaks of the backup.
+            EXPECT_EQ(main->labProgress->text().toStdString(), " Backing Up...");
         });
         if (!c.overwrite) seam.answer(ui::mbYes);
         seam.answer(ui::mbOK);
@@ -218,6 +220,7 @@ TEST_F(BackupDialog, FailedCopiesKeepTheDialogOpenAndNeverTruncateTheSource)
         start();
         dos::clearFaults();
         EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(main->labProgress->text().toStdString(), " Ready");
         EXPECT_EQ(messages(), c.expected);
         EXPECT_EQ(tree.read("c/proj/UNIT1.PAS"), std::string(30000, 'u'));
         EXPECT_EQ(seam.pending(), 0u);
