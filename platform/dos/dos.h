@@ -17,4 +17,4 @@
 #include "platform/dos/replacement.h"  // write-then-rename
 #include "platform/dos/processors.h"   // work on several threads
 #include "platform/dos/temporary.h"    // temporary names, private directories
-#include "platform/dos/faults.h"       // fault injection for tests
+#include "platform/dos/faulthook.h"    // where tests make reads and writes fail

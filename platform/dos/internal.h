@@ -80,7 +80,7 @@ int openError(const std::string& host, int err);
 std::string tempName();
 
 // ---- injected faults ---------------------------------------------------------------
-// What File asks of the fault injection, and all it asks.
+// What File asks of an installed fault hook (faulthook.h), and all it asks.
 
 // Counts one read (write) call; the error when this is the call that is to
 // fail, else Ok.

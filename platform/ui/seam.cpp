@@ -1,6 +1,6 @@
 #include "platform/ui/seam.h"
 
-#include "platform/ui/QtSeam.h"
+#include "platform/widgets/QtSeam.h"
 
 #include <QApplication>
 

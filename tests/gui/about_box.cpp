@@ -3,7 +3,7 @@
 #include "app/Frmmain.h"
 #include "platform/dos/dos.h"
 #include "platform/sysinfo/sysinfo.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "settings/About.h"
 #include "settings/Aboutdlg.h"
 

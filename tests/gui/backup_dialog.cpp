@@ -1,5 +1,6 @@
 // The destination dialog and the copy run, driven through Start Backup on a
 // small tree mapped as drives C and D.
+#include "platform/testing/faults.h"
 #include "support/backup_window.h"
 
 #include "components/Helpers.h"

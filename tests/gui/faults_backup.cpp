@@ -3,6 +3,7 @@
 // its older self or a complete copy, never a partial one, no temporary file
 // is left, the user sees the program's message for the failure, and the
 // destination dialog stays open and usable.
+#include "platform/testing/faults.h"
 #include "support/backup_window.h"
 #include "support/fault_sweep.h"
 

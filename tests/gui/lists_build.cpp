@@ -1,5 +1,6 @@
 // New Backup, Revert and Include .DPR File in the main window, through the
 // scripted modal seam on a fixture project mapped as drive C.
+#include "platform/testing/faults.h"
 #include "support/list_window.h"
 
 #include "components/Helpers.h"

@@ -1,5 +1,6 @@
 // Saving and opening backup sets in the main window, the save-first question
 // in its three variants, and the close handler.
+#include "platform/testing/faults.h"
 #include "support/list_window.h"
 
 #include "app/BackupSet.h"

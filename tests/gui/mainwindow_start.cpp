@@ -3,7 +3,7 @@
 #include "components/Globals.h"
 #include "platform/dos/dos.h"
 #include "platform/help/help.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/hints.h"
 
 #include <QAction>

@@ -1,10 +1,11 @@
 // The preferences dialog and its directory browser, operated live through the
 // scripted seam from the main window's Preferences... command.
+#include "platform/testing/faults.h"
 #include "app/Frmmain.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
-#include "platform/ui/QtSeam.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/widgets/QtSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/FileCtrl.h"
 #include "settings/Frmbrows.h"

@@ -1,6 +1,6 @@
 // The application's services: the standard error box, the screen cursor and
 // the message pump.
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // relative, in any letter case, on any mapped drive; a typed directory or
 // pattern moves the lists instead, and a name the dialog cannot take is
 // refused with a warning.
-#include "platform/ui/DosFileDialog.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/widgets/DosFileDialog.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/widgets/FileCtrl.h"
 #include "support/temp_tree.h"
 

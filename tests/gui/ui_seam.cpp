@@ -1,8 +1,8 @@
 // The modal seam: the scripted seam tests answer with, and how the Qt seam
 // sets up its message boxes and file dialogs.
 #include "platform/dos/dos.h"
-#include "platform/ui/QtSeam.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/widgets/QtSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/FileCtrl.h"
 

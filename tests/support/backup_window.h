@@ -12,7 +12,7 @@
 #include "backup/Frmstatu.h"
 #include "components/Percent.h"
 #include "platform/profile/profile.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/FileCtrl.h"
 #include "settings/SettingsStore.h"

@@ -3,6 +3,7 @@
 // meeting the fault: every position the operation has is tried once.
 #pragma once
 
+#include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
 
 #include <functional>

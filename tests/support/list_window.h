@@ -5,9 +5,10 @@
 // as they are painted, and the help requests.
 #pragma once
 
+#include "platform/testing/faults.h"
 #include "app/Frmmain.h"
 #include "components/Globals.h"
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/profile/profile.h"
 #include "resources/strings.h"

@@ -1,5 +1,6 @@
 // Backup set files: the bytes written, every rule of reading, and a failed
 // save that must leave the previous set untouched.
+#include "platform/testing/faults.h"
 #include "app/BackupSet.h"
 #include "components/Helpers.h"
 #include "support/mapped_drive.h"

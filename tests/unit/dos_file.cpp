@@ -1,4 +1,5 @@
 // Buffered file handles, deferred write failures, temporary files, atomic replacement.
+#include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
 
 #include <gtest/gtest.h>

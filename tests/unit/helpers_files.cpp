@@ -1,3 +1,4 @@
+#include "platform/testing/faults.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 

@@ -1,5 +1,5 @@
 // Run Delphi: the command line rule, and real starts of a recording "IDE".
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 #include "settings/IdeLaunch.h"
 #include "settings/SettingsStore.h"
 #include "support/child_programs.h"

@@ -1,5 +1,6 @@
 // INI files: where they live, how values are read, and how writes change the
 // file (only the lines they must, atomically).
+#include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
 #include "platform/profile/profile.h"
 

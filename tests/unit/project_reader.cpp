@@ -1,4 +1,5 @@
 // The project reader's rules on small fixture trees mapped as drive C.
+#include "platform/testing/faults.h"
 #include "app/ProjectReader.h"
 #include "components/Helpers.h"
 #include "support/mapped_drive.h"

@@ -1,4 +1,5 @@
 // The settings record and the reads and writes the windows make of PELBURY.INI.
+#include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
 #include "platform/profile/profile.h"
 #include "settings/SettingsStore.h"

@@ -1,6 +1,6 @@
-#include "platform/ui/ScriptedSeam.h"
+#include "platform/testing/ScriptedSeam.h"
 
-#include "platform/ui/DosFileDialog.h"
+#include "platform/widgets/DosFileDialog.h"
 #include "platform/ui/filedialog.h"
 
 #include <QDialog>

@@ -1,4 +1,5 @@
-// Fault injection for tests: read and write calls through File made to fail.
+// Fault injection for tests: read and write calls through the DOS layer's File
+// made to fail, by the fault hook this installs.
 #pragma once
 
 namespace dos {

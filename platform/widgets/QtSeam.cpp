@@ -1,4 +1,4 @@
-#include "platform/ui/QtSeam.h"
+#include "platform/widgets/QtSeam.h"
 
 #include <QApplication>
 #include <QCloseEvent>

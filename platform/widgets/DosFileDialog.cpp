@@ -1,4 +1,4 @@
-#include "platform/ui/DosFileDialog.h"
+#include "platform/widgets/DosFileDialog.h"
 
 #include "platform/dos/dos.h"
 #include "platform/fonts/fonts.h"

@@ -1,7 +1,7 @@
 // The modal seam on real Qt dialogs.
 #pragma once
 
-#include "platform/ui/DosFileDialog.h"
+#include "platform/widgets/DosFileDialog.h"
 #include "platform/ui/seam.h"
 
 #include <QMessageBox>
