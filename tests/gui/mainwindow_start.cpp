@@ -5,6 +5,7 @@
 #include "platform/help/help.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "platform/ui/hints.h"
+#include "support/temp_tree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -197,10 +198,8 @@ TEST_F(MainWindowStart, HintsFollowMenuHighlightAndMouse)
 
 TEST_F(MainWindowStart, TotalsCountEveryEntryAndAddTheSizesOfThoseFound)
 {
-    char tmpl[] = "/tmp/pelbury-totals-XXXXXX";
-    const fs::path root = mkdtemp(tmpl);
-    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
-    dos::reloadDrives();
+    const TempTree tree("pelbury-totals", TempTree::driveC);
+    const fs::path root = tree.root();
     const std::pair<const char*, std::size_t> files[] = {{"a.pas", 1000}, {"b.pas", 2000}, {"c.pas", 234567}};
     for (auto [name, size] : files) std::ofstream(root / name) << std::string(size, 'x');
 
@@ -211,17 +210,12 @@ TEST_F(MainWindowStart, TotalsCountEveryEntryAndAddTheSizesOfThoseFound)
     EXPECT_EQ(text(form.labTotBytes), "237,567 Bytes in Project");
     form.ShowTotals(false);
     EXPECT_EQ(text(form.labTotFiles), "0 Files in Project");
-    fs::remove_all(root);
-    unsetenv("PELBURY_DRIVES");
-    dos::reloadDrives();
 }
 
 TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
 {
-    char tmpl[] = "/tmp/pelbury-totals-XXXXXX";
-    const fs::path root = mkdtemp(tmpl);
-    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
-    dos::reloadDrives();
+    const TempTree tree("pelbury-totals", TempTree::driveC);
+    const fs::path root = tree.root();
     struct Case {
         std::uintmax_t bytes;   // one sparse file of that size
         const char* shown;
@@ -246,9 +240,6 @@ TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
         EXPECT_EQ(form.labTotBytes->font().stretch() < 100, c.narrowed);
         EXPECT_EQ(form.labTotFiles->font().stretch(), 100) << "a short text keeps its width";
     }
-    fs::remove_all(root);
-    unsetenv("PELBURY_DRIVES");
-    dos::reloadDrives();
 }
 
 TEST_F(MainWindowStart, TheClassicLookIsSilverThroughout)

@@ -10,6 +10,7 @@
 #include "settings/Frmbrows.h"
 #include "settings/Frmsetti.h"
 #include "settings/SettingsStore.h"
+#include "support/backup_tree.h"
 #include "support/help_requests.h"
 
 #include <QAction>
@@ -310,23 +311,10 @@ protected:
     void SetUp() override
     {
         Preferences::SetUp();
-        char tc[] = "/tmp/pelbury-browse-c-XXXXXX";
-        char td[] = "/tmp/pelbury-browse-d-XXXXXX";
-        c_ = mkdtemp(tc);
-        d_ = mkdtemp(td);
-        fs::create_directories(c_ / "Work" / "Sub");
-        fs::create_directories(d_ / "Backups");
-        setenv("PELBURY_DRIVES", ("C=" + c_.string() + ";D=" + d_.string()).c_str(), 1);
-        dos::reloadDrives();
+        tree_.mkdir("c/Work/Sub");
+        tree_.mkdir("d/Backups");
         dos::changeDirectory("D:\\BACKUPS");
         dos::changeDirectory("C:\\WORK");
-    }
-    void TearDown() override
-    {
-        unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-        fs::remove_all(c_);
-        fs::remove_all(d_);
     }
 
     // Opens the browser from the dialog's Browse... button and runs `script` on it.
@@ -343,7 +331,7 @@ protected:
         EXPECT_EQ(BrowseDlg, nullptr);
     }
 
-    fs::path c_, d_;
+    BackupTree tree_;   // c/ and d/ as drives C and D
 };
 
 TEST_F(Browser, OkPutsTheFullPathIntoTheFieldAndCancelLeavesIt)
@@ -409,7 +397,7 @@ TEST_F(Browser, IdeBrowsePutsTheChosenProgramIntoTheField)
 
 TEST_F(Browser, TheIdeFilterAlsoListsExecutableFiles)
 {
-    const fs::path dir = c_ / "Work";
+    const fs::path dir = tree_.host("c/Work");
     std::ofstream(dir / "ide") << "#!/bin/sh\n";
     fs::permissions(dir / "ide", fs::perms::owner_all);
     std::ofstream(dir / "notes.txt") << "text\n";
