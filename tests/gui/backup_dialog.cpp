@@ -1,6 +1,7 @@
 // The destination dialog and the copy run, driven through Start Backup on a
 // small tree mapped as drives C and D.
 #include "support/backup_window.h"
+#include "support/settings_files.h"
 
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
@@ -22,7 +23,7 @@ class BackupDialog : public BackupWindow {};
 
 TEST_F(BackupDialog, OpensOnTheCurrentDirectoryWithTheStoredOptionsAndNeverStoresThem)
 {
-    writeSettings("[Settings]\r\nOverwrite=1\r\nZipFiles=0\r\n");
+    testsupport::SettingsFile().given("[Settings]\r\nOverwrite=1\r\nZipFiles=0\r\n");
     tree.mkdir("c/proj");
     dos::changeDirectory("C:\\PROJ");
     list({"C:\\PROJ\\A.PAS"});

@@ -5,6 +5,7 @@
 #include "platform/help/help.h"
 #include "platform/ui/ScriptedSeam.h"
 #include "platform/ui/hints.h"
+#include "support/settings_files.h"
 #include "support/temp_tree.h"
 
 #include <QAction>
@@ -21,7 +22,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -32,16 +32,11 @@ namespace {
 std::string text(const QLabel* l) { return l->text().toStdString(); }
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 
-fs::path settingsFile()
-{
-    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "pelbury" / "PELBURY.INI";
-}
-
 class MainWindowStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::remove_all(settingsFile().parent_path());
+        fs::remove_all(testsupport::SettingsFile::directory());
         help::setRequestSink([this](unsigned c, unsigned long d, std::string) { helpRequests.push_back({c, d}); });
     }
     void TearDown() override { help::setRequestSink({}); }
@@ -63,14 +58,13 @@ TEST_F(MainWindowStart, ShowsTheEmptyStartingStateAndCreatesNoSettingsFile)
     EXPECT_EQ(ApplicationHelpFile, "PELBURY.HLP");
     EXPECT_EQ(form.centralWidget()->size(), QSize(469, 332));
     EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window must not be resizable";
-    EXPECT_FALSE(fs::exists(settingsFile()));
+    EXPECT_FALSE(fs::exists(testsupport::SettingsFile().path()));
 }
 
 TEST_F(MainWindowStart, IncludeMarkFollowsTheSettingsFile)
 {
     for (auto [stored, checked] : {std::pair{"1", true}, {"0", false}, {"yes", false}, {"0x10", true}}) {
-        fs::create_directories(settingsFile().parent_path());
-        std::ofstream(settingsFile()) << "[Settings]\r\nIncMak=" << stored << "\r\n";
+        testsupport::SettingsFile().given(std::string("[Settings]\r\nIncMak=") + stored + "\r\n");
         TMainForm form;
         EXPECT_EQ(form.mnuInclude->isChecked(), checked) << stored;
     }

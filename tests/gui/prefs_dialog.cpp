@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 #include "support/backup_tree.h"
 #include "support/help_requests.h"
+#include "support/settings_files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,12 +26,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -39,26 +38,12 @@ namespace {
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string text(const QLabel* l) { return l->text().toStdString(); }
 
-class Preferences : public ::testing::Test {
+class Preferences : public ::testing::Test, protected testsupport::SettingsFile {
 protected:
     void SetUp() override
     {
-        file_ = fs::path(std::getenv("XDG_CONFIG_HOME")) / "pelbury" / "PELBURY.INI";
-        fs::remove_all(file_.parent_path());
+        fs::remove_all(directory());
         ProgramSettings = TProgramSettings();
-    }
-
-    void given(const std::string& ini)
-    {
-        fs::create_directories(file_.parent_path());
-        std::ofstream(file_, std::ios::binary) << ini;
-    }
-    std::string stored() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     // Opens Preferences... and runs `script` on the live dialog.
@@ -76,7 +61,6 @@ protected:
 
     ui::ScriptedSeam seam;
     HelpRequestRecorder help;
-    fs::path file_;
 };
 
 TEST_F(Preferences, OkWritesEveryKeyInItsOrderIntoAnEmptyFileAndTheNextOpeningShowsIt)
@@ -177,7 +161,7 @@ TEST_F(Preferences, CreationSelectsTheStoredMethodAndRunExactly)
         std::string ini;
         if (c.zip) ini += std::string("[Zip Options]\nZipCompression=") + c.zip + "\n";
         if (c.run) ini += std::string("[Delphi]\nRun=") + c.run + "\n";
-        fs::remove_all(file_.parent_path());
+        fs::remove_all(directory());
         if (!ini.empty()) given(ini);
         TMainForm main;
         withPreferences(main, [&](TFormSettings& f) {
@@ -271,7 +255,7 @@ TEST_F(Preferences, ARefusedWriteIsShownAndTheDialogStillCloses)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, ui::MsgKind::Error);
     EXPECT_EQ(boxes[0].text, "Unable to write to PELBURY.INI");
-    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_FALSE(fs::exists(path()));
     EXPECT_EQ(ProgramSettings.DefPath.str(), "C:\\PROJ");
     EXPECT_EQ(text(main.labProgress), " Ready");
 }
