@@ -2,20 +2,9 @@
 # pelbury backup from a terminal: the copy run into a directory, existing files
 # left alone unless --overwrite, backup sets as sources, the ZIP packaging with
 # the real archiver, the free-space warning, and the exit codes.
-set -u
-BUILT=${PELBURY_PROGRAM_DIR:?}
-T=$(mktemp -d "/tmp/pelbury backup e2e.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-fails=0
-check() {   # check DESCRIPTION COMMAND...
-    if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
-}
-# A program directory of our own, with a blank in its name, so staging stays
-# out of the build tree.
-P="$T/My Prog"
-mkdir -p "$P"
-cp "$BUILT/pelbury" "$BUILT/PKZ.BAT" "$BUILT/PKZIP.EXE" "$P/"
-prog="$P/pelbury"
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
+# A program directory of our own, with a blank in its name.
+program_dir "$T/My Prog"
 
 export XDG_CONFIG_HOME="$T/config" HOME="$T/home"
 export PELBURY_DRIVES="C=$T/c;D=$T/d;P=/proc"
@@ -26,13 +15,6 @@ seq 1 5000 > "$T/c/proj/UNIT1.PAS"
 printf 'object Form1\nend\n' > "$T/c/proj/UNIT1.DFM"
 printf 'unit Unit2;' > "$T/c/lib/UNIT2.PAS"
 head -c 3000 /dev/urandom > "$T/c/proj/MYAPP.RES"
-
-run() {   # run ARGS...: sets rc, out, err
-    "$prog" "$@" > "$T/out" 2> "$T/err" < /dev/null
-    rc=$?
-    out=$(cat "$T/out")
-    err=$(cat "$T/err")
-}
 
 # --- the copy run -------------------------------------------------------------------
 run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save'
@@ -106,6 +88,3 @@ run backup 'C:\PROJ\NONE.DPR' --to 'D:\save'
 check "a missing project fails" test "$rc" -eq 1
 run --help
 check "--help describes backup" grep -q -- 'backup SOURCE --to DIR' "$T/out"
-
-[ "$fails" -eq 0 ] || { echo "$fails check(s) failed"; exit 1; }
-echo "backup command: ok"

@@ -93,7 +93,7 @@ check "kills landed while staging and while the archiver ran" test "$staging_mid
 # A small tmpfs of our own where the machine lets us mount one.
 mkdir -p "$T/full"
 if mount -t tmpfs -o size=3m tmpfs "$T/full" 2> /dev/null; then
-    trap 'status=$?; umount "$T/full" 2> /dev/null; e2e_end $status' EXIT
+    at_end 'umount "$T/full" 2> /dev/null'
     export PELBURY_DRIVES="C=$T/c;D=$T/d;F=$T/full"
     run backup 'C:\ALL.DBB' --to 'F:\' --overwrite --yes
     check "a full disk fails the copy run" test "$rc" -eq 1

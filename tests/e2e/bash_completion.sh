@@ -2,13 +2,11 @@
 # The bash completion loads under bash-completion, completes commands,
 # options and the files each argument takes, and offers every command and
 # option that the program's help names.
-set -euo pipefail
-script="$PELBURY_SOURCE_DIR/resources/pelbury.bash-completion"
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
 source "$PELBURY_SOURCE_DIR/tests/support/help_names.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
+set -eo pipefail
+script="$PELBURY_SOURCE_DIR/resources/pelbury.bash-completion"
+cd "$T"
 touch ledger.dpr SET.DBB notes.txt report.pdf
 mkdir out
 
@@ -61,5 +59,4 @@ while read -r command option; do
   fi
   want=$([ "$option" = - ] && echo "$command" || echo "$option")
   [[ " $offered " == *" $want "* ]] || fail "'$want' is not offered for $command: $offered"
-done <<<"$(help_names "$PELBURY_PROGRAM_DIR/pelbury")"
-echo "bash completion: ok"
+done <<<"$(help_names "$prog")"

@@ -2,20 +2,16 @@
 # The built program answers --version and --help, refuses unknown commands
 # with exit code 2, and installs as a program directory with a link, a
 # desktop entry, the set file type, the manual page and the bash completion.
-set -euo pipefail
-prog="$PELBURY_PROGRAM_DIR/pelbury"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
+set -eo pipefail
 
 [ "$("$prog" --version)" = "Pelbury v1.1" ] || fail "--version"
 "$prog" --help | grep -q -- "--version" || fail "--help lists --version"
-set +e
-"$prog" --no-such-thing >/dev/null 2>&1; rc=$?
-set -e
+run --no-such-thing
 [ "$rc" -eq 2 ] || fail "unknown option gave $rc, not 2"
 
 build=$(dirname "$PELBURY_PROGRAM_DIR")
-dest=$(mktemp -d)
-trap 'rm -rf "$dest"' EXIT
+dest="$T/install"
 cmake --install "$build" --prefix "$dest/usr" >/dev/null
 [ -L "$dest/usr/bin/pelbury" ] || fail "no bin/pelbury link"
 [ -x "$dest/usr/lib/pelbury/pelbury" ] || fail "no program directory"
@@ -34,4 +30,3 @@ for f in "$PELBURY_PROGRAM_DIR"/*; do
 done
 # The installed program finds its own directory through the link.
 [ "$("$dest/usr/bin/pelbury" --version)" = "Pelbury v1.1" ] || fail "installed --version"
-echo "cli basics: ok"

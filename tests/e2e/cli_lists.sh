@@ -1,19 +1,11 @@
 #!/bin/bash
 # pelbury list and pelbury show on the example project, copied into a temp
 # tree mapped as drive C, with the settings file in a private directory.
-set -u
-PROG=${PELBURY_PROGRAM_DIR:?}/pelbury
-SRC=${PELBURY_SOURCE_DIR:?}
-T=$(mktemp -d "/tmp/pelbury lists.XXXXXX")
-trap 'rm -rf "$T"' EXIT
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
 export PELBURY_DRIVES="C=$T/c"
 export XDG_CONFIG_HOME="$T/config"
 mkdir -p "$T/c" "$T/config/pelbury"
-cp -r "$SRC/examples" "$T/c/examples"
-fails=0
-check() {   # check DESCRIPTION COMMAND...
-    if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
-}
+cp -r "$PELBURY_SOURCE_DIR/examples" "$T/c/examples"
 same() {    # same FILE EXPECTED-TEXT
     local want
     want=$(printf '%s\n' "${@:2}")
@@ -28,15 +20,15 @@ ALL=("${L}ACCOUNTS.DFM" "${L}ACCOUNTS.PAS" "${L}ICONS.RES" "${L}LEDGER.OPT" "${L
      "${L}MAIN.PAS" "${L}REPVIEW.DFM" "${L}REPVIEW.PAS" "${S}DATEUTIL.PAS")
 
 # --- list ----------------------------------------------------------------------
-"$PROG" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' > "$T/out" 2> "$T/err"
+"$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' > "$T/out" 2> "$T/err"
 check "list by DOS path exits 0" test $? -eq 0
 check "list prints every entry in list order, nothing else" same "$T/out" "${ALL[@]}"
 check "list writes nothing to standard error" test ! -s "$T/err"
 
-(cd "$T/c/examples" && "$PROG" list ledger/ledger.dpr) > "$T/out2" 2>&1
+(cd "$T/c/examples" && "$prog" list ledger/ledger.dpr) > "$T/out2" 2>&1
 check "a relative host path gives the same list" cmp -s "$T/out" "$T/out2"
 
-"$PROG" list "$T/c/examples/ledger/ledger.dpr" --include-dpr --totals > "$T/out" 2> "$T/err"
+"$prog" list "$T/c/examples/ledger/ledger.dpr" --include-dpr --totals > "$T/out" 2> "$T/err"
 check "--include-dpr adds the project in its own case" grep -qx 'C:\\examples\\ledger\\ledger.dpr' "$T/out"
 bytes=$(cat "$T"/c/examples/ledger/* "$T"/c/examples/shared/* | wc -c)
 check "--totals adds the totals line" grep -qx "11 Files in Project, [0-9,.]* Bytes in Project" "$T/out"
@@ -45,10 +37,10 @@ check "the totals count the bytes" \
 
 # The settings file's masks and include setting are honoured; --mask replaces the masks.
 printf '[Settings]\r\nIncMak=1\r\n[Masks]\r\nMask1=.dfm\r\nMask2=\r\nMask3=.RES\r\n' > "$T/config/pelbury/PELBURY.INI"
-"$PROG" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' > "$T/out"
+"$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' > "$T/out"
 check "masks and IncMak from PELBURY.INI" same "$T/out" "${L}ACCOUNTS.PAS" 'C:\EXAMPLES\LEDGER\LEDGER.DPR' \
     "${L}LEDGER.OPT" "${L}MAIN.PAS" "${L}REPVIEW.PAS" "${S}DATEUTIL.PAS"
-"$PROG" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' --no-include-dpr --mask .pas --mask .opt > "$T/out"
+"$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' --no-include-dpr --mask .pas --mask .opt > "$T/out"
 check "--mask replaces the stored masks, --no-include-dpr the stored setting" same "$T/out" \
     "${L}ACCOUNTS.DFM" "${L}ICONS.RES" "${L}LEDGER.RES" "${L}MAIN.DFM" "${L}REPVIEW.DFM"
 rm "$T/config/pelbury/PELBURY.INI"
@@ -56,14 +48,14 @@ rm "$T/config/pelbury/PELBURY.INI"
 # A project saved with line feeds alone, naming a unit that does not exist.
 printf "program Lf;\nuses\n  Main in 'main.pas',\n  Lost in 'lost.pas',\n  Accounts in 'accounts.pas';\n" \
     > "$T/c/examples/ledger/lf.dpr"
-"$PROG" list 'C:\EXAMPLES\LEDGER\LF.DPR' --mask .res --mask .opt > "$T/out" 2> "$T/err"
+"$prog" list 'C:\EXAMPLES\LEDGER\LF.DPR' --mask .res --mask .opt > "$T/out" 2> "$T/err"
 check "a missing unit still exits 0" test $? -eq 0
 check "every unit of an LF-only project is found" same "$T/out" "${L}ACCOUNTS.DFM" "${L}ACCOUNTS.PAS" \
     "${L}MAIN.DFM" "${L}MAIN.PAS"
 check "the missing unit's warning goes to standard error" same "$T/err" \
     "The file ${L}LOST.PAS does not exists! Will remove it from the backup list."
 
-"$PROG" list 'C:\EXAMPLES\NONE.DPR' > "$T/out" 2> "$T/err"
+"$prog" list 'C:\EXAMPLES\NONE.DPR' > "$T/out" 2> "$T/err"
 check "an unreadable project exits 1" test $? -eq 1
 check "its message names the file" grep -qF 'C:\EXAMPLES\NONE.DPR' "$T/err"
 check "and nothing is listed" test ! -s "$T/out"
@@ -71,33 +63,30 @@ check "and nothing is listed" test ! -s "$T/out"
 for bad in "list" "list a.dpr b.dpr" "list a.dpr --mask" "list a.dpr --mask .html" "list a.dpr --frobnicate" \
            "list a.dpr --mask .a --mask .b --mask .c --mask .d --mask .e --mask .f" "show" "show a.dbb b.dbb"; do
     # shellcheck disable=SC2086
-    "$PROG" $bad > /dev/null 2>&1
+    "$prog" $bad > /dev/null 2>&1
     check "'$bad' is bad usage (2)" test $? -eq 2
 done
 
 # --- show ----------------------------------------------------------------------
 printf 'Weekly\r\nC:\\EXAMPLES\\LEDGER\\LEDGER.DPR\r\n3/9/24 10:15:00\r\nC:\\B.PAS\r\nc:\\a.pas\r\n\r\n' \
     > "$T/c/week.dbb"
-"$PROG" show 'c:\week.dbb' > "$T/out"
+"$prog" show 'c:\week.dbb' > "$T/out"
 check "show by DOS path exits 0" test $? -eq 0
 check "show prints the header and the entries in list order" same "$T/out" "Set Name: Weekly" \
     'Project Name: C:\EXAMPLES\LEDGER\LEDGER.DPR' "Modified Date/Time: 3/9/24 10:15:00" "File List:" "" \
     'c:\a.pas' 'C:\B.PAS'
-"$PROG" show "$T/c/week.dbb" > "$T/out2"
+"$prog" show "$T/c/week.dbb" > "$T/out2"
 check "show by host path gives the same" cmp -s "$T/out" "$T/out2"
 
 printf 'Name\nC:\\P.DPR\nDate\n' > "$T/c/lf.dbb"
-"$PROG" show 'C:\LF.DBB' > "$T/out"
+"$prog" show 'C:\LF.DBB' > "$T/out"
 check "a set written with line feeds alone is one long first line" same "$T/out" "Set Name: Name" 'C:\P.DPR' \
     "Date" "" "Project Name: " "Modified Date/Time: " "File List:" ""
 
-"$PROG" show 'C:\MISSING.DBB' > "$T/out" 2> "$T/err"
+"$prog" show 'C:\MISSING.DBB' > "$T/out" 2> "$T/err"
 check "an unreadable set exits 1" test $? -eq 1
 check "with message 1012, a blank and the name" grep -qxF 'pelbury: There was an error reading the file C:\MISSING.DBB' "$T/err"
 
-"$PROG" --help > "$T/out"
+"$prog" --help > "$T/out"
 check "--help names list" grep -q "list PROJECT" "$T/out"
 check "--help names show" grep -q "show SET" "$T/out"
-
-[ $fails -eq 0 ] && echo "cli lists: ok"
-exit $fails

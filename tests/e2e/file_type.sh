@@ -3,13 +3,11 @@
 # shared-mime-info XML is well-formed and builds a database that maps *.dbb
 # to the type, and the desktop entry is valid, names the type and takes the
 # file it is opened with.
-set -euo pipefail
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
+set -eo pipefail
 xml="$PELBURY_SOURCE_DIR/resources/pelbury-mime.xml"
 desktop="$PELBURY_SOURCE_DIR/resources/pelbury.desktop"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
-db="$data/mime"
+db="$T/mime"
 
 xmllint --noout "$xml" || fail "the MIME XML is not well-formed"
 type=$(xmllint --xpath 'string(//*[local-name()="mime-type"]/@type)' "$xml")
@@ -17,7 +15,7 @@ type=$(xmllint --xpath 'string(//*[local-name()="mime-type"]/@type)' "$xml")
 mkdir -p "$db/packages"
 cp "$xml" "$db/packages/pelbury.xml"
 # A data directory of its own, so it is one the database is searched in.
-err=$(XDG_DATA_HOME="$data" update-mime-database "$db" 2>&1 >/dev/null)
+err=$(XDG_DATA_HOME="$T" update-mime-database "$db" 2>&1 >/dev/null)
 [ -z "$err" ] || fail "update-mime-database: $err"
 # No case-sensitive flag: SET.DBB is a set too.
 grep -qx "50:$type:\*.dbb" "$db/globs2" || fail "globs2: $(cat "$db/globs2")"
@@ -27,4 +25,3 @@ out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $ou
 ! grep -E '(error|warning):' <<<"$out" || fail "desktop-file-validate: $out"
 grep -qx "MimeType=.*$type;.*" "$desktop" || fail "the desktop entry does not name $type"
 grep -qx 'Exec=pelbury %f' "$desktop" || fail "the desktop entry's Exec takes no file"
-echo "file type: ok"

@@ -1,28 +1,19 @@
 #!/usr/bin/env bash
 # The built help viewer as the program uses it: started by a request, reused
 # by later ones, ended by quit.
-set -euo pipefail
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
+set -eo pipefail
 
-viewer="$PELBURY_PROGRAM_DIR/pelbury-help"
-[ -x "$viewer" ] || { echo "FAIL: no viewer at $viewer"; exit 1; }
-[ -f "$PELBURY_PROGRAM_DIR/PELBURY.HLP" ] || { echo "FAIL: PELBURY.HLP is not beside the viewer"; exit 1; }
+viewer="$BUILT/pelbury-help"
+[ -x "$viewer" ] || fail "no viewer at $viewer"
+[ -f "$BUILT/PELBURY.HLP" ] || fail "PELBURY.HLP is not beside the viewer"
 
-tmp=$(mktemp -d)
 pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+at_end 'if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi'
+at_end 'if [ "$fails" -gt 0 ] && [ -s "$T/viewer.err" ]; then echo "viewer said:"; cat "$T/viewer.err"; fi'
 export QT_QPA_PLATFORM=offscreen
-export PELBURY_HELP_SERVER="$tmp/help.sock"
-export HOME="$tmp" XDG_CONFIG_HOME="$tmp/config"
-
-fail() {
-  echo "FAIL: $*"
-  [ -s "$tmp/viewer.err" ] && { echo "viewer said:"; cat "$tmp/viewer.err"; }
-  exit 1
-}
+export PELBURY_HELP_SERVER="$T/help.sock"
+export HOME="$T" XDG_CONFIG_HOME="$T/config"
 
 # Polls until the command succeeds, for at most ten seconds.
 wait_until() {
@@ -43,14 +34,14 @@ serving && fail "quit started a viewer"
 
 # A bad command line is refused with the usage.
 set +e
-timeout 10 "$viewer" --context nine 2>"$tmp/err"
+timeout 10 "$viewer" --context nine 2>"$T/err"
 status=$?
 set -e
 [ "$status" -eq 2 ] || fail "bad usage gave exit status $status"
-grep -q "Usage: pelbury-help" "$tmp/err" || fail "no usage text for bad usage"
+grep -q "Usage: pelbury-help" "$T/err" || fail "no usage text for bad usage"
 
 # The first request starts the viewer, which stays and serves.
-"$viewer" --context 20 2>"$tmp/viewer.err" &
+"$viewer" --context 20 2>"$T/viewer.err" &
 pid=$!
 wait_until serving || fail "the viewer never opened its server"
 alive || fail "the viewer ended after its first request"
@@ -58,7 +49,7 @@ alive || fail "the viewer ended after its first request"
 # Later starts hand their request to the running viewer and end.
 for req in "--context 1" "--context 19" "--context 21" "--contents" "--search" "--search=zip" "--help-on-help"; do
   # shellcheck disable=SC2086
-  timeout 10 "$viewer" $req PELBURY.HLP 2>>"$tmp/viewer.err" || fail "forwarding $req failed"
+  timeout 10 "$viewer" $req PELBURY.HLP 2>>"$T/viewer.err" || fail "forwarding $req failed"
 done
 alive || fail "the running viewer ended while serving requests"
 
@@ -67,6 +58,4 @@ timeout 10 "$viewer" --quit || fail "quit failed"
 wait_until ended || fail "the viewer is still running after quit"
 wait "$pid" || fail "the viewer ended with status $?"
 pid=""
-serving && fail "the server is still there after quit"
-
-echo "PASS"
+! serving || fail "the server is still there after quit"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # pelbury(1) renders without a warning, has a NAME line that whatis can read,
 # and documents every command and option that the program's help names.
-set -euo pipefail
-page="$PELBURY_SOURCE_DIR/resources/pelbury.1"
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
 source "$PELBURY_SOURCE_DIR/tests/support/help_names.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
+set -eo pipefail
+page="$PELBURY_SOURCE_DIR/resources/pelbury.1"
 
 out=$(groff -ww -man -Tutf8 -z "$page" 2>&1)
 [ -z "$out" ] || fail "groff warns: $out"
@@ -13,7 +13,7 @@ out=$(MANWIDTH=80 man --warnings=all -P cat -l "$page" 2>&1 >/dev/null)
 [ "$(lexgrog "$page")" = "$page: \"pelbury - back up the source files of a Delphi project\"" ] \
   || fail "NAME: $(lexgrog "$page" || true)"
 
-names=$(help_names "$PELBURY_PROGRAM_DIR/pelbury")
+names=$(help_names "$prog")
 [ -n "$names" ] || fail "the program's help names nothing"
 while read -r command option; do
   if [ "$option" = - ]; then
@@ -23,4 +23,3 @@ while read -r command option; do
     grep -qF -- "${option//-/\\-}" "$page" || fail "$option ($command) is not in the page"
   fi
 done <<<"$names"
-echo "manual page: ok"

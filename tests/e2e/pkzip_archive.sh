@@ -2,19 +2,12 @@
 # The archiver beside pelbury: PKZ.BAT running PKZIP.EXE on a staged directory,
 # the compression options, moving, replacing, and failures that must leave
 # nothing half-written behind.
-set -u
-PROG=${PELBURY_PROGRAM_DIR:?}
-T=$(mktemp -d "/tmp/pkzip e2e.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-fails=0
-check() {   # check DESCRIPTION COMMAND...
-    if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
-}
+source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
 
 # A program directory whose path has blanks, as an installed copy might.
 P="$T/My Programs"
 mkdir -p "$P"
-cp "$PROG/PKZ.BAT" "$PROG/PKZIP.EXE" "$P/"
+cp "$BUILT/PKZ.BAT" "$BUILT/PKZIP.EXE" "$P/"
 
 stage() {   # fresh staging dir with mixed-case names, a subdirectory and a copy of the originals
     rm -rf "$P/temp" "$T/orig"
@@ -135,6 +128,3 @@ check "and makes no archive" test ! -e "$T/NONE.ZIP"
 
 "$P/PKZIP.EXE" -m 2> "$T/err"
 check "a bad command line exits 2" test $? -eq 2
-
-echo "$fails failed"
-test "$fails" -eq 0

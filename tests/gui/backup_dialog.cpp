@@ -2,6 +2,7 @@
 // small tree mapped as drives C and D.
 #include "platform/testing/faults.h"
 #include "support/backup_window.h"
+#include "support/settings_files.h"
 
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
@@ -23,7 +24,7 @@ class BackupDialog : public BackupWindow {};
 
 TEST_F(BackupDialog, OpensOnTheCurrentDirectoryWithTheStoredOptionsAndNeverStoresThem)
 {
-    writeSettings("[Settings]\r\nOverwrite=1\r\nZipFiles=0\r\n");
+    testsupport::SettingsFile().given("[Settings]\r\nOverwrite=1\r\nZipFiles=0\r\n");
     tree.mkdir("c/proj");
     dos::changeDirectory("C:\\PROJ");
     list({"C:\\PROJ\\A.PAS"});

@@ -2,6 +2,7 @@
 // program drives it.
 #include "platform/help/help.h"
 #include "platform/help/viewer.h"
+#include "support/temp_tree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QLocalSocket>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
@@ -50,8 +50,7 @@ class HelpViewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        socketPath_ = dir_.filePath("help.sock");
+        socketPath_ = QString::fromStdString(dir_.host("help.sock"));
         setenv("PELBURY_HELP_SERVER", socketPath_.toUtf8().constData(), 1);
         viewer_ = std::make_unique<help::Viewer>();
         ASSERT_TRUE(viewer_->listen());
@@ -78,7 +77,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir_;
+    const TempTree dir_{"pelbury-viewer"};
     QString socketPath_;
     std::string file_ = std::string(PELBURY_SOURCE_DIR) + "/resources/help/PELBURY.HLP";
     std::unique_ptr<help::Viewer> viewer_;
@@ -190,7 +189,7 @@ TEST_F(HelpViewer, LinksAndBackMoveBetweenTopics)
 
 TEST_F(HelpViewer, AChangedHelpFileIsReadAgain)
 {
-    file_ = dir_.filePath("TEST.HLP").toStdString();
+    file_ = dir_.host("TEST.HLP");
     auto write = [&](const char* text) {
         QFile f(QString::fromStdString(file_));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -236,13 +235,12 @@ TEST_F(HelpViewer, OneViewerPerSessionAndAStaleServerNameIsTakenOver)
 
 TEST(HelpFileLookup, BareNamesAreFoundBesideTheViewerWhateverTheirCase)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QFile f(dir.filePath("PELBURY.HLP"));
+    const TempTree dir("pelbury-viewer");
+    QFile f(QString::fromStdString(dir.host("PELBURY.HLP")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    setenv("PELBURY_PROGRAM_DIR", dir.path().toUtf8().constData(), 1);
-    QString expected = QDir(dir.path()).absoluteFilePath("PELBURY.HLP");
+    setenv("PELBURY_PROGRAM_DIR", dir.root().c_str(), 1);
+    QString expected = QDir(QString::fromStdString(dir.root())).absoluteFilePath("PELBURY.HLP");
 
     EXPECT_EQ(help::resolveHelpFile("PELBURY.HLP"), expected);
     EXPECT_EQ(help::resolveHelpFile("pelbury.hlp"), expected);
@@ -250,7 +248,7 @@ TEST(HelpFileLookup, BareNamesAreFoundBesideTheViewerWhateverTheirCase)
     EXPECT_EQ(help::resolveHelpFile(expected), expected);
     EXPECT_EQ(help::resolveHelpFile("OTHER.HLP"), "");
     EXPECT_EQ(help::resolveHelpFile("sub/PELBURY.HLP"), "");
-    EXPECT_EQ(help::resolveHelpFile(dir.filePath("missing.hlp")), "");
+    EXPECT_EQ(help::resolveHelpFile(QString::fromStdString(dir.host("missing.hlp"))), "");
     unsetenv("PELBURY_PROGRAM_DIR");
 }
 

@@ -1,6 +1,7 @@
 // Editing the backup list by hand: the append dialog, Delete from List, and
 // the exclusion dialog with its masks.
 #include "support/list_window.h"
+#include "support/settings_files.h"
 
 #include "app/Frmappen.h"
 #include "app/Frmexcl.h"
@@ -269,12 +270,6 @@ TEST_F(Editing, ARightClickKeepsTheSelectionTheContextMenuDeletes)
 
 namespace {
 
-std::string settingsText()
-{
-    std::ifstream in(profile::configDirectory() + "/PELBURY.INI", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void exclude(ui::ScriptedSeam& seam, TMainForm& form, const std::function<int(TFormExclude&)>& script)
 {
     seam.form([&form, script](QDialog& d) {
@@ -314,7 +309,7 @@ TEST_F(Editing, TheExclusionDialogStoresFiveMasksOfFourCharacters)
     EXPECT_EQ(ProgramSettings.Masks[1].str(), " pa");
     EXPECT_EQ(ProgramSettings.Masks[2].str(), "");
     EXPECT_EQ(ProgramSettings.Masks[4].str(), ".opt");
-    EXPECT_EQ(settingsText(), "[Masks]\nMask1=.DFM\nMask2= pa\nMask3=\nMask4=\nMask5=.opt\n");
+    EXPECT_EQ(testsupport::SettingsFile().stored(), "[Masks]\nMask1=.DFM\nMask2= pa\nMask3=\nMask4=\nMask5=.opt\n");
     EXPECT_EQ(text(form->labProgress), " Ready");
     EXPECT_EQ(entries(), before);   // the masks act at the next build
     EXPECT_FALSE(ModifiedFlag);

@@ -5,6 +5,8 @@
 #include "platform/help/help.h"
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/hints.h"
+#include "support/settings_files.h"
+#include "support/temp_tree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +22,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -31,16 +32,11 @@ namespace {
 std::string text(const QLabel* l) { return l->text().toStdString(); }
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 
-fs::path settingsFile()
-{
-    return fs::path(std::getenv("XDG_CONFIG_HOME")) / "pelbury" / "PELBURY.INI";
-}
-
 class MainWindowStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fs::remove_all(settingsFile().parent_path());
+        fs::remove_all(testsupport::SettingsFile::directory());
         help::setRequestSink([this](unsigned c, unsigned long d, std::string) { helpRequests.push_back({c, d}); });
     }
     void TearDown() override { help::setRequestSink({}); }
@@ -62,14 +58,13 @@ TEST_F(MainWindowStart, ShowsTheEmptyStartingStateAndCreatesNoSettingsFile)
     EXPECT_EQ(ApplicationHelpFile, "PELBURY.HLP");
     EXPECT_EQ(form.centralWidget()->size(), QSize(469, 332));
     EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window must not be resizable";
-    EXPECT_FALSE(fs::exists(settingsFile()));
+    EXPECT_FALSE(fs::exists(testsupport::SettingsFile().path()));
 }
 
 TEST_F(MainWindowStart, IncludeMarkFollowsTheSettingsFile)
 {
     for (auto [stored, checked] : {std::pair{"1", true}, {"0", false}, {"yes", false}, {"0x10", true}}) {
-        fs::create_directories(settingsFile().parent_path());
-        std::ofstream(settingsFile()) << "[Settings]\r\nIncMak=" << stored << "\r\n";
+        testsupport::SettingsFile().given(std::string("[Settings]\r\nIncMak=") + stored + "\r\n");
         TMainForm form;
         EXPECT_EQ(form.mnuInclude->isChecked(), checked) << stored;
     }
@@ -197,10 +192,8 @@ TEST_F(MainWindowStart, HintsFollowMenuHighlightAndMouse)
 
 TEST_F(MainWindowStart, TotalsCountEveryEntryAndAddTheSizesOfThoseFound)
 {
-    char tmpl[] = "/tmp/pelbury-totals-XXXXXX";
-    const fs::path root = mkdtemp(tmpl);
-    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
-    dos::reloadDrives();
+    const TempTree tree("pelbury-totals", TempTree::driveC);
+    const fs::path root = tree.root();
     const std::pair<const char*, std::size_t> files[] = {{"a.pas", 1000}, {"b.pas", 2000}, {"c.pas", 234567}};
     for (auto [name, size] : files) std::ofstream(root / name) << std::string(size, 'x');
 
@@ -211,17 +204,12 @@ TEST_F(MainWindowStart, TotalsCountEveryEntryAndAddTheSizesOfThoseFound)
     EXPECT_EQ(text(form.labTotBytes), "237,567 Bytes in Project");
     form.ShowTotals(false);
     EXPECT_EQ(text(form.labTotFiles), "0 Files in Project");
-    fs::remove_all(root);
-    unsetenv("PELBURY_DRIVES");
-    dos::reloadDrives();
 }
 
 TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
 {
-    char tmpl[] = "/tmp/pelbury-totals-XXXXXX";
-    const fs::path root = mkdtemp(tmpl);
-    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
-    dos::reloadDrives();
+    const TempTree tree("pelbury-totals", TempTree::driveC);
+    const fs::path root = tree.root();
     struct Case {
         std::uintmax_t bytes;   // one sparse file of that size
         const char* shown;
@@ -246,9 +234,6 @@ TEST_F(MainWindowStart, TotalsStayWholeInTheirPanelsUpToThirteenDigits)
         EXPECT_EQ(form.labTotBytes->font().stretch() < 100, c.narrowed);
         EXPECT_EQ(form.labTotFiles->font().stretch(), 100) << "a short text keeps its width";
     }
-    fs::remove_all(root);
-    unsetenv("PELBURY_DRIVES");
-    dos::reloadDrives();
 }
 
 TEST_F(MainWindowStart, TheClassicLookIsSilverThroughout)

@@ -11,7 +11,9 @@
 #include "settings/Frmbrows.h"
 #include "settings/Frmsetti.h"
 #include "settings/SettingsStore.h"
+#include "support/backup_tree.h"
 #include "support/help_requests.h"
+#include "support/settings_files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,12 +27,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -39,26 +39,12 @@ namespace {
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string text(const QLabel* l) { return l->text().toStdString(); }
 
-class Preferences : public ::testing::Test {
+class Preferences : public ::testing::Test, protected testsupport::SettingsFile {
 protected:
     void SetUp() override
     {
-        file_ = fs::path(std::getenv("XDG_CONFIG_HOME")) / "pelbury" / "PELBURY.INI";
-        fs::remove_all(file_.parent_path());
+        fs::remove_all(directory());
         ProgramSettings = TProgramSettings();
-    }
-
-    void given(const std::string& ini)
-    {
-        fs::create_directories(file_.parent_path());
-        std::ofstream(file_, std::ios::binary) << ini;
-    }
-    std::string stored() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
 
     // Opens Preferences... and runs `script` on the live dialog.
@@ -76,7 +62,6 @@ protected:
 
     ui::ScriptedSeam seam;
     HelpRequestRecorder help;
-    fs::path file_;
 };
 
 TEST_F(Preferences, OkWritesEveryKeyInItsOrderIntoAnEmptyFileAndTheNextOpeningShowsIt)
@@ -177,7 +162,7 @@ TEST_F(Preferences, CreationSelectsTheStoredMethodAndRunExactly)
         std::string ini;
         if (c.zip) ini += std::string("[Zip Options]\nZipCompression=") + c.zip + "\n";
         if (c.run) ini += std::string("[Delphi]\nRun=") + c.run + "\n";
-        fs::remove_all(file_.parent_path());
+        fs::remove_all(directory());
         if (!ini.empty()) given(ini);
         TMainForm main;
         withPreferences(main, [&](TFormSettings& f) {
@@ -271,7 +256,7 @@ TEST_F(Preferences, ARefusedWriteIsShownAndTheDialogStillCloses)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, ui::MsgKind::Error);
     EXPECT_EQ(boxes[0].text, "Unable to write to PELBURY.INI");
-    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_FALSE(fs::exists(path()));
     EXPECT_EQ(ProgramSettings.DefPath.str(), "C:\\PROJ");
     EXPECT_EQ(text(main.labProgress), " Ready");
 }
@@ -311,23 +296,10 @@ protected:
     void SetUp() override
     {
         Preferences::SetUp();
-        char tc[] = "/tmp/pelbury-browse-c-XXXXXX";
-        char td[] = "/tmp/pelbury-browse-d-XXXXXX";
-        c_ = mkdtemp(tc);
-        d_ = mkdtemp(td);
-        fs::create_directories(c_ / "Work" / "Sub");
-        fs::create_directories(d_ / "Backups");
-        setenv("PELBURY_DRIVES", ("C=" + c_.string() + ";D=" + d_.string()).c_str(), 1);
-        dos::reloadDrives();
+        tree_.mkdir("c/Work/Sub");
+        tree_.mkdir("d/Backups");
         dos::changeDirectory("D:\\BACKUPS");
         dos::changeDirectory("C:\\WORK");
-    }
-    void TearDown() override
-    {
-        unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-        fs::remove_all(c_);
-        fs::remove_all(d_);
     }
 
     // Opens the browser from the dialog's Browse... button and runs `script` on it.
@@ -344,7 +316,7 @@ protected:
         EXPECT_EQ(BrowseDlg, nullptr);
     }
 
-    fs::path c_, d_;
+    BackupTree tree_;   // c/ and d/ as drives C and D
 };
 
 TEST_F(Browser, OkPutsTheFullPathIntoTheFieldAndCancelLeavesIt)
@@ -410,7 +382,7 @@ TEST_F(Browser, IdeBrowsePutsTheChosenProgramIntoTheField)
 
 TEST_F(Browser, TheIdeFilterAlsoListsExecutableFiles)
 {
-    const fs::path dir = c_ / "Work";
+    const fs::path dir = tree_.host("c/Work");
     std::ofstream(dir / "ide") << "#!/bin/sh\n";
     fs::permissions(dir / "ide", fs::perms::owner_all);
     std::ofstream(dir / "notes.txt") << "text\n";

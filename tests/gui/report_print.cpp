@@ -2,12 +2,12 @@
 // and the report as it reaches the chosen printer (here a PDF file).
 #include "support/list_window.h"
 #include "support/pdf_text.h"
+#include "support/temp_tree.h"
 
 #include "app/Frmpstat.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -78,8 +78,8 @@ TEST_F(Print, PrintsTheListOnTheChosenPrinterWithTheStatusWindowUp)
     ASSERT_EQ(caption(), "Pelbury");
     seam.clearLog();
 
-    QTemporaryDir dir;
-    const std::string pdf = dir.filePath("report.pdf").toStdString();
+    const TempTree dir("pelbury-print");
+    const std::string pdf = dir.host("report.pdf");
     seam.print(toPdf(pdf));
     const bool modified = ModifiedFlag;
     StatusWindowWitness witness;
@@ -136,8 +136,8 @@ TEST_F(Print, CancellingTheDialogPrintsNothing)
 TEST_F(Print, APrinterFailureClosesTheStatusWindowBeforeTheErrorBox)
 {
     buildProject();
-    QTemporaryDir dir;
-    const std::string pdf = dir.filePath("missing/report.pdf").toStdString();
+    const TempTree dir("pelbury-print");
+    const std::string pdf = dir.host("missing/report.pdf");
     BoxSeam boxes;
     boxes.print(toPdf(pdf)).answer(ui::mbOK);
     StatusWindowWitness witness;

@@ -2,6 +2,7 @@
 // relative, in any letter case, on any mapped drive; a typed directory or
 // pattern moves the lists instead, and a name the dialog cannot take is
 // refused with a warning.
+#include "platform/dos/dos.h"
 #include "platform/widgets/DosFileDialog.h"
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/widgets/FileCtrl.h"
@@ -19,6 +20,7 @@ class TwoDrives : public TempTree {
 public:
     TwoDrives() : TempTree("pelbury-dialog", [](const TempTree& t) { return "C=" + t.root() + ";D=" + t.host("usb"); })
     {
+        dos::changeDirectory("C:\\");
         write("proj/ledger.dpr", "program Ledger;");
         write("proj/Sub/unit1.pas", "unit Unit1;");
         write("usb/SAVE/old.dbb", "Set");

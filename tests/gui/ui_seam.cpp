@@ -5,6 +5,7 @@
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/FileCtrl.h"
+#include "support/temp_tree.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -15,9 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace ui;
@@ -25,27 +24,10 @@ using namespace ui;
 namespace {
 
 // A temp tree mapped as drive C.
-class TempDrive : public ::testing::Test {
+class TempDrive : public ::testing::Test, protected TempTree {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pelbury-seam-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("PELBURY_DRIVES", ("C=" + root_).c_str(), 1);
-        dos::reloadDrives();
-    }
-    void TearDown() override
-    {
-        fs::remove_all(root_);
-        ::unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-    }
-    void file(const std::string& rel) const
-    {
-        fs::create_directories(fs::path(root_ + "/" + rel).parent_path());
-        std::ofstream(root_ + "/" + rel) << "x";
-    }
-    std::string root_;
+    TempDrive() : TempTree("pelbury-seam", driveC) {}
+    void file(const std::string& rel) const { write(rel, "x"); }
 };
 
 class ShownCounter : public QDialog {
@@ -266,7 +248,7 @@ TEST_F(TempDrive, FileDialogTakesItsSettings)
     for (const char* name : {"Proj/PROJECT1.DPR", "Proj/project2.dpr", "Proj/Unit1.pas", "Proj/Makefile", "Proj/A.DBB.BAK",
                              "Proj/Sources/x.pas", "Proj/delphi"})
         file(name);
-    fs::permissions(root_ + "/Proj/delphi", fs::perms::owner_all);
+    fs::permissions(host("Proj/delphi"), fs::perms::owner_all);
     FileDialogSettings s;
     s.title = "Open Project .DPR file";
     s.filter = "Delphi Project (*.dpr)|*.dpr|All Files (*.*)|*.*";

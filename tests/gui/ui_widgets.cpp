@@ -2,6 +2,7 @@
 // drives.
 #include "platform/dos/dos.h"
 #include "platform/widgets/FileCtrl.h"
+#include "support/backup_tree.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -9,34 +10,22 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileControls : public ::testing::Test {
+class FileControls : public ::testing::Test, protected BackupTree {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pelbury-widgets-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        for (const char* d : {"c/Proj/Sub1", "c/Proj/sub2", "c/Proj/.git", "d/Backups"}) fs::create_directories(root_ + "/" + d);
+        for (const char* d : {"c/Proj/Sub1", "c/Proj/sub2", "c/Proj/.git", "d/Backups"}) mkdir(d);
         for (const char* f : {"c/Proj/UNIT1.PAS", "c/Proj/b.dfm", "c/Proj/Project1.dpr", "c/Proj/README", "c/Proj/.hidden.pas",
                               "c/Proj/a.pas"})
-            std::ofstream(root_ + "/" + f) << "x";
-        ::setenv("PELBURY_DRIVES", ("C=" + root_ + "/c;D=" + root_ + "/d").c_str(), 1);
-        dos::reloadDrives();
+            write(f, "x");
         dos::changeDirectory("C:\\Proj");
-    }
-    void TearDown() override
-    {
-        fs::remove_all(root_);
-        ::unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
     }
     static std::vector<std::string> texts(const QListWidget& l)
     {
@@ -44,7 +33,6 @@ protected:
         for (int i = 0; i < l.count(); ++i) out.push_back(l.item(i)->text().toStdString());
         return out;
     }
-    std::string root_;
 };
 
 } // namespace
@@ -105,7 +93,7 @@ TEST_F(FileControls, DirectoryListShowsThePathThenTheSubdirectories)
     EXPECT_EQ(dirs.directory(), "C:\\Proj\\sub2");
 
     // A new subdirectory shows after a reload.
-    fs::create_directory(root_ + "/c/Proj/sub2/New");
+    fs::create_directory(host("c/Proj/sub2/New"));
     dirs.reload();
     EXPECT_EQ(texts(dirs).back(), "New");
     EXPECT_EQ(dirs.directory(), "C:\\Proj\\sub2");
@@ -127,7 +115,7 @@ TEST_F(FileControls, DirectoryListMovesToADrivesCurrentDirectory)
     // A drive whose current directory has gone starts at its root.
     dirs.setDirectory("C:\\Proj\\Sub1");
     dirs.setDrive('D');
-    fs::remove_all(root_ + "/c/Proj/Sub1");
+    fs::remove_all(host("c/Proj/Sub1"));
     dirs.setDrive('C');
     EXPECT_EQ(dirs.directory(), "C:\\");
 }

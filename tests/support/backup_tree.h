@@ -1,5 +1,6 @@
 // A fixture tree for the backup run: c/ and d/ of a fresh temporary directory
-// mapped as drives C and D, plus any extra "X=/host/dir" mappings.
+// mapped as drives C and D, plus any extra "X=/host/dir" mappings; the
+// current directory is the root of C.
 #pragma once
 
 #include "support/temp_tree.h"
@@ -15,5 +16,6 @@ public:
               return table;
           })
     {
+        dos::changeDirectory("C:\\");
     }
 };

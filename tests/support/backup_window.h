@@ -68,12 +68,6 @@ protected:
         ui::setCursor(ui::Cursor::Default);
     }
 
-    void writeSettings(const std::string& text) const
-    {
-        std::filesystem::create_directories(profile::configDirectory());
-        std::ofstream(profile::configDirectory() + "/PELBURY.INI", std::ios::binary) << text;
-    }
-
     // A list of these entries, as a build of the project C:\PROJ\MYAPP.DPR leaves it.
     void list(const std::vector<std::string>& entries)
     {

@@ -3,45 +3,25 @@
 // a child's side effects.
 #pragma once
 
-#include "platform/dos/dos.h"
+#include "support/temp_tree.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 
 namespace testsupport {
 
-class ChildTree {
+class ChildTree : public TempTree {
 public:
-    ChildTree()
-    {
-        char tmpl[] = "/tmp/pelbury-exec-XXXXXX";
-        root_ = mkdtemp(tmpl);
-        setenv("PELBURY_DRIVES", ("C=" + root_).c_str(), 1);
-        dos::reloadDrives();
-    }
-    ~ChildTree()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-        unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-    }
-    const std::string& root() const { return root_; }
-    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
+    ChildTree() : TempTree("pelbury-exec", driveC) {}
 
-    void mkdir(const std::string& rel) const { std::filesystem::create_directories(host(rel)); }
-
+    using TempTree::write;
     // Writes a file below the root with the given permission bits.
     void write(const std::string& rel, const std::string& text, std::filesystem::perms mode) const
     {
-        std::filesystem::create_directories(std::filesystem::path(host(rel)).parent_path());
-        std::ofstream(host(rel), std::ios::binary) << text;
+        write(rel, text);
         std::filesystem::permissions(host(rel), mode);
     }
     // A script that writes each argument on its own line into `outRel`, then
@@ -52,15 +32,6 @@ public:
                   + ".part' '" + host(outRel) + "'\n" + tail + "\n",
               std::filesystem::perms::owner_all);
     }
-    std::string read(const std::string& rel) const
-    {
-        std::ifstream in(host(rel), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool exists(const std::string& rel) const { return std::filesystem::exists(host(rel)); }
-
-private:
-    std::string root_;
 };
 
 // Polls `done` until it holds or a generous limit passes; a child's side

@@ -1,14 +1,18 @@
 # Sourced by the end-to-end scripts: a scratch directory $T (removed when
-# every check passed, kept for a look when one failed), `check`, `run`, a
-# program directory of the script's own, and one closing line.
+# every check passed, kept for a look when one failed), `check` and `fail`,
+# `run`, a program directory of the script's own, and one closing line.
 set -u
 BUILT=${PELBURY_PROGRAM_DIR:?}
 SCRIPT=$(basename "$0" .sh)
-T=$(mktemp -d "${TMPDIR:-/tmp}/pelbury-$SCRIPT.XXXXXX")
+# Below $TMPDIR (or /tmp); its name has a blank, as a user's directories may.
+T=$(mktemp -d "${TMPDIR:-/tmp}/pelbury $SCRIPT.XXXXXX")
 fails=0
+prog="$BUILT/pelbury"   # the program `run` starts; program_dir changes it
+e2e_cleanups=()
 
 e2e_end() {   # e2e_end [STATUS]: the script's status, $? unless given
-    local rc=${1:-$?}
+    local rc=${1:-$?} c
+    for c in "${e2e_cleanups[@]}"; do eval "$c" || true; done
     if [ "$fails" -eq 0 ] && [ "$rc" -eq 0 ]; then
         rm -rf "$T"
         echo "$SCRIPT: ok"
@@ -20,8 +24,18 @@ e2e_end() {   # e2e_end [STATUS]: the script's status, $? unless given
 }
 trap e2e_end EXIT
 
+# at_end COMMAND: shell text run before the closing line, pass or fail (to
+# stop what the script started, or to show what it logged).
+at_end() { e2e_cleanups+=("$1"); }
+
 check() {   # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
+}
+
+fail() {   # fail DESCRIPTION: a check that failed where the script cannot go on
+    echo "FAIL $*"
+    fails=$((fails + 1))
+    exit 1
 }
 
 # A program directory of the script's own (pelbury and the archiver), so
@@ -34,8 +48,7 @@ program_dir() {   # program_dir DIR
 }
 
 run() {   # run ARGS...: the program with no terminal; sets rc, out, err
-    "$prog" "$@" > "$T/out" 2> "$T/err" < /dev/null
-    rc=$?
+    if "$prog" "$@" > "$T/out" 2> "$T/err" < /dev/null; then rc=0; else rc=$?; fi
     out=$(cat "$T/out")
     err=$(cat "$T/err")
 }

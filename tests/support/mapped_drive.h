@@ -1,9 +1,10 @@
-// A fresh temporary directory mapped as drive C.
+// A fresh temporary directory mapped as drive C, the current directory at
+// its root.
 #pragma once
 
 #include "support/temp_tree.h"
 
 class MappedDrive : public TempTree {
 public:
-    MappedDrive() : TempTree("pelbury-drive", [](const TempTree& t) { return "C=" + t.root(); }) {}
+    MappedDrive() : TempTree("pelbury-drive", driveC) { dos::changeDirectory("C:\\"); }
 };

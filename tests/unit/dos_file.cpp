@@ -1,6 +1,7 @@
 // Buffered file handles, deferred write failures, temporary files, atomic replacement.
 #include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -19,42 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DosFile : public ::testing::Test {
+// A temp tree mapped as drive T.
+class DosFile : public ::testing::Test, protected TempTree {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pelbury-dos-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("PELBURY_DRIVES", ("T=" + root_).c_str(), 1);
-        dos::reloadDrives();
-    }
-    void TearDown() override
-    {
-        dos::clearFaults();
-        fs::remove_all(root_);
-        ::unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-    }
-    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
-    void file(const std::string& rel, const std::string& contents) const
-    {
-        fs::create_directories(fs::path(host(rel)).parent_path());
-        std::ofstream(host(rel), std::ios::binary) << contents;
-    }
-    std::string contents(const std::string& rel) const
-    {
-        std::ifstream in(host(rel), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(root_)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    std::string root_;
+    DosFile() : TempTree("pelbury-dos", [](const TempTree& t) { return "T=" + t.root(); }) {}
+    void TearDown() override { dos::clearFaults(); }
 };
 
 std::string noise(std::size_t n)
@@ -84,7 +54,7 @@ TEST_F(DosFile, BufferedIoAcrossBufferBoundaries)
         }
         EXPECT_EQ(out.size(), std::int64_t(data.size()));
         ASSERT_EQ(out.close(), dos::Ok);
-        ASSERT_EQ(contents("DATA.BIN"), data);
+        ASSERT_EQ(read("DATA.BIN"), data);
 
         dos::File in;
         ASSERT_EQ(in.open("t:\\data.bin", dos::File::Read), dos::Ok);
@@ -105,7 +75,7 @@ TEST_F(DosFile, BufferedIoAcrossBufferBoundaries)
 // again, so a file that grows is read on.
 TEST_F(DosFile, ReadOnPastAnEndThatMoved)
 {
-    file("grow.txt", "abc");
+    write("grow.txt", "abc");
     dos::File f;
     ASSERT_EQ(f.open("T:\\GROW.TXT", dos::File::Read), dos::Ok);
     char buf[16];
@@ -118,7 +88,7 @@ TEST_F(DosFile, ReadOnPastAnEndThatMoved)
 
 TEST_F(DosFile, ReadThenWriteKeepsThePosition)
 {
-    file("f.txt", "0123456789");
+    write("f.txt", "0123456789");
     dos::File f;
     ASSERT_EQ(f.open("T:\\F.TXT", dos::File::ReadWrite), dos::Ok);
     char buf[4] = {};
@@ -129,13 +99,13 @@ TEST_F(DosFile, ReadThenWriteKeepsThePosition)
     ASSERT_EQ(f.write("Z", 1), 1);
     EXPECT_EQ(f.size(), 10);
     ASSERT_EQ(f.close(), dos::Ok);
-    EXPECT_EQ(contents("f.txt"), "012AB56Z89");
+    EXPECT_EQ(read("f.txt"), "012AB56Z89");
 
     // Opening for writing does not truncate.
     ASSERT_EQ(f.open("T:\\F.TXT", dos::File::Write), dos::Ok);
     ASSERT_EQ(f.write("x", 1), 1);
     ASSERT_EQ(f.close(), dos::Ok);
-    EXPECT_EQ(contents("f.txt"), "x12AB56Z89");
+    EXPECT_EQ(read("f.txt"), "x12AB56Z89");
 }
 
 TEST_F(DosFile, DeferredWriteFailureSurfacesByClose)
@@ -191,7 +161,7 @@ TEST_F(DosFile, DeferredWriteFailureSurfacesByClose)
 
 TEST_F(DosFile, ReadFaultFailsTheCall)
 {
-    file("in.txt", "abcdef");
+    write("in.txt", "abcdef");
     dos::injectReadFault(2, dos::ReadFault);
     dos::File f;
     ASSERT_EQ(f.open("T:\\IN.TXT", dos::File::Read), dos::Ok);
@@ -206,7 +176,7 @@ TEST_F(DosFile, ReadFaultFailsTheCall)
 
 TEST_F(DosFile, OpenErrorsAndMisuse)
 {
-    file("dir/file.txt", "x");
+    write("dir/file.txt", "x");
     struct Case {
         const char* path;
         bool create;
@@ -246,9 +216,9 @@ TEST_F(DosFile, OpenErrorsAndMisuse)
 
 TEST_F(DosFile, IdentityAndMove)
 {
-    file("one", "1");
+    write("one", "1");
     fs::create_hard_link(host("one"), host("two"));
-    file("three", "3");
+    write("three", "3");
     dos::File a, b, c;
     ASSERT_EQ(a.open("T:\\ONE", dos::File::Read), dos::Ok);
     ASSERT_EQ(b.open("T:\\TWO", dos::File::Read), dos::Ok);
@@ -262,7 +232,7 @@ TEST_F(DosFile, IdentityAndMove)
     dos::File moved = std::move(w);
     EXPECT_FALSE(w.isOpen());
     EXPECT_EQ(moved.close(), dos::Ok);
-    EXPECT_EQ(contents("MOVED"), "held");
+    EXPECT_EQ(read("MOVED"), "held");
 }
 
 TEST_F(DosFile, CreateTempBesideTheTarget)
@@ -279,7 +249,7 @@ TEST_F(DosFile, CreateTempBesideTheTarget)
     }
     ASSERT_EQ(a.write("t", 1), 1);
     EXPECT_EQ(a.close(), dos::Ok);
-    EXPECT_EQ(contents("Dir/" + dos::fileNamePart(pa)), "t");
+    EXPECT_EQ(read("Dir/" + dos::fileNamePart(pa)), "t");
     std::string none;
     EXPECT_EQ(a.createTemp("T:\\NODIR\\X", none), dos::PathNotFound);
     EXPECT_EQ(a.createTemp("Q:\\X", none), dos::InvalidDrive);
@@ -292,9 +262,9 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
     for (const bool older : {false, true}) {
         for (const bool keep : {false, true}) {
             SCOPED_TRACE(testing::Message() << (older ? "older file" : "new name") << (keep ? ", commit" : ", close"));
-            fs::remove_all(root_);
-            fs::create_directory(root_);
-            if (older) file("OUT.TXT", "old");
+            fs::remove_all(root());
+            fs::create_directory(root());
+            if (older) write("OUT.TXT", "old");
             dos::File f;
             ASSERT_EQ(f.createReplacement("t:\\out.txt"), dos::Ok);
             if (older) {
@@ -306,21 +276,21 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
             }
             ASSERT_EQ(f.write("new", 3), 3);
             ASSERT_EQ(f.finishWrites(), dos::Ok);
-            EXPECT_EQ(contents("OUT.TXT"), older ? "old" : "");
+            EXPECT_EQ(read("OUT.TXT"), older ? "old" : "");
             EXPECT_EQ(fs::exists(host("OUT.TXT")), older);
             EXPECT_EQ(keep ? f.commit() : f.close(), dos::Ok);
             EXPECT_FALSE(f.isOpen());
             // A new name is spelled as asked, an older file keeps its spelling.
             const std::string name = older ? "OUT.TXT" : "out.txt";
-            EXPECT_EQ(listing(), keep || older ? std::vector<std::string>{name} : std::vector<std::string>{});
+            EXPECT_EQ(names(""), keep || older ? std::vector<std::string>{name} : std::vector<std::string>{});
             if (keep || older) {
-                EXPECT_EQ(contents(name), keep ? "new" : "old");
+                EXPECT_EQ(read(name), keep ? "new" : "old");
             }
         }
     }
 
     // What create() refuses, and paths that lead nowhere.
-    file("keep.txt", "x");
+    write("keep.txt", "x");
     fs::create_directory(host("dir"));
     struct Case {
         const char* path;
@@ -337,7 +307,7 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
         EXPECT_EQ(f.createReplacement(c.path), c.rc) << c.path;
         EXPECT_FALSE(f.isOpen()) << c.path;
     }
-    const std::vector<std::string> before = listing();
+    const std::vector<std::string> before = names("");
 
     // A deferred write failure: the replacement is dropped, the old file kept.
     dos::injectWriteFault(1, dos::DiskFull);
@@ -347,8 +317,8 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
     EXPECT_EQ(f.finishWrites(), dos::DiskFull);
     EXPECT_EQ(f.commit(), dos::DiskFull);
     EXPECT_FALSE(f.isOpen());
-    EXPECT_EQ(contents("keep.txt"), "x");
-    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(read("keep.txt"), "x");
+    EXPECT_EQ(names(""), before);
 }
 
 // A name taken by someone else after the replacement was made is replaced
@@ -359,27 +329,27 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
 TEST_F(DosFile, ExclusiveFilesNeverReplaceAnother)
 {
     dos::File f;
-    file("THERE.TXT", "theirs");
+    write("THERE.TXT", "theirs");
     EXPECT_EQ(f.createExclusive("T:\\there.txt"), dos::FileExists);
 
     ASSERT_EQ(f.createExclusive("T:\\NEW.TXT"), dos::Ok);
     ASSERT_EQ(f.write("mine", 4), 4);
     ASSERT_EQ(f.finishWrites(), dos::Ok);
-    EXPECT_EQ(listing(), std::vector<std::string>{"THERE.TXT"});
+    EXPECT_EQ(names(""), std::vector<std::string>{"THERE.TXT"});
     ASSERT_EQ(f.commit(), dos::Ok);
-    EXPECT_EQ(contents("NEW.TXT"), "mine");
+    EXPECT_EQ(read("NEW.TXT"), "mine");
 
     ASSERT_EQ(f.createExclusive("T:\\DROP.TXT"), dos::Ok);
     ASSERT_EQ(f.write("mine", 4), 4);
     ASSERT_EQ(f.close(), dos::Ok);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"NEW.TXT", "THERE.TXT"}));
+    EXPECT_EQ(names(""), (std::vector<std::string>{"NEW.TXT", "THERE.TXT"}));
 
     ASSERT_EQ(f.createExclusive("T:\\LATE.TXT"), dos::Ok);
     ASSERT_EQ(f.write("mine", 4), 4);
-    file("LATE.TXT", "theirs");
+    write("LATE.TXT", "theirs");
     EXPECT_EQ(f.commit(), dos::FileExists);
-    EXPECT_EQ(contents("LATE.TXT"), "theirs");
-    EXPECT_EQ(listing(), (std::vector<std::string>{"LATE.TXT", "NEW.TXT", "THERE.TXT"}));
+    EXPECT_EQ(read("LATE.TXT"), "theirs");
+    EXPECT_EQ(names(""), (std::vector<std::string>{"LATE.TXT", "NEW.TXT", "THERE.TXT"}));
 }
 
 TEST_F(DosFile, NameTakenBeforeCommit)
@@ -387,18 +357,18 @@ TEST_F(DosFile, NameTakenBeforeCommit)
     dos::File f;
     ASSERT_EQ(f.createReplacement("T:\\LATE.TXT"), dos::Ok);
     ASSERT_EQ(f.write("mine", 4), 4);
-    file("LATE.TXT", "theirs");
+    write("LATE.TXT", "theirs");
     ASSERT_EQ(f.commit(), dos::Ok);
-    EXPECT_EQ(contents("LATE.TXT"), "mine");
-    EXPECT_EQ(listing(), std::vector<std::string>{"LATE.TXT"});
+    EXPECT_EQ(read("LATE.TXT"), "mine");
+    EXPECT_EQ(names(""), std::vector<std::string>{"LATE.TXT"});
 
     ASSERT_EQ(f.createReplacement("T:\\GONE"), dos::Ok);
     ASSERT_EQ(f.write("mine", 4), 4);
     fs::create_directory(host("GONE"));
-    file("GONE/inside", "kept");
+    write("GONE/inside", "kept");
     EXPECT_EQ(f.commit(), dos::AccessDenied);
-    EXPECT_EQ(contents("GONE/inside"), "kept");
-    EXPECT_EQ(listing(), (std::vector<std::string>{"GONE", "LATE.TXT"}));
+    EXPECT_EQ(read("GONE/inside"), "kept");
+    EXPECT_EQ(names(""), (std::vector<std::string>{"GONE", "LATE.TXT"}));
 }
 
 // The rest of a file moves inside the kernel, from the start or after a
@@ -419,7 +389,7 @@ TEST_F(DosFile, CopyFromMovesTheRest)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.data->size() << (c.firstBlock ? " after a block" : " from the start")
                                         << (c.faults ? " with faults" : ""));
-        file("in.bin", *c.data);
+        write("in.bin", *c.data);
         // Far enough off never to fire here, but counted if a call is made.
         if (c.faults) dos::injectReadFault(1000, dos::ReadFault);
         dos::File in, out;
@@ -440,35 +410,35 @@ TEST_F(DosFile, CopyFromMovesTheRest)
             if (n < std::int64_t(sizeof block)) break;
         }
         ASSERT_EQ(out.close(), dos::Ok);
-        EXPECT_TRUE(contents("OUT.BIN") == *c.data);
+        EXPECT_TRUE(read("OUT.BIN") == *c.data);
         dos::clearFaults();
     }
 }
 
 TEST_F(DosFile, WriteFileAtomicReplacesOrLeavesTheOldFile)
 {
-    file("settings.ini", "old");
+    write("settings.ini", "old");
     fs::permissions(host("settings.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(dos::writeFileAtomic("T:\\SETTINGS.INI", "new contents"), dos::Ok);
-    EXPECT_EQ(contents("settings.ini"), "new contents");
+    EXPECT_EQ(read("settings.ini"), "new contents");
     EXPECT_EQ(fs::status(host("settings.ini")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(listing(), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(names(""), std::vector<std::string>{"settings.ini"});
 
     // A failure on the way, in the write itself or when the buffer reaches
     // the host, leaves the old file and nothing else.
     for (const std::size_t size : {std::size_t(500000), std::size_t(5)}) {
         dos::injectWriteFault(1, dos::DiskFull);
         EXPECT_EQ(dos::writeFileAtomic("T:\\SETTINGS.INI", std::string(size, 'x')), dos::DiskFull) << size;
-        EXPECT_EQ(contents("settings.ini"), "new contents");
-        EXPECT_EQ(listing(), std::vector<std::string>{"settings.ini"});
+        EXPECT_EQ(read("settings.ini"), "new contents");
+        EXPECT_EQ(names(""), std::vector<std::string>{"settings.ini"});
     }
 
     // Through a link, the link stays and its file changes.
     fs::create_symlink("settings.ini", host("link.ini"));
     ASSERT_EQ(dos::writeFileAtomic("T:\\LINK.INI", "via link"), dos::Ok);
     EXPECT_TRUE(fs::is_symlink(host("link.ini")));
-    EXPECT_EQ(contents("settings.ini"), "via link");
+    EXPECT_EQ(read("settings.ini"), "via link");
 
     fs::create_directory(host("dir"));
     struct Case {
@@ -482,7 +452,7 @@ TEST_F(DosFile, WriteFileAtomicReplacesOrLeavesTheOldFile)
         {"T:\\DIR\\NEW.INI", dos::Ok},
     };
     for (const auto& c : cases) EXPECT_EQ(dos::writeFileAtomic(c.path, "x"), c.rc) << c.path;
-    EXPECT_EQ(contents("dir/NEW.INI"), "x");
+    EXPECT_EQ(read("dir/NEW.INI"), "x");
 }
 
 } // namespace

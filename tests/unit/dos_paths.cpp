@@ -1,6 +1,7 @@
 // Drive table, DOS path folding, host <-> DOS mapping, case-insensitive lookup.
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DosPaths : public ::testing::Test {
+// A temp tree mapped as drive T.
+class DosPaths : public ::testing::Test, protected TempTree {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pelbury-dos-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        setDrives("T=" + root_);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(root_);
-        ::unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-    }
+    DosPaths() : TempTree("pelbury-dos", [](const TempTree& t) { return "T=" + t.root(); }) {}
     static void setDrives(const std::string& table)
     {
         ::setenv("PELBURY_DRIVES", table.c_str(), 1);
         dos::reloadDrives();
     }
-    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
-    void file(const std::string& rel) const
-    {
-        fs::create_directories(fs::path(host(rel)).parent_path());
-        std::ofstream(host(rel)) << "x";
-    }
-    void dir(const std::string& rel) const { fs::create_directories(host(rel)); }
-
-    std::string root_;
+    void file(const std::string& rel) const { write(rel, "x"); }
 };
 
 // Runs the body with the process's working directory at `where`.
@@ -57,7 +40,7 @@ private:
     fs::path saved_;
 };
 
-std::string names(const std::vector<dos::SearchRec>& found)
+std::string listed(const std::vector<dos::SearchRec>& found)
 {
     std::string out;
     for (const auto& r : found) out += (out.empty() ? "" : " ") + r.name;
@@ -98,8 +81,8 @@ TEST_F(DosPaths, DriveTableFromEnvironment)
 
 TEST_F(DosPaths, ExpandFoldsAndFillsIn)
 {
-    dir("proj/sub");
-    setDrives("T=" + root_ + ";D=/nowhere");
+    mkdir("proj/sub");
+    setDrives("T=" + root() + ";D=/nowhere");
     ASSERT_EQ(dos::changeDirectory("T:\\proj"), dos::Ok);
     struct Case {
         const char* in;
@@ -152,7 +135,7 @@ TEST_F(DosPaths, ToHostFindsNamesWithoutRegardToCase)
         {"T:\\PROJ/UNIT1.PAS", host("proj/unit1.pas")},   // '/' separates inside a name too
         {"T:\\CAF\xc3\xa9\\X.TXT", host("caf\xc3\xa9/x.txt")},    // only ASCII letters fold
         {"T:\\CAF\xc3\x89\\X.TXT", host("CAF\xc3\x89/X.TXT")},
-        {"T:\\", root_},
+        {"T:\\", root()},
         {"Q:\\PROJ", ""},                                 // not mapped
     };
     for (const auto& c : cases) EXPECT_EQ(dos::toHost(c.dos), c.host) << c.dos;
@@ -164,8 +147,8 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
     // Kept current by change notification, and by stat stamps as on network drives.
     for (const bool notification : {true, false}) {
         SCOPED_TRACE(notification ? "notification" : "stamps");
-        fs::remove_all(root_);
-        fs::create_directory(root_);
+        fs::remove_all(root());
+        fs::create_directory(root());
         dos::reloadDrives();
         dos::detail::useChangeNotification(notification);
 
@@ -178,7 +161,7 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
         EXPECT_EQ(dos::toHost("T:\\DIR\\NEW.TXT"), host("dir/new.txt"));
         file("dir/B.txt");   // sorts before b.txt
         EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/B.txt"));
-        EXPECT_EQ(names(dos::findAll("T:\\DIR\\*.TXT", 0)), "B.txt b.txt new.txt");
+        EXPECT_EQ(listed(dos::findAll("T:\\DIR\\*.TXT", 0)), "B.txt b.txt new.txt");
         fs::remove(host("dir/B.txt"));
         EXPECT_EQ(dos::toHost("T:\\DIR\\b.TXT"), host("dir/b.txt"));
 
@@ -196,7 +179,7 @@ TEST_F(DosPaths, LookupSeesDirectoryChanges)
         fs::remove(host("link"));
         fs::create_directory_symlink("b", host("link"));
         EXPECT_EQ(dos::toHost("T:\\LINK\\FILE.TXT"), host("link/File.TXT"));
-        EXPECT_EQ(names(dos::findAll("T:\\LINK\\*.*", 0)), "File.TXT");
+        EXPECT_EQ(listed(dos::findAll("T:\\LINK\\*.*", 0)), "File.TXT");
 
         // The same through names spelled as on the host, whose directories
         // were never listed.
@@ -255,8 +238,8 @@ TEST_F(DosPaths, ListedTypesFollowReplacedEntries)
 {
     for (const bool notification : {true, false}) {
         SCOPED_TRACE(notification ? "notification" : "stamps");
-        fs::remove_all(root_);
-        fs::create_directory(root_);
+        fs::remove_all(root());
+        fs::create_directory(root());
         dos::reloadDrives();
         dos::detail::useChangeNotification(notification);
 
@@ -305,8 +288,8 @@ TEST_F(DosPaths, ExactDirectoriesSeeChanges)
 {
     for (const bool notification : {true, false}) {
         SCOPED_TRACE(notification ? "notification" : "stamps");
-        fs::remove_all(root_);
-        fs::create_directory(root_);
+        fs::remove_all(root());
+        fs::create_directory(root());
         dos::reloadDrives();
         dos::detail::useChangeNotification(notification);
 
@@ -341,8 +324,8 @@ TEST_F(DosPaths, SymlinkCyclesEnd)
 
 TEST_F(DosPaths, FromHostTakesTheLongestRoot)
 {
-    dir("Sub/Deep");
-    setDrives("C=" + root_ + ";D=" + host("Sub"));
+    mkdir("Sub/Deep");
+    setDrives("C=" + root() + ";D=" + host("Sub"));
     struct Case {
         std::string host;
         const char* dos;
@@ -352,7 +335,7 @@ TEST_F(DosPaths, FromHostTakesTheLongestRoot)
         {host("Sub"), "D:\\"},
         {host("Subway/x"), "C:\\Subway\\x"},
         {host("Sub/../Other"), "C:\\Other"},
-        {root_, "C:\\"},
+        {root(), "C:\\"},
         {"/", "Z:\\"},
         {"/usr//lib/", "Z:\\usr\\lib"},
     };
@@ -375,11 +358,11 @@ TEST_F(DosPaths, FromHostTakesTheLongestRoot)
 
 TEST_F(DosPaths, CurrentDirectoryFollowsTheHost)
 {
-    dir("Proj/Sub");
+    mkdir("Proj/Sub");
     file("Proj/file.txt");
     {
         WorkingDirectory here(host("Proj/Sub"));
-        setDrives("C=/nowhere;T=" + root_);
+        setDrives("C=/nowhere;T=" + root());
         EXPECT_EQ(dos::currentDrive(), 'T');
         EXPECT_EQ(dos::currentDirectory(), "T:\\Proj\\Sub");
         EXPECT_EQ(dos::currentDirectory('c'), "C:\\");
@@ -391,7 +374,7 @@ TEST_F(DosPaths, CurrentDirectoryFollowsTheHost)
         EXPECT_EQ(dos::currentDirectory(), "C:\\");
     }
 
-    setDrives("C=/nowhere;T=" + root_);
+    setDrives("C=/nowhere;T=" + root());
     struct Case {
         const char* path;
         int rc;

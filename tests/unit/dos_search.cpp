@@ -1,5 +1,6 @@
 // Directory search by pattern, attributes, existence tests, directories, free space.
 #include "platform/dos/dos.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,33 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DosSearch : public ::testing::Test {
+// A temp tree mapped as drive T, and drive M on a directory that is not there.
+class DosSearch : public ::testing::Test, protected TempTree {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pelbury-dos-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        ::setenv("PELBURY_DRIVES", ("T=" + root_ + ";M=" + root_ + "/missing").c_str(), 1);
-        dos::reloadDrives();
-    }
-    void TearDown() override
-    {
-        fs::remove_all(root_);
-        ::unsetenv("PELBURY_DRIVES");
-        dos::reloadDrives();
-    }
-    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
-    void file(const std::string& rel, const std::string& contents = "x") const
-    {
-        fs::create_directories(fs::path(host(rel)).parent_path());
-        std::ofstream(host(rel)) << contents;
-    }
-    void dir(const std::string& rel) const { fs::create_directories(host(rel)); }
-
-    std::string root_;
+    DosSearch() : TempTree("pelbury-dos", [](const TempTree& t) { return "T=" + t.root() + ";M=" + t.host("missing"); }) {}
+    void file(const std::string& rel, const std::string& contents = "x") const { write(rel, contents); }
 };
 
-std::string names(const std::vector<dos::SearchRec>& found)
+std::string listed(const std::vector<dos::SearchRec>& found)
 {
     std::string out;
     for (const auto& r : found) out += (out.empty() ? "" : " ") + r.name;
@@ -102,8 +84,8 @@ TEST_F(DosSearch, MasksAndOrder)
     file("proj/b.res");
     file("proj/A.RES");
     file("proj/.hidden.res");
-    dir("proj/Sub.res");
-    dir("proj/.hdir.res");
+    mkdir("proj/Sub.res");
+    mkdir("proj/.hdir.res");
     file("proj/other.txt");
     struct Case {
         const char* pattern;
@@ -124,15 +106,15 @@ TEST_F(DosSearch, MasksAndOrder)
         {"M:\\*.*", dos::faAnyFile, ""},
         {"Q:\\*.*", dos::faAnyFile, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(names(dos::findAll(c.pattern, c.mask)), c.found) << c.pattern;
+    for (const auto& c : cases) EXPECT_EQ(listed(dos::findAll(c.pattern, c.mask)), c.found) << c.pattern;
 
     // "_x.res" sorts before letters; it is found by the same pattern.
     file("proj/_x.res");
     EXPECT_EQ(dos::findFirst("T:\\PROJ\\*.RES", 0)->name, "_x.res");
 
     ASSERT_EQ(dos::changeDirectory("T:\\PROJ"), dos::Ok);
-    EXPECT_EQ(names(dos::findAll("*.pas", 0)), "Unit1.pas");
-    EXPECT_EQ(names(dos::findAll("T:*.pas", 0)), "Unit1.pas");
+    EXPECT_EQ(listed(dos::findAll("*.pas", 0)), "Unit1.pas");
+    EXPECT_EQ(listed(dos::findAll("T:*.pas", 0)), "Unit1.pas");
     EXPECT_FALSE(dos::findFirst("*.nothing", dos::faAnyFile));
 }
 
@@ -141,7 +123,7 @@ TEST_F(DosSearch, RecordsAndExistence)
     file("proj/unit1.pas", "hello");
     file("proj/.secret", "ab");
     file("proj/empty", "");
-    dir("proj/Sub");
+    mkdir("proj/Sub");
     fs::create_symlink("unit1.pas", host("proj/link.pas"));
     fs::create_symlink("gone", host("proj/dangling"));
 
@@ -181,7 +163,7 @@ TEST_F(DosSearch, RecordsAndExistence)
         EXPECT_EQ(dos::fileExists(c.path), c.file) << c.path;
         EXPECT_EQ(dos::directoryExists(c.path), c.directory) << c.path;
     }
-    EXPECT_EQ(names(dos::findAll("T:\\PROJ\\*", dos::faAnyFile)), ".secret empty link.pas Sub unit1.pas");
+    EXPECT_EQ(listed(dos::findAll("T:\\PROJ\\*", dos::faAnyFile)), ".secret empty link.pas Sub unit1.pas");
 }
 
 TEST_F(DosSearch, UnwritableFileIsReadOnly)
@@ -198,7 +180,7 @@ TEST_F(DosSearch, UnwritableFileIsReadOnly)
     // may write only the file made over to it.
     const uid_t nobody = 65534;
     ASSERT_EQ(::chown(host("rw.txt").c_str(), nobody, nobody), 0);
-    fs::permissions(root_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    fs::permissions(root(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -218,7 +200,7 @@ TEST_F(DosSearch, UnwritableFileIsReadOnly)
 
 TEST_F(DosSearch, MakeDirectoryOneLevel)
 {
-    dir("Proj");
+    mkdir("Proj");
     file("Proj/file");
     struct Case {
         const char* path;
@@ -244,18 +226,18 @@ TEST_F(DosSearch, RenameReplacesAndChangesCase)
     file("a.txt", "new");
     file("B.TXT", "old");
     EXPECT_EQ(dos::renameFile("T:\\A.TXT", "T:\\b.txt"), dos::Ok);   // replaces B.TXT
-    EXPECT_EQ(names(dos::findAll("T:\\*.*", 0)), "B.TXT");
+    EXPECT_EQ(listed(dos::findAll("T:\\*.*", 0)), "B.TXT");
     std::ifstream in(host("B.TXT"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
     EXPECT_EQ(dos::renameFile("T:\\B.TXT", "T:\\b.txt"), dos::Ok);    // a change of case only
-    EXPECT_EQ(names(dos::findAll("T:\\*.*", 0)), "b.txt");
+    EXPECT_EQ(listed(dos::findAll("T:\\*.*", 0)), "b.txt");
     EXPECT_EQ(dos::renameFile("T:\\GONE", "T:\\X"), dos::FileNotFound);
     EXPECT_EQ(dos::renameFile("T:\\B.TXT", "T:\\NO\\X"), dos::PathNotFound);
 }
 
 TEST_F(DosSearch, FreeSpaceByDriveNumber)
 {
-    ::setenv("PELBURY_DRIVES", ("C=" + root_ + ";M=" + root_ + "/missing").c_str(), 1);
+    ::setenv("PELBURY_DRIVES", ("C=" + root() + ";M=" + root() + "/missing").c_str(), 1);
     dos::reloadDrives();
     const std::int64_t c = dos::diskFree(3);
     EXPECT_GT(c, 0);

@@ -2,13 +2,13 @@
 // viewer and what must not.
 #include "platform/help/help.h"
 #include "support/help_requests.h"
+#include "support/temp_tree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -24,10 +24,9 @@ class HelpClient : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        socketPath_ = dir_.filePath("help.sock");
+        socketPath_ = QString::fromStdString(dir_.host("help.sock"));
         setenv("PELBURY_HELP_SERVER", socketPath_.toUtf8().constData(), 1);
-        programDir_ = dir_.filePath("program");
+        programDir_ = QString::fromStdString(dir_.host("program"));
         ASSERT_TRUE(QDir().mkpath(programDir_));
         setenv("PELBURY_PROGRAM_DIR", programDir_.toUtf8().constData(), 1);
     }
@@ -41,7 +40,7 @@ protected:
     // A stand-in viewer that records its arguments and ends without serving.
     QString installRecordingViewer()
     {
-        QString record = dir_.filePath("started");
+        QString record = QString::fromStdString(dir_.host("started"));
         QFile script(programDir_ + "/pelbury-help");
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(("#!/bin/sh\necho \"$@\" > '" + record + "'\n").toUtf8());
@@ -63,7 +62,7 @@ protected:
         return data.toStdString();
     }
 
-    QTemporaryDir dir_;
+    const TempTree dir_{"pelbury-help"};
     QString socketPath_;
     QString programDir_;
 };

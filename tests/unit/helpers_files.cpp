@@ -1,6 +1,7 @@
 #include "platform/testing/faults.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "support/temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 #include <string>
@@ -32,49 +31,26 @@ std::string pattern(std::size_t size, unsigned seed)
 
 // A temp tree mapped as drive C:, with host-side helpers to set it up and
 // inspect it behind the program's back.
-class TempDrive : public ::testing::Test {
+class TempDrive : public ::testing::Test, protected TempTree {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/pelbury-helpers-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        setenv("PELBURY_DRIVES", ("C=" + root_).c_str(), 1);
-        dos::reloadDrives();
-        dos::clearFaults();
-    }
-    void TearDown() override
-    {
-        dos::clearFaults();
-        fs::remove_all(root_);
-    }
-    std::string host(const std::string& rel) const { return root_ + "/" + rel; }
-    void put(const std::string& rel, const std::string& bytes) const
-    {
-        std::ofstream(host(rel), std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& rel) const
-    {
-        std::ifstream in(host(rel), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    TempDrive() : TempTree("pelbury-helpers", driveC) {}
+    void SetUp() override { dos::clearFaults(); }
+    void TearDown() override { dos::clearFaults(); }
     std::set<std::string> names() const
     {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(root_)) out.insert(e.path().filename().string());
-        return out;
+        const std::vector<std::string> listed = TempTree::names("");
+        return {listed.begin(), listed.end()};
     }
 
     // Compares a host file with the bytes it should hold, without dumping them.
     ::testing::AssertionResult holds(const std::string& rel, const std::string& bytes) const
     {
-        const std::string actual = get(rel);
+        const std::string actual = read(rel);
         if (actual == bytes) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << rel << " holds " << actual.size() << " bytes, not the expected "
                                              << bytes.size() << (actual.size() == bytes.size() ? " (content differs)" : "");
     }
 
-    std::string root_;
 };
 
 using FileSizeByNameTest = TempDrive;
@@ -82,13 +58,13 @@ using CopyFileTest = TempDrive;
 
 TEST_F(FileSizeByNameTest, SizeOfFirstMatchOrMinusOne)
 {
-    put("EMPTY.DAT", "");
-    put("FIVE.DAT", "12345");
-    put("WA.TXT", "abc");
-    put("WB.TXT", "abcdefg");
-    put(".HIDDEN", "xy");
+    write("EMPTY.DAT", "");
+    write("FIVE.DAT", "12345");
+    write("WA.TXT", "abc");
+    write("WB.TXT", "abcdefg");
+    write(".HIDDEN", "xy");
     fs::create_directory(host("SUB"));
-    put("SUB/INNER.TXT", "1234567890");
+    write("SUB/INNER.TXT", "1234567890");
 
     struct Case {
         const char* name;
@@ -118,9 +94,9 @@ TEST_F(FileSizeByNameTest, SizeOfFirstMatchOrMinusOne)
 // names one by one do: patterns, missing files and directories included.
 TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
 {
-    put("FIVE.DAT", "12345");
-    put("WA.TXT", "abc");
-    put("Mixed.Pas", "1234567");
+    write("FIVE.DAT", "12345");
+    write("WA.TXT", "abc");
+    write("Mixed.Pas", "1234567");
     fs::create_directory(host("SUB"));
     const std::vector<std::string> kinds = {"C:\\FIVE.DAT", "c:\\mixed.pas", "C:\\W*.TXT", "C:\\MISSING.DAT",
                                             "C:\\SUB",      "Q:\\FIVE.DAT",   "C:\\SUB\\..\\WA.TXT"};
@@ -139,7 +115,7 @@ TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
 TEST_F(FileSizeByNameTest, LargeSparseFileKeepsItsSize)
 {
     const std::int64_t size = 3LL * 1024 * 1024 * 1024 + 5;
-    put("BIG.DAT", "");
+    write("BIG.DAT", "");
     ASSERT_EQ(truncate(host("BIG.DAT").c_str(), size), 0);
     EXPECT_EQ(FileSizeByName("C:\\BIG.DAT"), size);
 }
@@ -149,7 +125,7 @@ TEST_F(CopyFileTest, CopiesWholeFilesOfAnySize)
     // Around the block size, and larger than the layer's buffers.
     for (std::size_t size : {0u, 1u, 8191u, 8192u, 8193u, 3u * 8192 + 17, 300000u}) {
         const std::string bytes = pattern(size, static_cast<unsigned>(size));
-        put("SRC.DAT", bytes);
+        write("SRC.DAT", bytes);
         CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
         EXPECT_TRUE(holds("DST.DAT", bytes)) << size;
         EXPECT_EQ(names(), (std::set<std::string>{"SRC.DAT", "DST.DAT"})) << size;
@@ -158,15 +134,15 @@ TEST_F(CopyFileTest, CopiesWholeFilesOfAnySize)
 
 TEST_F(CopyFileTest, ShorterSourceReplacesLongerDestination)
 {
-    put("DST.DAT", pattern(20000, 1));
-    put("SRC.DAT", "short");
+    write("DST.DAT", pattern(20000, 1));
+    write("SRC.DAT", "short");
     CopyFile("C:\\SRC.DAT", "C:\\DST.DAT");
     EXPECT_TRUE(holds("DST.DAT", "short"));
 }
 
 TEST_F(CopyFileTest, DestinationIsOrdinaryAndDatedNow)
 {
-    put("SRC.DAT", "data");
+    write("SRC.DAT", "data");
     ASSERT_EQ(chmod(host("SRC.DAT").c_str(), 0444), 0);
     const timeval old[2] = {{978307200, 0}, {978307200, 0}};   // 2001
     ASSERT_EQ(utimes(host("SRC.DAT").c_str(), old), 0);
@@ -198,7 +174,7 @@ TEST_F(CopyFileTest, MissingSourceRaisesOpenErrorAndCreatesNothing)
 
 TEST_F(CopyFileTest, UncreatableDestinationRaisesCreateError)
 {
-    put("SRC.DAT", "data");
+    write("SRC.DAT", "data");
     fs::create_directory(host("SUB"));
     for (const char* dest : {"C:\\NODIR\\DST.DAT", "C:\\SUB", "Q:\\DST.DAT"}) {
         try {
@@ -215,8 +191,8 @@ TEST_F(CopyFileTest, UncreatableDestinationRaisesCreateError)
 // Replacing by rename must not get past a destination the user may not write.
 TEST_F(CopyFileTest, ReadOnlyDestinationRaisesCreateErrorAndKeepsIt)
 {
-    put("SRC.DAT", "new");
-    put("DST.DAT", "old");
+    write("SRC.DAT", "new");
+    write("DST.DAT", "old");
     ASSERT_EQ(chmod(host("DST.DAT").c_str(), 0444), 0);
     const auto attempt = [] {
         try {
@@ -233,7 +209,7 @@ TEST_F(CopyFileTest, ReadOnlyDestinationRaisesCreateErrorAndKeepsIt)
         outcome = attempt();
     } else {
         // Mode bits bind no one as root: copy as an ordinary user instead.
-        ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(root().c_str(), 0777), 0);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -252,7 +228,7 @@ TEST_F(CopyFileTest, ReadOnlyDestinationRaisesCreateErrorAndKeepsIt)
 TEST_F(CopyFileTest, CopyOntoItselfRaisesCreateErrorAndKeepsSource)
 {
     const std::string bytes = pattern(50000, 3);
-    put("SRC.DAT", bytes);
+    write("SRC.DAT", bytes);
     fs::create_directory(host("SUB"));
     fs::create_symlink(host("SRC.DAT"), host("LINK.DAT"));
     fs::create_hard_link(host("SRC.DAT"), host("HARD.DAT"));
@@ -294,8 +270,8 @@ TEST_F(CopyFileTest, FaultsKeepAnOldDestinationAndLeaveNoNewOne)
     for (const bool older : {true, false})
     for (const Case& c : cases) {
         SCOPED_TRACE(older ? "over an older copy" : "to a new name");
-        put("SRC.DAT", newBytes);
-        if (older) put("DST.DAT", oldBytes);
+        write("SRC.DAT", newBytes);
+        if (older) write("DST.DAT", oldBytes);
         else fs::remove(host("DST.DAT"));
         if (c.write)
             dos::injectWriteFault(c.nth, c.error);
@@ -328,8 +304,8 @@ TEST_F(CopyFileTest, HostWriteLimitKeepsAnOldDestinationAndLeavesNoNewOne)
     for (std::size_t size : {60000u, 500000u}) {
         SCOPED_TRACE(older ? "over an older copy" : "to a new name");
         const std::string newBytes = pattern(size, 8);
-        put("SRC.DAT", newBytes);
-        if (older) put("DST.DAT", oldBytes);
+        write("SRC.DAT", newBytes);
+        if (older) write("DST.DAT", oldBytes);
         else fs::remove(host("DST.DAT"));
 
         rlimit saved{};

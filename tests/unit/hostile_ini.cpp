@@ -1,16 +1,15 @@
 // Settings files as other programs leave them: a last line cut off after its
 // CR, odd line ends, bytes of every kind; a write changes only its own key.
 #include "platform/profile/profile.h"
+#include "support/settings_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-class HostileIni : public ::testing::Test {
+class HostileIni : public ::testing::Test, protected testsupport::SettingsFile {
 protected:
     HostileIni()
     {
@@ -18,13 +17,6 @@ protected:
         std::filesystem::create_directories(profile::configDirectory());
     }
     ~HostileIni() override { std::filesystem::remove_all(profile::configDirectory()); }
-    void given(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
-    std::string stored() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    const std::string path_ = profile::configDirectory() + "/PELBURY.INI";
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
 #include "platform/profile/profile.h"
+#include "support/settings_files.h"
 
 #include <gtest/gtest.h>
 
@@ -42,25 +43,15 @@ std::vector<std::string> entries(const fs::path& dir)
 }
 
 // Each test gets its own, not yet existing configuration home.
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public ::testing::Test, protected testsupport::SettingsFile {
 protected:
+    IniFileTest() : SettingsFile("TEST.INI") {}
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        home_ = fs::path(std::getenv("HOME")) / "profile" / info->name();
-        fs::remove_all(home_);
-        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
+        home_ = testsupport::freshConfigHome("profile");
         dir_ = home_ / "pelbury";
     }
     void TearDown() override { dos::clearFaults(); }
-
-    // Puts a settings file in place, making the directory as a user would.
-    void given(const std::string& text)
-    {
-        fs::create_directories(dir_);
-        writeHost(dir_ / "TEST.INI", text);
-    }
-    std::string stored() const { return readHost(dir_ / "TEST.INI"); }
 
     fs::path home_;
     fs::path dir_;

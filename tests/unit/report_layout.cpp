@@ -4,8 +4,8 @@
 
 #include "components/Helpers.h"
 #include "support/pdf_text.h"
+#include "support/temp_tree.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,8 +84,8 @@ TEST(ReportLayout, LinesStandAtTheirNumberTimesTheLineHeight)
 
 TEST(ReportLayout, PdfPagesHoldTheLinesWhereTheLayoutPutsThem)
 {
-    QTemporaryDir dir;
-    const std::string file = dir.filePath("report.pdf").toStdString();
+    const TempTree dir("pelbury-report");
+    const std::string file = dir.host("report.pdf");
     // 720 units an inch: ten to a point. The printable area is 270 x 120 points.
     const QPageLayout page(QPageSize(QSizeF(300, 150), QPageSize::Point, {}, QPageSize::ExactMatch),
                            QPageLayout::Portrait, QMarginsF(20, 15, 10, 15), QPageLayout::Point);
@@ -110,13 +110,13 @@ TEST(ReportLayout, PdfPagesHoldTheLinesWhereTheLayoutPutsThem)
 
 TEST(ReportLayout, AFileThatCannotBeCreatedIsNamedAndNothingIsLeft)
 {
-    QTemporaryDir dir;
-    const std::string file = dir.filePath("missing/report.pdf").toStdString();
+    const TempTree dir("pelbury-report");
+    const std::string file = dir.host("missing/report.pdf");
     try {
         PrintReportToFile(sample(names(3)), file, ReportPdfPage(), kReportPdfResolution);
         FAIL() << "no error";
     } catch (const EFCreateError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + file);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.root()));
 }

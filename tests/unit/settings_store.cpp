@@ -3,50 +3,30 @@
 #include "platform/dos/dos.h"
 #include "platform/profile/profile.h"
 #include "settings/SettingsStore.h"
+#include "support/settings_files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public ::testing::Test, protected testsupport::SettingsFile {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        home_ = fs::path(std::getenv("HOME")) / "settings" / info->name();
-        fs::remove_all(home_);
-        setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-        file_ = home_ / "pelbury" / "PELBURY.INI";
+        home_ = testsupport::freshConfigHome("settings");
         ProgramSettings = TProgramSettings();
     }
     void TearDown() override { dos::clearFaults(); }
 
-    void given(const std::string& text)
-    {
-        fs::create_directories(file_.parent_path());
-        std::ofstream(file_, std::ios::binary) << text;
-    }
-    std::string stored() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
     IncludeMark mark() { return [this](bool checked) { mark_ = checked; }; }
 
     fs::path home_;
-    fs::path file_;
     std::optional<bool> mark_;
 };
 
@@ -219,7 +199,7 @@ TEST_F(SettingsStoreTest, RefusedWriteInPreferencesKeepsTheKeysBeforeIt)
     }
     dos::clearFaults();
     EXPECT_EQ(stored(), "[Settings]\nDefPath=C:\\PROJ\nIncMak=1\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory()), fs::directory_iterator()), 1);
     EXPECT_EQ(mark_, true);
     EXPECT_EQ(ProgramSettings.DefPath, "C:\\PROJ");
     EXPECT_EQ(ProgramSettings.DelphiPath, "C:\\DELPHI\\BIN\\DELPHI.EXE");
