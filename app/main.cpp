@@ -4,6 +4,7 @@
 #include "app/Frmmain.h"
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
+#include "platform/widgets/QtSeam.h"
 
 #include <QTimer>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window)) return *code;
 
     ui::Application app(argc, argv);
+    ui::QtSeam dialogs;
+    ui::setStandardSeam(&dialogs);
     // The title of the program's task-list entry and of its icon.
     QCoreApplication::setApplicationName("Pelbury v1.1");
     fonts::installSubstitutes();

@@ -1,14 +1,15 @@
 #include "platform/ui/seam.h"
 
-#include "platform/widgets/QtSeam.h"
-
 #include <QApplication>
+
+#include <stdexcept>
 
 namespace ui {
 
 namespace {
 
 ModalSeam* installed = nullptr;
+ModalSeam* standard = nullptr;
 
 } // namespace
 
@@ -19,8 +20,14 @@ void ModalSeam::beep()
 
 ModalSeam& seam()
 {
-    static QtSeam qtSeam;
-    return installed ? *installed : qtSeam;
+    if (installed) return *installed;
+    if (standard) return *standard;
+    throw std::logic_error("no dialogs: the program sets its standard seam when it starts");
+}
+
+void setStandardSeam(ModalSeam* s)
+{
+    standard = s;
 }
 
 void setSeam(ModalSeam* s)

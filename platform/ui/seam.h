@@ -82,10 +82,12 @@ public:
     using std::logic_error::logic_error;
 };
 
-// The seam in force; the Qt one unless a test installed another.
+// The seam in force: one a test installed, else the standard one.
 ModalSeam& seam();
-// Installs `s` (not owned); nullptr restores the Qt seam.
+// Installs `s` (not owned); nullptr restores the standard seam.
 void setSeam(ModalSeam* s);
+// The seam of real dialogs (ui::QtSeam), set by the program as it starts.
+void setStandardSeam(ModalSeam* s);
 
 // Convenience: a message box through the seam, preceded by the platform's
 // default beep when `beepFirst` (error and warning boxes about files).
