@@ -4,6 +4,7 @@
 // and content; nothing else is left beside it; moved files are gone, others
 // stay.
 #include "fixture.h"
+#include "platform/dos/dos.h"
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/inputs.h"
 #include "tools/pkzip/options.h"
@@ -19,7 +20,6 @@
 namespace {
 
 using pkzip::Failure;
-using pkzip::matchesPattern;
 using pkzip::Options;
 using pkzip::parseArgs;
 using pkzip::run;
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::map<std::string, std::string> matching;
     for (const auto& [name, content] : files)
-        if (matchesPattern(name, mask)) matching.emplace(name, content);
+        if (dos::matchesPattern(name, mask)) matching.emplace(name, content);
 
     bool failed = false;
     try {

@@ -4,5 +4,5 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${PELBURY_BUILD_DIR:-$here/build}
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$build" -G Ninja "$@" >/dev/null
+cmake -S "$here" -B "$build" -G Ninja ${PELBURY_WERROR:+-DPELBURY_WERROR=ON} "$@" >/dev/null
 cmake --build "$build"

@@ -39,6 +39,14 @@ check "-m deleted the packed files" test -z "$(find "$P/temp" -maxdepth 1 -type 
 check "-m left the subdirectory" test -f "$P/temp/Sub/skip.pas"
 check "no temporary file left" test "$(ls -A "$T/Save Dir")" = "DEMO.ZIP"
 
+# --- wildcards as the DOS layer reads them -------------------------------------------
+stage
+"$P/PKZIP.EXE" -e0 "$T/DOT.ZIP" "$P/temp/*."
+check "'*.' packs the names without an extension" test "$(names "$T/DOT.ZIP")" = "README "
+"$P/PKZIP.EXE" -e0 "$T/QMARK.ZIP" "$P/temp/unit?.*"
+check "'?' is one character, letters without case" test "$(names "$T/QMARK.ZIP")" = "unit1.dfm UNIT1.PAS "
+rm -f "$T/DOT.ZIP" "$T/QMARK.ZIP"
+
 # --- names that are not plain ASCII are flagged as UTF-8 ---------------------------
 stage
 printf 'x' > "$P/temp/Café.pas"

@@ -2,6 +2,9 @@
 
 #include "tools/pkzip/failure.h"
 
+#include "platform/dos/search.h"
+#include "platform/dos/text.h"
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -10,49 +13,6 @@
 #include <utility>
 
 namespace pkzip {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool wildMatch(const char* name, const char* pat)
-{
-    const char* starPat = nullptr;
-    const char* starName = nullptr;
-    while (*name) {
-        if (*pat == '*') {
-            starPat = ++pat;
-            starName = name;
-        } else if (*pat == '?' || (*pat && lowerAscii(*pat) == lowerAscii(*name))) {
-            ++pat;
-            ++name;
-        } else if (starPat) {
-            pat = starPat;
-            name = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (*pat == '*') ++pat;
-    return *pat == '\0';
-}
-
-bool matchesPattern(const std::string& name, const std::string& pattern)
-{
-    if (wildMatch(name.c_str(), pattern.c_str())) return true;
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0
-        && name.find('.') == std::string::npos)
-        return wildMatch(name.c_str(), pattern.substr(0, pattern.size() - 2).c_str());
-    return false;
-}
-
-bool nameLess(const std::string& x, const std::string& y)
-{
-    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        char p = lowerAscii(x[i]), q = lowerAscii(y[i]);
-        if (p != q) return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
-    }
-    if (x.size() != y.size()) return x.size() < y.size();
-    return x < y;
-}
 
 std::string directoryOf(const std::string& path)
 {
@@ -79,7 +39,7 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
         if (!d) throw Failure{"cannot read directory " + dir + ": " + errnoText(errno)};
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == ".." || !matchesPattern(name, mask)) continue;
+            if (name == "." || name == ".." || !dos::matchesPattern(name, mask)) continue;
             Input in;
             in.path = prefix + name;
             in.name = name;
@@ -89,7 +49,9 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
         }
         ::closedir(d);
     }
-    std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return nameLess(a.name, b.name); });
+        // The backup list's own order, as the DOS layer folds names.
+    std::sort(inputs.begin(), inputs.end(),
+              [](const Input& a, const Input& b) { return dos::compareNoCase(a.name, b.name) < 0; });
     return inputs;
 }
 

@@ -1,6 +1,7 @@
 // What a run packs: the ordinary files that the patterns match, named by their
 // bare file names, in name order. A pattern is a host path whose last part is
-// a DOS wildcard.
+// a DOS wildcard, matched and ordered as the DOS layer matches and orders
+// names (dos::matchesPattern, dos::compareNoCase).
 #pragma once
 
 #include <sys/stat.h>
@@ -9,17 +10,6 @@
 #include <vector>
 
 namespace pkzip {
-
-// Names the DOS way: only ASCII letters change case.
-char lowerAscii(char c);
-// '*' any run of characters, '?' any one character, letters without case.
-bool wildMatch(const char* name, const char* pattern);
-// wildMatch with the DOS rule on top: "NAME.*" also matches "NAME" without
-// any extension, so "*.*" is every file.
-bool matchesPattern(const std::string& name, const std::string& pattern);
-// Name order: bytes compared with A-Z folded to a-z, a name before the longer
-// names it begins, ties in byte order.
-bool nameLess(const std::string& a, const std::string& b);
 
 struct Input {
     std::string path;   // host path

@@ -1,0 +1,58 @@
+# The program's rooms, one static library each, whose link lines are the
+# arrows between them: a room may use the rooms it links, and only those.
+# Each room sees the headers through an include root of its own that holds
+# nothing but its directory, and gets those of the rooms it links through
+# theirs, so an #include of a room above it (or beside it, unlinked) does not
+# compile.
+#
+# pelbury_room(TARGET DIR [QT] [ROOMS room...] [LIBS lib...] [EXCLUDE file...])
+#   DIR      the room's directory below the source root ("platform/dos")
+#   QT       the room holds Qt classes (moc runs on its headers)
+#   ROOMS    the rooms below it that it uses
+#   LIBS     outside libraries
+#   EXCLUDE  files of the directory that are not part of the library
+function(pelbury_room target dir)
+  cmake_parse_arguments(PARSE_ARGV 2 ROOM "QT" "" "ROOMS;LIBS;EXCLUDE")
+  file(GLOB sources CONFIGURE_DEPENDS ${PELBURY_ROOT}/${dir}/*.cpp ${PELBURY_ROOT}/${dir}/*.h)
+  foreach(excluded ${ROOM_EXCLUDE})
+    list(REMOVE_ITEM sources ${PELBURY_ROOT}/${dir}/${excluded})
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  set(root ${CMAKE_BINARY_DIR}/rooms/${target})
+  get_filename_component(parent ${root}/${dir} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PELBURY_ROOT}/${dir} ${root}/${dir} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+  target_link_libraries(${target} PUBLIC ${ROOM_ROOMS} ${ROOM_LIBS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ${ROOM_QT})
+endfunction()
+
+# Every room, bottom up. Included by the main build and by the fuzz build,
+# each with its own compile flags.
+macro(pelbury_rooms)
+  find_package(Threads REQUIRED)
+  pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+
+  # The old platform's services, none of them knowing of Pelbury.
+  pelbury_room(pelbury_resources resources)
+  pelbury_room(pelbury_dos platform/dos LIBS Threads::Threads)
+  pelbury_room(pelbury_exec platform/exec ROOMS pelbury_dos)
+  pelbury_room(pelbury_profile platform/profile ROOMS pelbury_dos)
+  pelbury_room(pelbury_sysinfo platform/sysinfo ROOMS pelbury_dos)
+  pelbury_room(pelbury_fonts platform/fonts QT LIBS Qt6::Gui)
+  pelbury_room(pelbury_help platform/help QT LIBS Qt6::Widgets Qt6::Network)
+  pelbury_room(pelbury_ui platform/ui QT ROOMS pelbury_dos LIBS Qt6::Widgets PkgConfig::XCB)
+  pelbury_room(pelbury_widgets platform/widgets QT ROOMS pelbury_ui pelbury_fonts pelbury_dos LIBS Qt6::PrintSupport)
+  set(PELBURY_PLATFORM pelbury_dos pelbury_exec pelbury_profile pelbury_sysinfo pelbury_fonts pelbury_help
+      pelbury_ui pelbury_widgets pelbury_resources)
+
+  # The program's own rooms.
+  pelbury_room(pelbury_components components QT ROOMS pelbury_ui pelbury_dos)
+  pelbury_room(pelbury_settings settings QT ROOMS pelbury_components ${PELBURY_PLATFORM})
+  pelbury_room(pelbury_backup backup QT ROOMS pelbury_settings pelbury_components ${PELBURY_PLATFORM})
+  pelbury_room(pelbury_app app QT ROOMS pelbury_backup pelbury_settings pelbury_components ${PELBURY_PLATFORM}
+               LIBS Qt6::PrintSupport EXCLUDE main.cpp)
+
+  # What only tests link: the scripted dialogs and the injected faults.
+  pelbury_room(pelbury_testing platform/testing QT ROOMS pelbury_widgets pelbury_ui pelbury_dos)
+endmacro()
