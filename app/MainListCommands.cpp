@@ -134,6 +134,30 @@ void recoverFromFailedBuild(TMainForm& form, const std::exception& error)
     ui::showException(error);
 }
 
+// Builds the list of ProjectFileName into the list box; false when the
+// project file could not be read to its end (the window is back, the error
+// shown).
+bool buildInto(TMainForm& form, const BuildMoments& moments)
+{
+    try {
+        BuildProjectList(ProjectFileName.str(), form.labProject->text().toStdString(), optionsOf(form),
+                         targetOf(form), moments);
+    } catch (const EStreamError& e) {
+        recoverFromFailedBuild(form, e);
+        return false;
+    }
+    return true;
+}
+
+// The built list comes into view, the first entry selected.
+void showBuilt(TMainForm& form, const std::string& ready)
+{
+    form.lstFiles->show();
+    form.SetProgress(ready);
+    selectFirst(*form.lstFiles);
+    SetScreenCursor(ui::Cursor::Default);
+}
+
 } // namespace
 
 void TMainForm::mnuNewClick()
@@ -168,19 +192,10 @@ void TMainForm::NewFromProjectFile(const std::string& project)
         listBuilt(*this);
         SetProgress(LoadStr(1058));
     };
-    try {
-        BuildProjectList(ProjectFileName, labProject->text().toStdString(), optionsOf(*this), targetOf(*this),
-                         moments);
-    } catch (const EStreamError& e) {
-        recoverFromFailedBuild(*this, e);
-        return;
-    }
+    if (!buildInto(*this, moments)) return;
     ShowTotals(true);
     SetCaption(false);
-    lstFiles->show();
-    SetProgress(LoadStr(1059));
-    selectFirst(*lstFiles);
-    SetScreenCursor(ui::Cursor::Default);
+    showBuilt(*this, LoadStr(1059));
 }
 
 void TMainForm::mnuRevertClick()
@@ -207,18 +222,9 @@ void TMainForm::RevertToProject()
         listBuilt(*this);
         SetProgress(" Removing excluded files");
     };
-    try {
-        BuildProjectList(ProjectFileName, labProject->text().toStdString(), optionsOf(*this), targetOf(*this),
-                         moments);
-    } catch (const EStreamError& e) {
-        recoverFromFailedBuild(*this, e);
-        return;
-    }
+    if (!buildInto(*this, moments)) return;
     ShowTotals(true);
-    lstFiles->show();
-    SetProgress(" Ready");
-    selectFirst(*lstFiles);
-    SetScreenCursor(ui::Cursor::Default);
+    showBuilt(*this, " Ready");
 }
 
 void TMainForm::mnuIncludeClick()
