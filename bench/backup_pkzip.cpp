@@ -7,23 +7,18 @@
 // it). Prints the best of three times and the archive sizes as ratios.
 // PKZIP.EXE is taken from $PELBURY_PROGRAM_DIR, else from the build tree's
 // program directory beside this benchmark.
-#include <chrono>
+#include "bench/support/peer.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -57,29 +52,7 @@ void writeRandom(const fs::path& path, std::size_t size, std::mt19937& rng)
 
 double run(const std::vector<std::string>& args, const fs::path& cwd)
 {
-    std::vector<std::string> a = args;
-    std::vector<char*> argv;
-    for (auto& s : a) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, a[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror(a[0].c_str());
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", a[0].c_str());
-        std::exit(1);
-    }
-    return seconds;
+    return runPeer(args, cwd.string(), "/dev/null").seconds;
 }
 
 fs::path archiverPath(const char* argv0)
