@@ -13,11 +13,12 @@
 // an older archive of that name as it was. Exit status 0 on success, 1 on any
 // failure (named on standard error), 2 for a bad command line.
 //
-// Files are deflated in parallel, one chunk per core at a time, and written in
-// entry order through libzip, which lays out the archive (ZIP64 where sizes
-// need it, UTF-8 flags for names that are not plain ASCII). A file that a quick
-// look shows deflating would not shrink (already-compressed data) is stored as
-// it is, whatever the option.
+// Files are read and packed in parallel, many at once (a large one in chunks),
+// on as many workers as the processors the run may use, and written in entry
+// order (tools/pkzip/zip_format.h: ZIP64 where counts, sizes or offsets need
+// it, the UTF-8 flag for names that are UTF-8 and not plain ASCII). A file
+// whose bytes deflating would not shrink (already-compressed data) is stored
+// as it is, whatever the option.
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/options.h"
 #include "tools/pkzip/run.h"

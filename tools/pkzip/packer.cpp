@@ -1,15 +1,18 @@
 #include "tools/pkzip/packer.h"
 
+#include "platform/dos/processors.h"
+
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace pkzip {
 
@@ -34,23 +37,38 @@ bool readFully(int fd, unsigned char* buf, std::size_t len, off_t offset, int& e
     return true;
 }
 
-// A quick look at a file before packing it. libzip fixes an entry's method
-// before it writes the entry, so whether to store a file has to be known before
-// its deflated data exists. A few samples spread over the file are looked at
-// (a small file is one sample). The start of a sample whose bytes are spread
-// unevenly enough for Huffman coding to gain settles it: deflate. Otherwise the
-// whole sample is deflated at level 1 to see whether repeats make up for it. A
-// file is stored only when every sample stays incompressible, so that
-// already-compressed data (images, archives, compressed resources) costs no
-// more than copying it.
+// Whether the start of these bytes is spread so evenly that Huffman coding
+// alone would not gain: at or above 7.5 bits of order-0 entropy a byte
+// (below that it saves over 5%).
+bool spreadEvenly(const unsigned char* data, std::size_t len)
+{
+    constexpr std::size_t slice = 4 * 1024;
+    const std::size_t n = std::min(len, slice);
+    if (n == 0) return false;
+    std::uint32_t count[256] = {};
+    for (std::size_t i = 0; i < n; ++i) ++count[data[i]];
+    double bits = 0;
+    for (std::uint32_t c : count)
+        if (c) bits -= c * std::log2(static_cast<double>(c) / static_cast<double>(n));
+    return bits >= 7.5 * static_cast<double>(n);
+}
+
+// Deflating saved less than 3%.
+bool hardlyShrank(std::size_t in, std::size_t out) { return out > in - in / 32; }
+
+// A quick look at a file in chunks before packing it, since each chunk's
+// data depends on whether the file is stored. A few samples spread over the
+// file are looked at. The start of a sample whose bytes are spread unevenly
+// settles it: deflate. Otherwise the whole sample is deflated at level 1 to
+// see whether repeats make up for it. A file is stored only when every sample
+// stays incompressible, so that already-compressed data (images, archives,
+// compressed resources) costs no more than copying it.
 class CompressibilityProbe {
 public:
     static constexpr std::size_t sampleSize = 16 * 1024;
     static constexpr std::size_t samples = 3;
-    static constexpr std::size_t sliceSize = 4 * 1024;
 
-    CompressibilityProbe()
-        : sample_(samples * sampleSize), out_(compressBound(samples * sampleSize))
+    CompressibilityProbe() : out_(compressBound(sampleSize))
     {
         ready_ = deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
@@ -61,111 +79,105 @@ public:
     CompressibilityProbe(const CompressibilityProbe&) = delete;
     CompressibilityProbe& operator=(const CompressibilityProbe&) = delete;
 
-    // False for a file that cannot be read: packing it reports the failure.
+    // For a file larger than three samples. False for a file that cannot be
+    // read: packing it reports the failure.
     bool incompressible(const Input& in)
     {
         const auto size = static_cast<std::uint64_t>(in.st.st_size);
-        if (!ready_ || size == 0) return false;
+        if (!ready_) return false;
         int fd = ::open(in.path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         bool result = true;
-        if (size <= sample_.size()) {
-            result = sampleIncompressible(fd, 0, static_cast<std::size_t>(size));
-        } else {
-            const std::uint64_t at[samples] = {0, (size - sampleSize) / 2, size - sampleSize};
-            for (std::size_t i = 0; result && i < samples; ++i) result = sampleIncompressible(fd, at[i], sampleSize);
-        }
+        const std::uint64_t at[samples] = {0, (size - sampleSize) / 2, size - sampleSize};
+        for (std::size_t i = 0; result && i < samples; ++i) result = sampleIncompressible(fd, at[i]);
         ::close(fd);
         return result;
     }
 
 private:
-    bool sampleIncompressible(int fd, std::uint64_t offset, std::size_t len)
+    bool sampleIncompressible(int fd, std::uint64_t offset)
     {
         int err = 0;
-        const std::size_t slice = std::min(len, sliceSize);
-        if (!readFully(fd, sample_.data(), slice, static_cast<off_t>(offset), err)) return false;
-        // Below 7.5 bits of order-0 entropy a byte, Huffman coding alone saves
-        // over 5%.
-        std::uint32_t count[256] = {};
-        for (std::size_t i = 0; i < slice; ++i) ++count[sample_[i]];
-        double bits = 0;
-        for (std::uint32_t c : count)
-            if (c) bits -= c * std::log2(static_cast<double>(c) / static_cast<double>(slice));
-        if (bits < 7.5 * static_cast<double>(slice)) return false;
-
-        if (!readFully(fd, sample_.data() + slice, len - slice, static_cast<off_t>(offset + slice), err)) return false;
+        if (!readFully(fd, sample_, sampleSize, static_cast<off_t>(offset), err)) return false;
+        if (!spreadEvenly(sample_, sampleSize)) return false;
         deflateReset(&z_);
-        z_.next_in = sample_.data();
-        z_.avail_in = static_cast<uInt>(len);
+        z_.next_in = sample_;
+        z_.avail_in = static_cast<uInt>(sampleSize);
         z_.next_out = out_.data();
         z_.avail_out = static_cast<uInt>(out_.size());
         // Output that does not fit the bound has grown: incompressible too.
         if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return true;
-        return z_.total_out > len - len / 32;   // saves less than 3%
+        return hardlyShrank(sampleSize, z_.total_out);
     }
 
-    std::vector<unsigned char> sample_, out_;
+    unsigned char sample_[sampleSize];
+    std::vector<unsigned char> out_;
     z_stream z_ {};
     bool ready_ = false;
 };
 
 // Writes `len` bytes as stored deflate blocks, the last one final if `last`.
-void storeBlocks(const unsigned char* data, std::size_t len, bool last, std::vector<unsigned char>& out)
+void storeBlocks(const unsigned char* data, std::size_t len, bool last, Buffer& out)
 {
-    out.clear();
+    unsigned char* p = out.reserve(len + 5 * std::max<std::size_t>(1, (len + 65534) / 65535));
     std::size_t off = 0;
     do {
         const std::size_t n = std::min<std::size_t>(65535, len - off);
         const bool final = last && off + n == len;
-        out.push_back(final ? 1 : 0);
-        out.push_back(static_cast<unsigned char>(n & 0xFF));
-        out.push_back(static_cast<unsigned char>(n >> 8));
-        out.push_back(static_cast<unsigned char>(~n & 0xFF));
-        out.push_back(static_cast<unsigned char>((~n >> 8) & 0xFF));
-        out.insert(out.end(), data + off, data + off + n);
+        *p++ = final ? 1 : 0;
+        *p++ = static_cast<unsigned char>(n & 0xFF);
+        *p++ = static_cast<unsigned char>(n >> 8);
+        *p++ = static_cast<unsigned char>(~n & 0xFF);
+        *p++ = static_cast<unsigned char>((~n >> 8) & 0xFF);
+        std::memcpy(p, data + off, n);
+        p += n;
         off += n;
     } while (off < len);
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 } // namespace
 
 std::string readErrorText(int err) { return err == fileChanged ? "it changed while being packed" : std::strerror(err); }
 
-std::vector<char> chooseStored(const std::vector<Input>& inputs)
+unsigned char* Buffer::reserve(std::size_t n)
 {
-    std::vector<char> stored(inputs.size(), 0);
-    std::atomic<std::size_t> next {0};
-    auto work = [&] {
-        CompressibilityProbe probe;
-        for (std::size_t f; (f = next++) < inputs.size();) stored[f] = probe.incompressible(inputs[f]);
-    };
-    unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    n = static_cast<unsigned>(std::min<std::size_t>(n, inputs.size()));
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < n; ++i) helpers.emplace_back(work);
-    work();
-    for (auto& t : helpers) t.join();
-    return stored;
+    if (n > capacity_) {
+        p_ = std::make_unique_for_overwrite<unsigned char[]>(n);
+        capacity_ = n;
+    }
+    size_ = 0;
+    return p_.get();
 }
 
-// A worker's deflate state, made when it first meets a file to deflate.
-struct ParallelPacker::Deflater {
+void Buffer::swap(Buffer& other) noexcept
+{
+    std::swap(p_, other.p_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+}
+
+// A worker's packing state, each part made when it first meets work for it.
+struct ParallelPacker::Worker {
+    libdeflate_compressor* whole = nullptr;
     z_stream z {};
-    enum { none, ready, failed } state = none;
-    ~Deflater()
+    enum { none, ready, failed } zState = none;
+    std::optional<CompressibilityProbe> probe;
+    Buffer in;
+    ~Worker()
     {
-        if (state == ready) deflateEnd(&z);
+        if (whole) libdeflate_free_compressor(whole);
+        if (zState == ready) deflateEnd(&z);
     }
 };
 
-ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, const std::vector<char>& stored, int level,
-                               ReadFailure& failure)
-    : inputs_(inputs), stored_(stored), level_(level), failure_(failure)
+ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, int level)
+    : inputs_(inputs), level_(level), stored_(inputs.size(), level == 0)
 {
     for (std::size_t f = 0; f < inputs.size(); ++f) {
         firstJob_.push_back(jobs_.size());
         const auto size = static_cast<std::uint64_t>(inputs[f].st.st_size);
+        if (size > chunkSize && level != 0) chunked_.push_back(f);
         std::uint64_t off = 0;
         do {
             const std::uint64_t len = std::min<std::uint64_t>(chunkSize, size - off);
@@ -175,9 +187,10 @@ ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, const std::vect
     }
     firstJob_.push_back(jobs_.size());
     results_.resize(jobs_.size());
-    unsigned n = std::max(1u, std::thread::hardware_concurrency());
-    n = static_cast<unsigned>(std::min<std::size_t>(n, jobs_.size()));
-    window_ = 2 * n + 2;
+    const auto n = static_cast<unsigned>(std::clamp<std::size_t>(dos::usableProcessors(), 1, jobs_.size()));
+    window_ = 4 * n + 4;
+
+    probed_ = std::make_unique<std::latch>(n);
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -187,17 +200,22 @@ ParallelPacker::~ParallelPacker()
         std::lock_guard<std::mutex> g(lock_);
         stop_ = true;
     }
-    wake_.notify_all();
+    room_.notify_all();
     for (auto& t : workers_) t.join();
 }
 
 std::unique_ptr<ParallelPacker::Result> ParallelPacker::take(std::size_t j)
 {
     std::unique_lock<std::mutex> g(lock_);
+    awaited_ = j;
     ready_.wait(g, [&] { return results_[j] != nullptr; });
+    awaited_ = SIZE_MAX;
     std::unique_ptr<Result> r = std::move(results_[j]);
     ++consumed_;
-    wake_.notify_all();
+    const bool wake = sleeping_ > 0;
+    g.unlock();
+    // A wake-up costs more than packing a small file: only for one asleep.
+    if (wake) room_.notify_one();
     return r;
 }
 
@@ -210,46 +228,57 @@ void ParallelPacker::giveBack(std::unique_ptr<Result> r)
 
 void ParallelPacker::work()
 {
-    Deflater d;
-    std::vector<unsigned char> in;
+    Worker w;
+    // Each worker first looks at some of the chunked files; none packs a job
+    // before all of them are settled.
+    for (std::size_t c; (c = nextProbe_++) < chunked_.size();) {
+        if (!w.probe) w.probe.emplace();
+        stored_[chunked_[c]] = w.probe->incompressible(inputs_[chunked_[c]]);
+    }
+    probed_->arrive_and_wait();
     for (;;) {
         std::size_t j;
-        {
-            std::unique_lock<std::mutex> g(lock_);
-            wake_.wait(g, [&] { return stop_ || (next_ < jobs_.size() && next_ < consumed_ + window_); });
-            if (stop_) break;
-            j = next_++;
-        }
         std::unique_ptr<Result> r;
         {
-            std::lock_guard<std::mutex> g(lock_);
+            std::unique_lock<std::mutex> g(lock_);
+            ++sleeping_;
+            room_.wait(g, [&] { return stop_ || (next_ < jobs_.size() && next_ < consumed_ + window_); });
+            --sleeping_;
+            if (stop_) break;
+            j = next_++;
             if (!spare_.empty()) {
                 r = std::move(spare_.back());
                 spare_.pop_back();
             }
         }
-        if (r) *r = Result{std::move(r->data)};
-        else r = std::make_unique<Result>();
-        run(jobs_[j], d, in, *r);
+        if (!r) r = std::make_unique<Result>();
+        r->crc = 0;
+        r->err = 0;
+        r->length = jobs_[j].length;
+        r->stored = stored_[jobs_[j].file] != 0;
+        const Job& job = jobs_[j];
+        if (job.offset == 0 && job.last) packWhole(job, w, *r);
+        else packChunk(job, w, *r);
+        bool wake;
         {
             std::lock_guard<std::mutex> g(lock_);
             results_[j] = std::move(r);
+            wake = awaited_ == j;
         }
-        ready_.notify_all();
+        if (wake) ready_.notify_one();
     }
 }
 
-bool ParallelPacker::read(const Job& job, std::vector<unsigned char>& buf, std::size_t dict, Result& r)
+bool ParallelPacker::read(const Job& job, std::uint64_t offset, std::size_t len, unsigned char* to, Result& r)
 {
     const Input& file = inputs_[job.file];
-    buf.resize(dict + job.length);
     int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
     int err = 0;
-    bool ok = fd >= 0 && readFully(fd, buf.data(), buf.size(), static_cast<off_t>(job.offset - dict), err);
+    bool ok = fd >= 0 && readFully(fd, to, len, static_cast<off_t>(offset), err);
     if (ok && job.last) {
         // The file must end where it ended when it was listed.
         unsigned char extra;
-        ssize_t n = ::pread(fd, &extra, 1, static_cast<off_t>(job.offset + job.length));
+        ssize_t n = ::pread(fd, &extra, 1, static_cast<off_t>(offset + len));
         if (n != 0) {
             ok = false;
             err = n < 0 ? errno : fileChanged;
@@ -257,44 +286,65 @@ bool ParallelPacker::read(const Job& job, std::vector<unsigned char>& buf, std::
     }
     if (fd < 0) err = errno;
     else ::close(fd);
-    if (!ok) {
-        failure_.set(file.path, err);
-        r.err = err;
-    }
+    if (!ok) r.err = err;
     return ok;
 }
 
-void ParallelPacker::run(const Job& job, Deflater& d, std::vector<unsigned char>& in, Result& r)
+void ParallelPacker::packWhole(const Job& job, Worker& w, Result& r)
 {
-    r.length = job.length;
-    if (stored_[job.file]) {
-        // libzip reckons the CRC of stored data itself.
-        read(job, r.data, 0, r);
+    const std::size_t len = job.length;
+    unsigned char* data = w.in.reserve(len);
+    if (!read(job, 0, len, data, r)) return;
+    w.in.resize(len);
+    r.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, len));
+    if (!r.stored && len > 0) {
+        if (!w.whole) w.whole = libdeflate_alloc_compressor(level_);
+        if (!w.whole) {
+            r.err = ENOMEM;
+            return;
+        }
+        const std::size_t room = libdeflate_deflate_compress_bound(w.whole, len);
+        const std::size_t n = libdeflate_deflate_compress(w.whole, data, len, r.data.reserve(room), room);
+        r.data.resize(n);
+        r.stored = n == 0 || (hardlyShrank(len, n) && spreadEvenly(data, len));
+    }
+    r.stored = r.stored || len == 0;
+    if (r.stored) r.data.swap(w.in);
+}
+
+void ParallelPacker::packChunk(const Job& job, Worker& w, Result& r)
+{
+    if (r.stored) {
+        unsigned char* data = r.data.reserve(job.length);
+        if (!read(job, job.offset, job.length, data, r)) return;
+        r.data.resize(job.length);
+        r.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, job.length));
         return;
     }
-    if (d.state == Deflater::none)
-        d.state = deflateInit2(&d.z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK ? Deflater::ready
-                                                                                             : Deflater::failed;
-    if (d.state == Deflater::failed) {
+    if (w.zState == Worker::none)
+        w.zState = deflateInit2(&w.z, level_, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK ? Worker::ready
+                                                                                              : Worker::failed;
+    if (w.zState == Worker::failed) {
         r.err = ENOMEM;
         return;
     }
     const std::size_t dict = static_cast<std::size_t>(std::min<std::uint64_t>(job.offset, dictSize));
-    if (!read(job, in, dict, r)) return;
-    const unsigned char* data = in.data() + dict;
-    r.crc = static_cast<std::uint32_t>(crc32(0L, data, static_cast<uInt>(job.length)));
+    unsigned char* in = w.in.reserve(dict + job.length);
+    if (!read(job, job.offset - dict, dict + job.length, in, r)) return;
+    const unsigned char* data = in + dict;
+    r.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, job.length));
 
     const std::size_t storedSize = job.length + 5 * std::max<std::size_t>(1, (job.length + 65534) / 65535);
-    z_stream& z = d.z;
+    z_stream& z = w.z;
     deflateReset(&z);
-    if (dict) deflateSetDictionary(&z, in.data(), static_cast<uInt>(dict));
-    r.data.resize(deflateBound(&z, job.length) + 16);
+    if (dict) deflateSetDictionary(&z, in, static_cast<uInt>(dict));
+    const std::size_t room = deflateBound(&z, job.length) + 16;
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = static_cast<uInt>(job.length);
-    z.next_out = r.data.data();
-    z.avail_out = static_cast<uInt>(r.data.size());
+    z.next_out = r.data.reserve(room);
+    z.avail_out = static_cast<uInt>(room);
     deflate(&z, job.last ? Z_FINISH : Z_SYNC_FLUSH);
-    r.data.resize(r.data.size() - z.avail_out);
+    r.data.resize(room - z.avail_out);
     // Deflate that did not finish its input, or did not shrink it: store.
     if (z.avail_in != 0 || r.data.size() >= storedSize) storeBlocks(data, job.length, job.last, r.data);
 }

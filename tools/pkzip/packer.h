@@ -1,12 +1,15 @@
-// Packing the entries' data: which files to store as they are, and the
-// parallel deflate of every file's chunks, handed out in entry order.
+// Packing the entries' data: every file read once and packed on one of the
+// workers, many files at once, the results handed out in entry order through
+// a bounded window.
 #pragma once
 
 #include "tools/pkzip/inputs.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,60 +18,66 @@
 
 namespace pkzip {
 
-// Where a failed read is remembered, so the message can name the file.
-struct ReadFailure {
-    std::mutex lock;
-    std::string path;
-    int err = 0;
-    void set(const std::string& p, int e)
-    {
-        std::lock_guard<std::mutex> g(lock);
-        if (path.empty()) {
-            path = p;
-            err = e;
-        }
-    }
-};
-
 // What a read failure's err stands for.
 std::string readErrorText(int err);
 
-// Which files to store (1) rather than deflate: those that a quick look shows
-// deflating would not shrink. Looked at in parallel, one file per core at a
-// time.
-std::vector<char> chooseStored(const std::vector<Input>& inputs);
+// Bytes kept from one job to the next: growing it does not clear them, and
+// it is given back rather than freed, so that packing a file allocates
+// nothing once the first few are done.
+class Buffer {
+public:
+    unsigned char* data() { return p_.get(); }
+    const unsigned char* data() const { return p_.get(); }
+    std::size_t size() const { return size_; }
+    // Room for n bytes, the contents not kept; the size is then 0.
+    unsigned char* reserve(std::size_t n);
+    // Within the room reserved.
+    void resize(std::size_t n) { size_ = n; }
+    void swap(Buffer& other) noexcept;
 
-// Reads and deflates the files in parallel and hands the entry data to libzip
-// in entry order. Each file is cut into chunks. A stored file's chunks are its
-// bytes as they are. A deflated file's chunk is deflated on its own with the
-// 32 KiB before it as its dictionary and ends on a byte boundary (a sync
-// flush), so the chunks of a file join into one deflate stream that compresses
-// like an unbroken one; a chunk that deflating does not shrink is written as
-// stored deflate blocks.
+private:
+    std::unique_ptr<unsigned char[]> p_;
+    std::size_t capacity_ = 0, size_ = 0;
+};
+
+// Reads and packs the files on a pool of workers (as many as the processors
+// this process may run on) and hands the results out in entry order, at most
+// a few per worker ahead of the one taken.
+//
+// A file of up to chunkSize bytes is one job: read whole, its CRC reckoned,
+// deflated whole, and stored as it is instead when its bytes are spread too
+// evenly for Huffman coding to gain and deflating them does not shrink them
+// (already-compressed data). A larger file is cut into chunks, stored or
+// deflated as a quick look at a few samples of it says beforehand; a deflated
+// chunk is deflated on its own with the 32 KiB before it as its dictionary
+// and ends on a byte boundary (a sync flush), so the chunks of a file join
+// into one deflate stream that compresses like an unbroken one; a chunk that
+// deflating does not shrink is written as stored deflate blocks.
 class ParallelPacker {
 public:
     static constexpr std::size_t chunkSize = 1 << 20;
     static constexpr std::size_t dictSize = 32 * 1024;
 
-    ParallelPacker(const std::vector<Input>& inputs, const std::vector<char>& stored, int level, ReadFailure& failure);
+    // level 0 stores every file; 1 to 9 deflate at that level.
+    ParallelPacker(const std::vector<Input>& inputs, int level);
     ~ParallelPacker();
+    ParallelPacker(const ParallelPacker&) = delete;
+    ParallelPacker& operator=(const ParallelPacker&) = delete;
 
     std::size_t firstJob(std::size_t file) const { return firstJob_[file]; }
     std::size_t endJob(std::size_t file) const { return firstJob_[file + 1]; }
 
     struct Result {
-        std::vector<unsigned char> data;   // raw deflate, or the bytes themselves when stored
-        std::uint32_t crc = 0;             // of the uncompressed bytes; deflated files only
-        std::size_t length = 0;            // uncompressed bytes
-        int err = 0;
+        Buffer data;               // raw deflate, or the bytes themselves when stored
+        std::uint32_t crc = 0;     // of the uncompressed bytes
+        std::size_t length = 0;    // uncompressed bytes
+        bool stored = false;       // the file is kept as it is
+        int err = 0;               // reading the file failed: why (readErrorText)
     };
 
     // Waits for job j's result; the caller owns it until it gives it back.
     std::unique_ptr<Result> take(std::size_t j);
-
-    // A result done with, whose buffer serves a later job: fresh buffers
-    // would cost page faults to fill and, freed, a flush of every core's
-    // address cache.
+    // A result done with, whose buffer serves a later job.
     void giveBack(std::unique_ptr<Result> r);
 
 private:
@@ -78,25 +87,31 @@ private:
         std::size_t length;
         bool last;
     };
-    struct Deflater;
+    struct Worker;
 
     void work();
-    // Reads the job's bytes, and for a deflated file the dictionary before
-    // them, into `buf`; false (with the failure noted) if that is not possible.
-    bool read(const Job& job, std::vector<unsigned char>& buf, std::size_t dict, Result& r);
-    void run(const Job& job, Deflater& d, std::vector<unsigned char>& in, Result& r);
+    // Reads `len` bytes of the job's file from `offset` into `to`, and
+    // checks that the file ends where it did when listed when the job is
+    // its last; false (with r.err set) if that is not possible.
+    bool read(const Job& job, std::uint64_t offset, std::size_t len, unsigned char* to, Result& r);
+    void packWhole(const Job& job, Worker& w, Result& r);
+    void packChunk(const Job& job, Worker& w, Result& r);
 
     const std::vector<Input>& inputs_;
-    const std::vector<char>& stored_;
     const int level_;
-    ReadFailure& failure_;
+    std::vector<char> stored_;            // per file, for its chunks
+    std::vector<std::size_t> chunked_;    // the files to look at before their chunks are packed
+    std::atomic<std::size_t> nextProbe_ {0};
+    std::unique_ptr<std::latch> probed_;
     std::vector<Job> jobs_;
     std::vector<std::size_t> firstJob_;
     std::vector<std::unique_ptr<Result>> results_;
     std::vector<std::unique_ptr<Result>> spare_;
     std::mutex lock_;
-    std::condition_variable wake_, ready_;
+    std::condition_variable room_, ready_;
     std::size_t next_ = 0, consumed_ = 0, window_ = 0;
+    std::size_t awaited_ = SIZE_MAX;   // the job take() sleeps for
+    unsigned sleeping_ = 0;            // workers asleep for want of room
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };

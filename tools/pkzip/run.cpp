@@ -1,17 +1,23 @@
 #include "tools/pkzip/run.h"
 
+#include "tools/pkzip/archive_file.h"
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/inputs.h"
 #include "tools/pkzip/zip_writer.h"
+
+#include "platform/dos/processors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pkzip {
@@ -24,6 +30,31 @@ void syncPath(const std::string& path, int flags)
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Deletes the packed files, a few at once (past four the directory's lock is
+// what waits); 1 when one could not be deleted, each such named on standard
+// error in entry order.
+int deletePacked(const std::vector<Input>& inputs)
+{
+    std::vector<int> err(inputs.size(), 0);
+    std::atomic<std::size_t> next {0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < inputs.size();)
+            if (::unlink(inputs[i].path.c_str()) != 0) err[i] = errno;
+    };
+    const auto n = std::clamp<std::size_t>(dos::usableProcessors(), 1, std::min<std::size_t>(4, inputs.size()));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < n; ++i) helpers.emplace_back(work);
+    work();
+    for (auto& t : helpers) t.join();
+    int status = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (!err[i]) continue;
+        std::fprintf(stderr, "PKZIP: cannot delete %s: %s\n", inputs[i].path.c_str(), std::strerror(err[i]));
+        status = 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -45,8 +76,8 @@ int run(const Options& opt)
     const std::string temp = opt.archive + "." + std::to_string(::getpid()) + ".tmp";
     guardTemporary(temp);
     try {
-        writeArchive(temp, inputs, opt);
-        if (opt.move) verifyArchive(temp, inputs, opt);
+        const std::vector<zip::Entry> written = writeArchive(temp, inputs, opt);
+        if (opt.move) verifyArchive(temp, inputs, written, opt);
         if (::rename(temp.c_str(), opt.archive.c_str()) != 0)
             throw Failure{"cannot replace " + opt.archive + ": " + errnoText(errno)};
     } catch (...) {
@@ -56,17 +87,7 @@ int run(const Options& opt)
     }
     forgetTemporary();
     syncPath(dir, O_RDONLY | O_DIRECTORY);
-
-    int status = 0;
-    if (opt.move) {
-        for (const Input& in : inputs) {
-            if (::unlink(in.path.c_str()) != 0) {
-                std::fprintf(stderr, "PKZIP: cannot delete %s: %s\n", in.path.c_str(), std::strerror(errno));
-                status = 1;
-            }
-        }
-    }
-    return status;
+    return opt.move ? deletePacked(inputs) : 0;
 }
 
 } // namespace pkzip

@@ -1,8 +1,11 @@
 #include "tools/pkzip/zip_writer.h"
 
+#include "tools/pkzip/archive_file.h"
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/packer.h"
 #include "tools/pkzip/progress.h"
+
+#include "platform/dos/processors.h"
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -12,408 +15,263 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-
-// libzip reckons the CRC of every stored entry, and checks that of every entry
-// read back, itself: with zlib's crc32, on the one thread that writes the
-// archive, the slowest step of storing a file. The dynamic linker binds those
-// calls to this definition, which works out the same function with
-// libdeflate's carry-less multiplication, several times faster. It lives
-// beside writeArchive so that every program that writes an archive links it.
-extern "C" uLong crc32(uLong crc, const Bytef* buf, uInt len)
-{
-    if (!buf) return 0;   // zlib's rule: the initial value
-    return libdeflate_crc32(static_cast<std::uint32_t>(crc), buf, len);
-}
+#include <mutex>
+#include <thread>
 
 namespace pkzip {
 
 namespace {
 
-// A libzip source for one entry: the file's data from the parallel packer,
-// raw deflate or, for a stored entry, the bytes as they are.
-class EntrySource {
-public:
-    EntrySource(const Input& in, ReadFailure& failure, ParallelPacker& packer, std::size_t file, bool stored, int level)
-        : in_(in), failure_(failure), packer_(packer), file_(file), stored_(stored),
-          levelFlags_(level >= 8 ? 0x0002 : level <= 2 ? 0x0004 : 0)
-    {
-        zip_error_init(&error_);
-    }
-    ~EntrySource() { zip_error_fini(&error_); }
-
-    static zip_int64_t callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-    {
-        return static_cast<EntrySource*>(userdata)->handle(data, len, cmd);
-    }
-
-private:
-    zip_int64_t fail(int zipError, int err)
-    {
-        failure_.set(in_.path, err);
-        zip_error_set(&error_, zipError, err);
-        return -1;
-    }
-
-    zip_int64_t read(void* data, zip_uint64_t len)
-    {
-        while (!chunk_ || pos_ == chunk_->data.size()) {
-            if (job_ == packer_.endJob(file_)) return 0;
-            packer_.giveBack(std::move(chunk_));
-            chunk_ = packer_.take(job_++);
-            pos_ = 0;
-            if (chunk_->err) return fail(ZIP_ER_READ, chunk_->err);
-            if (!stored_)
-                crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, chunk_->crc, static_cast<z_off_t>(chunk_->length)));
-            size_ += chunk_->length;
-        }
-        const std::size_t n = std::min<std::size_t>(len, chunk_->data.size() - pos_);
-        std::memcpy(data, chunk_->data.data() + pos_, n);
-        pos_ += n;
-        return static_cast<zip_int64_t>(n);
-    }
-
-    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-    {
-        switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            job_ = packer_.firstJob(file_);
-            return 0;
-        case ZIP_SOURCE_READ:
-            return read(data, len);
-        case ZIP_SOURCE_CLOSE:
-            packer_.giveBack(std::move(chunk_));
-            if (!ended_) entryWritten(static_cast<std::uint64_t>(in_.st.st_size));
-            ended_ = true;
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &error_);
-            if (!st) return -1;
-            zip_stat_init(st);
-            st->size = static_cast<zip_uint64_t>(in_.st.st_size);
-            st->mtime = in_.st.st_mtime;
-            st->comp_method = stored_ ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
-            if (!stored_ && ended_) {
-                st->size = size_;
-                st->crc = crc_;
-                st->valid |= ZIP_STAT_CRC;
-            }
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-            // Deflate data made here: say which level made it (the
-            // general-purpose bits that unzip shows as X, N or F).
-            auto* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &error_);
-            if (!a) return -1;
-            if (!stored_) {
-                a->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
-                a->general_purpose_bit_flags = levelFlags_;
-                a->general_purpose_bit_mask = 0x0006;
-            }
-            return 0;
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error_, data, len);
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                                  ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-        default:
-            zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-    const Input& in_;
-    ReadFailure& failure_;
-    ParallelPacker& packer_;
-    const std::size_t file_;
-    const bool stored_;
-    const zip_uint16_t levelFlags_;
-    zip_error_t error_;
-    std::size_t job_ = 0;
-    std::unique_ptr<ParallelPacker::Result> chunk_;
-    std::size_t pos_ = 0;
-    std::uint32_t crc_ = 0;
-    std::uint64_t size_ = 0;
-    bool ended_ = false;
-};
-
-// The temporary name of the archive being written, removed again when a
-// signal ends the run before the archive has its own name.
-char temporaryName[4096];
-volatile std::sig_atomic_t temporaryNamed = 0;
-
-void removeTemporaryAndDie(int sig)
+void check(const ParallelPacker::Result& r, const Input& in)
 {
-    if (temporaryNamed) ::unlink(temporaryName);
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+    if (r.err) throw Failure{"cannot read " + in.path + ": " + readErrorText(r.err)};
 }
 
-// The file that libzip writes the archive into: a file of our own with no
-// name until it is complete (where the host allows; else the temporary name
-// from the start), with no temporary of libzip's own, in large writes, with
-// write-back to the disk started as it fills so that the fsync before it
-// takes the temporary name has little left to wait for. Only a fresh archive
-// is written through here; nothing reads it back through this source.
-class ArchiveFile {
+// Reads back one entry of the finished archive: its local header byte for
+// byte as it was meant to be written, and its data to the recorded size and
+// CRC. Each worker has one; its buffers serve every entry it checks.
+class EntryCheck {
 public:
-    explicit ArchiveFile(std::string path) : path_(std::move(path)) { zip_error_init(&error_); }
-    ~ArchiveFile()
+    explicit EntryCheck(int fd) : fd_(fd) {}
+    ~EntryCheck()
     {
-        if (fd_ >= 0) ::close(fd_);
-        zip_error_fini(&error_);
+        if (inflater_) libdeflate_free_decompressor(inflater_);
+        if (zReady_) inflateEnd(&z_);
     }
+    EntryCheck(const EntryCheck&) = delete;
+    EntryCheck& operator=(const EntryCheck&) = delete;
 
-    static zip_int64_t callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    // What is wrong with the entry; empty when nothing is.
+    std::string problem(const Input& in, const zip::Entry& e)
     {
-        return static_cast<ArchiveFile*>(userdata)->handle(data, len, cmd);
+        expected_.clear();
+        zip::appendLocalHeader(expected_, e, in.name);
+        const std::uint64_t data = e.offset + expected_.size();
+        // A small entry comes in one read, its header and data together.
+        const bool inOne = e.compressed <= ParallelPacker::chunkSize;
+        const std::size_t first = expected_.size() + (inOne ? std::size_t(e.compressed) : 0);
+        unsigned char* head = read_.reserve(first);
+        if (!readAt(head, first, e.offset) || std::memcmp(head, expected_.data(), expected_.size()) != 0)
+            return "its local header is not the one written";
+        std::uint32_t crc = 0;
+        bool whole = false;
+        if (e.method == zip::kStored) {
+            whole = e.compressed == e.size && (inOne ? (crc = crcOf(head + expected_.size(), first - expected_.size()), true)
+                                                     : streamStored(data, e.compressed, crc));
+        } else if (inOne && e.size <= ParallelPacker::chunkSize) {
+            whole = inflateWhole(head + expected_.size(), std::size_t(e.compressed), std::size_t(e.size), crc);
+        } else {
+            whole = streamDeflated(data, e.compressed, e.size, crc);
+        }
+        if (!whole) return "its data does not read back to " + std::to_string(e.size) + " bytes";
+        if (crc != e.crc) return "its data does not read back as it was read from " + in.path;
+        return {};
     }
 
 private:
-    static constexpr std::size_t bufferSize = 1 << 20;
+    static constexpr std::size_t piece = 1 << 20;
 
-    zip_int64_t fail(int zipError, int err)
+    static std::uint32_t crcOf(const unsigned char* p, std::size_t n, std::uint32_t crc = 0)
     {
-        zip_error_set(&error_, zipError, err);
-        return -1;
+        return static_cast<std::uint32_t>(libdeflate_crc32(crc, p, n));
     }
 
-    // Writes out the buffer, which covers the file from base_ on; the next
-    // write goes where the cursor stood.
-    bool flush()
+    bool readAt(unsigned char* to, std::size_t n, std::uint64_t at) const
     {
-        for (std::size_t done = 0; done < len_;) {
-            ssize_t n = ::pwrite(fd_, buf_.data() + done, len_ - done, static_cast<off_t>(base_ + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                fail(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+        while (n > 0) {
+            const ssize_t k = ::pread(fd_, to, n, static_cast<off_t>(at));
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return false;
+            to += k;
+            n -= static_cast<std::size_t>(k);
+            at += static_cast<std::uint64_t>(k);
         }
-#ifdef SYNC_FILE_RANGE_WRITE
-        if (len_ > 0) ::sync_file_range(fd_, static_cast<off_t>(base_), static_cast<off_t>(len_), SYNC_FILE_RANGE_WRITE);
-#endif
-        base_ += pos_;
-        pos_ = len_ = 0;
         return true;
     }
 
-    zip_int64_t write(const unsigned char* data, std::size_t n)
+    bool streamStored(std::uint64_t at, std::uint64_t n, std::uint32_t& crc)
     {
-        const std::size_t total = n;
-        while (n > 0) {
-            if (pos_ == buf_.size() && !flush()) return -1;
-            const std::size_t m = std::min(n, buf_.size() - pos_);
-            std::memcpy(buf_.data() + pos_, data, m);
-            pos_ += m;
-            data += m;
-            n -= m;
-            len_ = std::max(len_, pos_);
+        unsigned char* buf = read_.reserve(piece);
+        for (std::uint64_t done = 0; done < n;) {
+            const std::size_t k = std::size_t(std::min<std::uint64_t>(piece, n - done));
+            if (!readAt(buf, k, at + done)) return false;
+            crc = crcOf(buf, k, crc);
+            done += k;
         }
-        size_ = std::max(size_, base_ + pos_);
-        return static_cast<zip_int64_t>(total);
+        return true;
     }
 
-    // libzip goes back to finish each entry's header, then on at the end.
-    zip_int64_t seek(void* data, zip_uint64_t len)
+    bool inflateWhole(const unsigned char* in, std::size_t n, std::size_t size, std::uint32_t& crc)
     {
-        const zip_int64_t to = zip_source_seek_compute_offset(base_ + pos_, size_, data, len, &error_);
-        if (to < 0) return -1;
-        const auto target = static_cast<std::uint64_t>(to);
-        if (target >= base_ && target <= base_ + len_) {
-            pos_ = static_cast<std::size_t>(target - base_);
-        } else {
-            if (!flush()) return -1;
-            base_ = target;
-        }
-        return 0;
+        if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
+        if (!inflater_) return false;
+        unsigned char* out = out_.reserve(std::max<std::size_t>(size, 1));
+        std::size_t used = 0;
+        // Exactly `size` bytes from exactly the entry's data.
+        if (libdeflate_deflate_decompress_ex(inflater_, in, n, out, size, &used, nullptr) != LIBDEFLATE_SUCCESS
+            || used != n)
+            return false;
+        crc = crcOf(out, size);
+        return true;
     }
 
-    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    bool streamDeflated(std::uint64_t at, std::uint64_t n, std::uint64_t size, std::uint32_t& crc)
     {
-        switch (cmd) {
-        case ZIP_SOURCE_BEGIN_WRITE:
-            unnamed_ = true;
-            fd_ = ::open(directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-            if (fd_ < 0) {
-                unnamed_ = false;
-                temporaryNamed = 1;
-                fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (zReady_) inflateReset(&z_);
+        else zReady_ = inflateInit2(&z_, -15) == Z_OK;
+        if (!zReady_) return false;
+        unsigned char* in = read_.reserve(piece);
+        unsigned char* out = out_.reserve(piece);
+        std::uint64_t fed = 0, made = 0;
+        int rc = Z_OK;
+        while (rc != Z_STREAM_END) {
+            if (z_.avail_in == 0) {
+                if (fed == n) return false;   // the data ends before the stream
+                const std::size_t k = std::size_t(std::min<std::uint64_t>(piece, n - fed));
+                if (!readAt(in, k, at + fed)) return false;
+                fed += k;
+                z_.next_in = in;
+                z_.avail_in = static_cast<uInt>(k);
             }
-            if (fd_ < 0) {
-                temporaryNamed = 0;
-                return fail(ZIP_ER_TMPOPEN, errno);
-            }
-            buf_.resize(bufferSize);
-            return 0;
-        case ZIP_SOURCE_WRITE:
-            return write(static_cast<const unsigned char*>(data), static_cast<std::size_t>(len));
-        case ZIP_SOURCE_SEEK_WRITE:
-            return seek(data, len);
-        case ZIP_SOURCE_TELL_WRITE:
-            return static_cast<zip_int64_t>(base_ + pos_);
-        case ZIP_SOURCE_COMMIT_WRITE: {
-            if (!flush()) return -1;
-            if (::fsync(fd_) != 0) return fail(ZIP_ER_WRITE, errno);
-            if (unnamed_ && !giveName()) return fail(ZIP_ER_WRITE, errno);
-            const int fd = fd_;
-            fd_ = -1;
-            if (::close(fd) != 0) return fail(ZIP_ER_WRITE, errno);
-            return 0;
+            z_.next_out = out;
+            z_.avail_out = static_cast<uInt>(piece);
+            rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END) return false;
+            const std::size_t got = piece - z_.avail_out;
+            crc = crcOf(out, got, crc);
+            made += got;
         }
-        case ZIP_SOURCE_ROLLBACK_WRITE:
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = -1;
-            if (!unnamed_) ::unlink(path_.c_str());
-            temporaryNamed = 0;
-            return 0;
-        case ZIP_SOURCE_REMOVE:
-            if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return fail(ZIP_ER_REMOVE, errno);
-            return 0;
-        case ZIP_SOURCE_STAT:
-            // What libzip asks to learn whether there is an archive to read.
-            return fail(ZIP_ER_READ, ENOENT);
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error_, data, len);
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_WRITABLE;
-        default:
-            return fail(ZIP_ER_OPNOTSUPP, 0);
-        }
+        return fed == n && z_.avail_in == 0 && made == size;
     }
 
-    // The complete archive takes the temporary name, through its descriptor.
-    bool giveName()
-    {
-        temporaryNamed = 1;
-        if (::linkat(fd_, "", AT_FDCWD, path_.c_str(), AT_EMPTY_PATH) == 0) return true;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        temporaryNamed = 0;
-        return false;
-    }
-
-    const std::string path_;
-    zip_error_t error_;
-    int fd_ = -1;
-    bool unnamed_ = false;
-    std::vector<unsigned char> buf_;
-    std::uint64_t base_ = 0;           // file offset of buf_[0]
-    std::size_t pos_ = 0, len_ = 0;    // cursor and filled part of buf_
-    std::uint64_t size_ = 0;           // file length, buffer included
+    const int fd_;
+    std::string expected_;
+    Buffer read_, out_;
+    libdeflate_decompressor* inflater_ = nullptr;
+    z_stream z_ {};
+    bool zReady_ = false;
 };
 
-std::string zipErrorText(zip_error_t* e) { return zip_error_strerror(e); }
+// The central directory as libzip reads it says what was written.
+std::string directoryProblem(const std::string& path, const std::vector<Input>& inputs,
+                             const std::vector<zip::Entry>& written)
+{
+    int zerr = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &zerr);
+    if (!za) return "it does not open as a ZIP archive";
+    std::string problem;
+    if (zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(inputs.size())) problem = "wrong number of entries";
+    for (std::size_t i = 0; problem.empty() && i < inputs.size(); ++i) {
+        zip_stat_t st;
+        const zip::Entry& e = written[i];
+        if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || !st.name || inputs[i].name != st.name)
+            problem = "entry " + inputs[i].name + " missing";
+        else if (st.size != e.size || st.comp_size != e.compressed || st.crc != e.crc || st.comp_method != e.method)
+            problem = "entry " + inputs[i].name + " is not listed as it was written";
+    }
+    zip_discard(za);
+    return problem;
+}
 
 } // namespace
 
-void guardTemporary(const std::string& path)
+std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt)
 {
-    std::snprintf(temporaryName, sizeof temporaryName, "%s", path.c_str());
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, removeTemporaryAndDie);
-}
-
-void forgetTemporary() { temporaryNamed = 0; }
-
-void writeArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    auto* file = new ArchiveFile(path);
-    zip_source_t* out = zip_source_function_create(ArchiveFile::callback, file, &error);
-    zip_t* za = out ? zip_open_from_source(out, ZIP_CREATE, &error) : nullptr;
-    if (!za) {
-        std::string text = "cannot create " + opt.archive + ": " + zipErrorText(&error);
-        if (out) zip_source_free(out);
-        else delete file;
-        zip_error_fini(&error);
-        throw Failure{text};
-    }
-    zip_error_fini(&error);
-
-    const std::vector<char> stored = opt.method == ZIP_CM_STORE ? std::vector<char>(inputs.size(), 1) : chooseStored(inputs);
-    ReadFailure failure;
-    ParallelPacker packer(inputs, stored, static_cast<int>(opt.level), failure);
-    for (std::size_t f = 0; f < inputs.size(); ++f) {
-        const Input& in = inputs[f];
-        auto* fs = new EntrySource(in, failure, packer, f, stored[f] != 0, static_cast<int>(opt.level));
-        zip_source_t* src = zip_source_function(za, EntrySource::callback, fs);
-        if (!src) {
-            delete fs;
-            zip_discard(za);
-            throw Failure{"out of memory adding " + in.path};
-        }
-        zip_int64_t idx = zip_file_add(za, in.name.c_str(), src, ZIP_FL_ENC_GUESS);
-        if (idx < 0) {
-            std::string text = "cannot add " + in.path + ": " + zip_strerror(za);
-            zip_source_free(src);
-            zip_discard(za);
-            throw Failure{text};
-        }
-        auto i = static_cast<zip_uint64_t>(idx);
-        const bool store = stored[f] != 0;
-        if (zip_set_file_compression(za, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : opt.level) != 0
-            || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
-                                                static_cast<zip_uint32_t>(in.st.st_mode & 0xFFFF) << 16) != 0) {
-            std::string text = "cannot add " + in.path + ": " + zip_strerror(za);
-            zip_discard(za);
-            throw Failure{text};
-        }
-    }
+    ArchiveFile out(path, opt.archive);
+    const int level = opt.method == ZIP_CM_STORE ? 0 : static_cast<int>(opt.level);
+    ParallelPacker packer(inputs, level);
+    std::vector<zip::Entry> entries(inputs.size());
+    std::string header, central;
     std::uint64_t bytes = 0;
     for (const Input& in : inputs) bytes += static_cast<std::uint64_t>(in.st.st_size);
     startProgress(inputs.size(), bytes);
-    if (zip_close(za) != 0) {
-        zip_error_t* e = zip_get_error(za);
-        std::string text = failure.path.empty()
-            ? "cannot write " + opt.archive + ": " + zipErrorText(e)
-            : "cannot read " + failure.path + ": " + readErrorText(failure.err);
-        zip_discard(za);
-        throw Failure{text};
+    std::time_t lastTime = 0;
+    zip::DosTime lastDos = zip::dosTime(lastTime);
+    for (std::size_t f = 0; f < inputs.size(); ++f) {
+        const Input& in = inputs[f];
+        zip::Entry& e = entries[f];
+        e.offset = out.offset();
+        e.size = static_cast<std::uint64_t>(in.st.st_size);
+        e.mode = static_cast<std::uint32_t>(in.st.st_mode);
+        // Staged files mostly share a few times: each worked out once.
+        if (in.st.st_mtime != lastTime) lastDos = zip::dosTime(lastTime = in.st.st_mtime);
+        e.time = lastDos.time;
+        e.date = lastDos.date;
+
+        std::size_t j = packer.firstJob(f);
+        const std::size_t end = packer.endJob(f);
+        const bool chunked = end - j > 1;
+        std::unique_ptr<ParallelPacker::Result> r = packer.take(j);
+        check(*r, in);
+        e.method = r->stored ? zip::kStored : zip::kDeflated;
+        e.flags = zip::flagsFor(in.name, e.method, level);
+        // An entry in chunks gets its CRC and size once all are written.
+        e.zip64Local = chunked && zip::mayNeedZip64(e.size);
+        e.crc = chunked ? 0 : r->crc;
+        e.compressed = chunked ? 0 : r->data.size();
+        header.clear();
+        zip::appendLocalHeader(header, e, in.name);
+        out.write(header);
+        for (;;) {
+            check(*r, in);
+            if (chunked) {
+                e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, r->crc, static_cast<z_off_t>(r->length)));
+                e.compressed += r->data.size();
+            }
+            out.write(r->data.data(), r->data.size());
+            packer.giveBack(std::move(r));
+            if (++j == end) break;
+            r = packer.take(j);
+        }
+        if (chunked) {
+            header.clear();
+            zip::appendLocalHeader(header, e, in.name);
+            out.rewrite(e.offset, header);
+        }
+        zip::appendCentralEntry(central, e, in.name);
+        entryWritten(e.size);
     }
+    const std::uint64_t directory = out.offset(), directorySize = central.size();
+    zip::appendEnd(central, entries.size(), directory, directorySize);
+    out.write(central);
+    out.commit();
+    return entries;
 }
 
-void verifyArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt)
+void verifyArchive(const std::string& path, const std::vector<Input>& inputs, const std::vector<zip::Entry>& written,
+                   const Options& opt)
 {
-    int zerr = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
-    if (!za) throw Failure{"cannot read back " + opt.archive};
-    std::vector<char> buf(1 << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure{"cannot read back " + opt.archive + ": " + errnoText(errno)};
+
+    // The entries on all processors, the first problem (in entry order) kept.
+    std::mutex lock;
+    std::size_t badEntry = inputs.size();
     std::string problem;
-    if (zip_get_num_entries(za, 0) != static_cast<zip_int64_t>(inputs.size()))
-        problem = "wrong number of entries";
-    for (std::size_t i = 0; problem.empty() && i < inputs.size(); ++i) {
-        const char* name = zip_get_name(za, i, ZIP_FL_ENC_RAW);
-        zip_file_t* f = zip_fopen_index(za, i, 0);
-        if (!name || inputs[i].name != name || !f) {
-            problem = "entry " + inputs[i].name + " missing";
-            if (f) zip_fclose(f);
-            break;
+    std::atomic<std::size_t> next {0};
+    auto work = [&] {
+        EntryCheck entry(fd);
+        for (std::size_t i; (i = next++) < inputs.size();) {
+            std::string p = entry.problem(inputs[i], written[i]);
+            if (p.empty()) continue;
+            const std::lock_guard g(lock);
+            if (i < badEntry) {
+                badEntry = i;
+                problem = "entry " + inputs[i].name + ": " + p;
+            }
         }
-        zip_int64_t n;
-        zip_uint64_t total = 0;
-        while ((n = zip_fread(f, buf.data(), buf.size())) > 0) total += static_cast<zip_uint64_t>(n);
-        if (n < 0) problem = "entry " + inputs[i].name + ": " + zip_file_strerror(f);
-        else if (total != static_cast<zip_uint64_t>(inputs[i].st.st_size))
-            problem = "entry " + inputs[i].name + " has the wrong size";
-        zip_fclose(f);
-    }
-    zip_discard(za);
+    };
+    const auto n = std::clamp<std::size_t>(dos::usableProcessors(), 1, std::max<std::size_t>(inputs.size(), 1));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < n; ++i) helpers.emplace_back(work);
+    const std::string listed = directoryProblem(path, inputs, written);
+    work();
+    for (auto& t : helpers) t.join();
+    ::close(fd);
+    if (!listed.empty()) problem = listed;
     if (!problem.empty()) throw Failure{"check of " + opt.archive + " failed: " + problem};
 }
 

@@ -1,10 +1,10 @@
-// The archive through libzip: written afresh from the packer's entry data
-// into a file that takes its name only when complete, read back to check it,
-// and the temporary name that a signal removes before it ends the run.
+// The archive: written afresh from the packer's entry data into a file that
+// takes its name only when complete, and checked once written.
 #pragma once
 
 #include "tools/pkzip/inputs.h"
 #include "tools/pkzip/options.h"
+#include "tools/pkzip/zip_format.h"
 
 #include <string>
 #include <vector>
@@ -12,17 +12,14 @@
 namespace pkzip {
 
 // Writes the archive at `path`, which must not exist yet; entries in the
-// order of `inputs`. Messages name opt.archive.
-void writeArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt);
+// order of `inputs`. Returns what each entry's headers say, the CRCs those
+// of the bytes read from the files. Messages name opt.archive.
+std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt);
 
-// Reads every entry back; libzip checks each entry's CRC at its end.
-void verifyArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt);
-
-// From here on SIGINT, SIGTERM and SIGHUP remove the archive being written
-// under the temporary name `path` before they end the run.
-void guardTemporary(const std::string& path);
-// The temporary name is gone (renamed or removed): nothing for a signal to
-// remove.
-void forgetTemporary();
+// Checks the archive at `path` against what writing it recorded: its central
+// directory as libzip reads it, each local header, and each entry's data
+// inflated again (on all processors) to the recorded size and CRC.
+void verifyArchive(const std::string& path, const std::vector<Input>& inputs, const std::vector<zip::Entry>& written,
+                   const Options& opt);
 
 } // namespace pkzip
