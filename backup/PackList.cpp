@@ -155,21 +155,18 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     }
     if (hooks.staging) hooks.staging();
     PackProgress progress{PackProgress::Staging, 0, entries.size(), 0, 0};
+    std::function<void(std::int64_t)> onStaged;
     if (hooks.progress) {
         progress.totalBytes = TotalSize(entries);
         hooks.progress(progress);
-        run.stage(
-            entries,
-            [&](std::int64_t bytes) {
-                ++progress.files;
-                progress.bytes += bytes;
-                hooks.progress(progress);
-            },
-            hooks.waiting);
-    } else {
-        run.stage(entries, {}, hooks.waiting);
+        onStaged = [&](std::int64_t bytes) {
+            ++progress.files;
+            progress.bytes += bytes;
+            hooks.progress(progress);
+        };
     }
-    const std::vector<StagedFile> staged = run.staged();
+    // What the archive must hold: what this run staged, as it staged it.
+    const std::vector<StagedFile> staged = run.stage(entries, onStaged, hooks.waiting);
 
     RemoveAbandonedArchiverFiles(archive);
     KeptArchive kept(archive);

@@ -5,7 +5,15 @@
 #include "components/Helpers.h"
 #include "platform/profile/profile.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 
 namespace backup {
 
@@ -57,22 +65,209 @@ void StagingRun::check(const std::vector<std::string>& entries) const
     }
 }
 
-void StagingRun::stage(const std::vector<std::string>& entries, const std::function<void(std::int64_t bytes)>& staged,
-                       const std::function<void()>& waiting) const
+namespace {
+
+// The job that stages `entry` as `name` in the run's directory (host path
+// `dir`). Nothing there is looked up: the directory is the run's own and
+// holds no file of that name, or (`there`) the earlier copy under it.
+CopyJob stagingJob(const StagingRun& run, const std::string& dir, const std::string& entry, const std::string& name,
+                   bool there)
 {
-    // The next files are copied ahead; each copy is named in list order, so
-    // that a later entry of the same name replaces an earlier one.
-    CopyAhead ahead(CopyWorkers(), kCopiesAhead);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        while (ahead.added() < entries.size()) {
-            const std::string& next = entries[ahead.added()];
-            if (!ahead.add(LocateCopy(next, stagedName(next)))) break;
-        }
-        auto [job, copy] = ahead.take(waiting);
-        const std::int64_t bytes = copy.size();
-        CommitCopy(job, std::move(copy), true);
-        if (staged) staged(bytes);
+    return {entry, run.directory() + "\\" + name, dos::locate(entry, true), {true, dir + "/" + name, there, true}};
+}
+
+// The copies of one staging, made and named by a few workers at once, each
+// file by the worker that copied it, so that no copy waits for the one
+// before it to be named. The owner of the lookups locates the sources ahead
+// of the workers and names what must be looked for again.
+class ParallelStaging {
+public:
+    ParallelStaging(const StagingRun& run, const std::string& dir, const std::vector<std::string>& entries,
+                    const std::vector<char>& repeated)
+        : run_(run), dir_(dir), entries_(entries), repeated_(repeated), jobs_(entries.size()), sizes_(entries.size(), 0)
+    {
+        const unsigned n = CopyWorkers();
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+        active_ = n;
     }
+    ~ParallelStaging()
+    {
+        {
+            const std::lock_guard g(lock_);
+            stop_ = true;
+        }
+        more_.notify_all();
+        workers_.clear();
+    }
+    ParallelStaging(const ParallelStaging&) = delete;
+    ParallelStaging& operator=(const ParallelStaging&) = delete;
+
+    // Locates every entry, then waits for the workers, passing on each copy's
+    // size as it is named and calling `waiting` about every 50 ms. The entry
+    // that failed first in list order, if any, and what it raised.
+    std::pair<std::size_t, std::exception_ptr> run(const std::function<void(std::int64_t)>& staged,
+                                                   const std::function<void()>& waiting)
+    {
+        constexpr std::size_t step = 256;   // located at a time: one wake-up for many copies
+        for (std::size_t i = 0; i < entries_.size();) {
+            const std::size_t end = std::min(entries_.size(), i + step);
+            for (; i < end; ++i)
+                if (!repeated_[i]) jobs_[i] = stagingJob(run_, dir_, entries_[i], dos::fileNamePart(entries_[i]), false);
+            {
+                const std::lock_guard g(lock_);
+                located_ = end;
+            }
+            more_.notify_all();
+            passOn(staged);
+        }
+        for (;;) {
+            std::unique_lock g(lock_);
+            const bool woken = ended_.wait_for(g, std::chrono::milliseconds(50), [&] {
+                return active_ == 0 || !lookups_.empty();
+            });
+            const bool over = active_ == 0 && lookups_.empty();
+            g.unlock();
+            passOn(staged);
+            if (over) break;
+            if (!woken && waiting) waiting();
+        }
+        return {failedAt_, failure_};
+    }
+    // The size of entry i's copy, once run() is over.
+    std::int64_t size(std::size_t i) const { return sizes_[i]; }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock g(lock_);
+                for (;;) {
+                    while (next_ < located_ && repeated_[next_]) ++next_;
+                    if (stop_ || next_ >= entries_.size() || next_ > failedAt_) {
+                        --active_;
+                        ended_.notify_one();
+                        return;
+                    }
+                    if (next_ < located_) break;
+                    more_.wait(g);
+                }
+                i = next_++;
+            }
+            try {
+                PreparedCopy copy = PrepareCopy(jobs_[i]);
+                const std::int64_t bytes = copy.size();
+                if (copy.needsLookup()) {
+                    const std::lock_guard g(lock_);
+                    lookups_.emplace_back(i, std::move(copy));
+                    ended_.notify_one();
+                    continue;
+                }
+                CommitCopy(jobs_[i], std::move(copy), true);
+                sizes_[i] = bytes;
+                const std::lock_guard g(lock_);
+                named_.push_back(bytes);
+            } catch (...) {
+                failed(i, std::current_exception());
+            }
+        }
+    }
+
+    void failed(std::size_t i, std::exception_ptr error)
+    {
+        const std::lock_guard g(lock_);
+        if (i < failedAt_) {
+            failedAt_ = i;
+            failure_ = std::move(error);
+        }
+    }
+
+    // On this thread: the sizes of the copies named since the last call, and
+    // the copies whose source must be looked for again, named here.
+    void passOn(const std::function<void(std::int64_t)>& staged)
+    {
+        std::vector<std::int64_t> named;
+        std::vector<std::pair<std::size_t, PreparedCopy>> lookups;
+        {
+            const std::lock_guard g(lock_);
+            named.swap(named_);
+            lookups.swap(lookups_);
+        }
+        for (auto& [i, copy] : lookups) {
+            try {
+                const std::int64_t bytes = copy.size();
+                CommitCopy(jobs_[i], std::move(copy), true);
+                sizes_[i] = bytes;
+                named.push_back(bytes);
+            } catch (...) {
+                failed(i, std::current_exception());
+            }
+        }
+        if (staged)
+            for (const std::int64_t bytes : named) staged(bytes);
+    }
+
+    const StagingRun& run_;
+    const std::string& dir_;
+    const std::vector<std::string>& entries_;
+    const std::vector<char>& repeated_;   // an earlier entry has the same staged name
+    std::vector<CopyJob> jobs_;
+    std::vector<std::int64_t> sizes_;
+    std::mutex lock_;
+    std::condition_variable more_, ended_;
+    std::size_t located_ = 0, next_ = 0;
+    unsigned active_ = 0;
+    bool stop_ = false;
+    std::vector<std::int64_t> named_;
+    std::vector<std::pair<std::size_t, PreparedCopy>> lookups_;
+    std::size_t failedAt_ = SIZE_MAX;
+    std::exception_ptr failure_;
+    std::vector<std::jthread> workers_;
+};
+
+} // namespace
+
+std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entries,
+                                          const std::function<void(std::int64_t bytes)>& staged,
+                                          const std::function<void()>& waiting) const
+{
+    // A name staged already (in any case, as the DOS layer finds it) is
+    // copied again once the first copies are all named, over the earlier
+    // copy (which keeps its name) and in list order, as it would have been
+    // copied one by one.
+    std::vector<StagedFile> made;
+    std::vector<std::size_t> madeBy(entries.size());
+    std::vector<char> repeated(entries.size(), 0);
+    {
+        std::unordered_map<std::string, std::size_t> names;
+        names.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::string name = dos::fileNamePart(entries[i]);
+            const auto [at, first] = names.try_emplace(dos::upper(name), made.size());
+            if (first) made.push_back({name, 0});
+            repeated[i] = !first;
+            madeBy[i] = at->second;
+        }
+    }
+    const std::string dir = dos::locate(directory()).host;
+    ParallelStaging copies(*this, dir, entries, repeated);
+    const auto [failedAt, failure] = copies.run(staged, waiting);
+    for (std::size_t i = 0; i < entries.size() && i < failedAt; ++i) {
+        if (!repeated[i]) {
+            made[madeBy[i]].size = copies.size(i);
+            continue;
+        }
+        CopyJob job = stagingJob(*this, dir, entries[i], made[madeBy[i]].name, true);
+        PreparedCopy copy = PrepareCopy(job);
+        made[madeBy[i]].size = copy.size();
+        CommitCopy(job, std::move(copy), true);
+        if (staged) staged(made[madeBy[i]].size);
+    }
+    if (failure) std::rethrow_exception(failure);
+    std::sort(made.begin(), made.end(),
+              [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });
+    return made;
 }
 
 std::vector<StagedFile> StagingRun::staged() const

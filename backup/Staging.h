@@ -43,11 +43,14 @@ public:
     // hold, or that would not land directly in the directory; before
     // anything is copied.
     void check(const std::vector<std::string>& entries) const;
-    // Copies every entry in order; a later one of the same name replaces an
-    // earlier; `staged` hears of each copy's size, `waiting` runs now and
-    // then while a copy is on its way. Raises what CopyFile raises.
-    void stage(const std::vector<std::string>& entries, const std::function<void(std::int64_t bytes)>& staged = {},
-               const std::function<void()>& waiting = {}) const;
+    // Copies every entry, a few at once; a later one of the same name
+    // replaces an earlier; `staged` hears of each copy's size, `waiting` runs
+    // now and then while copies are on their way. Returns what it staged,
+    // each name once with the size of its copy, in name order. Raises what
+    // CopyFile raises for the first entry in list order that fails.
+    std::vector<StagedFile> stage(const std::vector<std::string>& entries,
+                                  const std::function<void(std::int64_t bytes)>& staged = {},
+                                  const std::function<void()>& waiting = {}) const;
     // What the directory holds now, in name order.
     std::vector<StagedFile> staged() const;
 

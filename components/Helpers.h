@@ -79,8 +79,9 @@ bool CopyFileIfNew(std::string_view Source, std::string_view Dest);
 
 // CopyFile in three steps, so that the bytes can be copied on other threads
 // (the DOS layer's lookups belong to the one thread that owns them; file
-// handles to any): LocateCopy and CommitCopy on the owning thread, the work
-// of PrepareCopy on any.
+// handles to any): LocateCopy on the owning thread, the work of PrepareCopy
+// on any, CommitCopy on the owning thread or, for a copy that needs no
+// lookup again, on any.
 struct CopyJob {
     std::string source, dest;   // as the caller names them, for messages
     dos::Located from, to;
@@ -96,6 +97,9 @@ public:
     PreparedCopy& operator=(PreparedCopy&&) noexcept = default;
     // The bytes copied: the source's size when it was opened.
     std::int64_t size() const { return size_; }
+    // The source was not found as located: CommitCopy looks for it again,
+    // which only the owner of the lookups may do.
+    bool needsLookup() const { return lookAgain_; }
 
 private:
     friend PreparedCopy PrepareCopy(const CopyJob& job);

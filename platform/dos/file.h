@@ -65,6 +65,7 @@ public:
     // The same, choosing now: Replace an older file of that name (refused
     // as createReplacement() refuses, and for the file `notToReplace`), or
     // take the name NewOnly where no file has it (FileExists otherwise).
+    // From any thread for a file made by createBeside().
     enum class Placement { Replace, NewOnly };
     int commit(Placement placement, std::pair<std::uint64_t, std::uint64_t> notToReplace = {0, 0});
     // Moves the rest of `source` from its position to this file's position

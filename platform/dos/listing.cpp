@@ -13,6 +13,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dos::detail {
@@ -55,6 +56,7 @@ struct Cache {
     std::unordered_map<int, std::vector<std::string>> watched;   // wd -> paths (links give several)
     int batches = 0;              // ReadBatch scopes open
     bool batchChecked = false;    // changes were applied since the outermost one began
+    const std::thread::id owner = std::this_thread::get_id();   // the thread whose lookups these are
 };
 
 // Past this many watched paths the cache starts over rather than growing
@@ -348,6 +350,7 @@ void refresh()
 void noteCreated(const std::string& path, unsigned char type)
 {
     Cache& c = cache();
+    if (std::this_thread::get_id() != c.owner) return;
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash + 1 == path.size()) return;
     const auto e = c.entries.find(slash == 0 ? std::string("/") : path.substr(0, slash));

@@ -54,7 +54,9 @@ struct Listing {
 void refresh();
 // An ordinary file (or, with DT_DIR, a directory) this process has just
 // made under host path `path` joins its directory's listing at once, not
-// only when its change is reported; so lookups in a ReadBatch find it.
+// only when its change is reported; so lookups in a ReadBatch find it. Made
+// on a thread other than the one whose lookups these are, it joins when its
+// change is reported (or the listing is read again), as another program's.
 void noteCreated(const std::string& path, unsigned char type = DT_REG);
 // The scope of a ReadBatch: refresh() applies changes once, at its first
 // call inside, until recheckBatch().

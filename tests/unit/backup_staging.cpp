@@ -80,19 +80,54 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
         EXPECT_EQ(first.pattern(), first.directory() + "\\*.*");
         EXPECT_EQ(first.stagedName("D:\\SRC/Unit1.pas"), first.directory() + "\\Unit1.pas");
 
-        first.stage({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS", "C:\\A\\README"});
+        const auto made = first.stage({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS", "C:\\A\\README"});
         second.stage({"C:\\A\\UNIT1.PAS"});
         const auto staged = first.staged();
         ASSERT_EQ(staged.size(), 2u);
         EXPECT_EQ(staged[0].name, "README");
         EXPECT_EQ(staged[1].name, "UNIT1.PAS");
         EXPECT_EQ(staged[1].size, 6);
-        EXPECT_EQ(dos::fileSize(first.stagedName("UNIT1.PAS")), 6);
+        EXPECT_EQ(tree.read("c/tools/Temp/" + dos::fileNamePart(first.directory()) + "/UNIT1.PAS"), "from b");
         ASSERT_EQ(second.staged().size(), 1u);
+        // What staging says it made is what the directory holds.
+        ASSERT_EQ(made.size(), staged.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].name, staged[i].name);
+            EXPECT_EQ(made[i].size, staged[i].size);
+        }
 
         // A file that cannot be staged stops the staging, and the run still
         // takes its directory with it.
         EXPECT_THROW(second.stage({"C:\\A\\GONE.PAS"}), EFOpenError);
+    }
+    EXPECT_TRUE(tree.names("c/tools/Temp").empty());
+
+    {
+        // A later name that differs only in case replaces the copy under the
+        // earlier one's name, as the DOS layer finds it.
+        const StagingRun run("C:\\TOOLS");
+        tree.write("c/b/unit1.pas", "lower b");
+        const auto made = run.stage({"C:\\A\\UNIT1.PAS", "C:\\A\\README", "C:\\B\\unit1.pas"});
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[1].name, "UNIT1.PAS");
+        EXPECT_EQ(made[1].size, 7);
+        EXPECT_EQ(tree.names("c/tools/Temp/" + dos::fileNamePart(run.directory())),
+                  (std::vector<std::string>{"README", "UNIT1.PAS"}));
+        EXPECT_EQ(tree.read("c/tools/Temp/" + dos::fileNamePart(run.directory()) + "/UNIT1.PAS"), "lower b");
+
+        // Of several files that cannot be staged, the first in list order is named.
+        std::vector<std::string> entries;
+        for (int i = 0; i < 600; ++i) {
+            const std::string name = (i % 150 == 149 ? "GONE" : "F") + std::to_string(i) + ".PAS";
+            if (!name.starts_with("GONE")) tree.write("c/many/" + name, name);
+            entries.push_back("C:\\MANY\\" + name);
+        }
+        try {
+            run.stage(entries);
+            ADD_FAILURE() << "no error";
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(std::string(e.what()).find("GONE149.PAS"), std::string::npos) << e.what();
+        }
     }
     EXPECT_TRUE(tree.names("c/tools/Temp").empty());
 
