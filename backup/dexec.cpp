@@ -7,19 +7,19 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
-#include <thread>
 
 namespace {
 
 // One turn of the wait: handle what is pending, then sleep in the event loop
 // until something arrives or a short while has passed, so a long wait keeps
-// the windows alive without spinning a core.
-void pumpAndPause()
+// the windows alive without spinning a core. With no windows, until the
+// program ends or that while has passed.
+void pumpAndPause(int instance)
 {
     constexpr auto pause = std::chrono::milliseconds(25);
     ui::processMessages();
     if (!QCoreApplication::instance()) {
-        std::this_thread::sleep_for(pause);
+        exec::awaitEnd(instance, int(pause.count()));
         return;
     }
     QTimer wake;
@@ -92,7 +92,7 @@ void TExec::Execute()
     if (!wait_) return;
     for (;;) {
         if (exec::getModuleUsage(instance_) <= 0) break;
-        pumpAndPause();
+        pumpAndPause(instance_);
         if (waiting_) waiting_();
         const auto elapsed = std::chrono::steady_clock::now() - start;
         const auto s = static_cast<std::uint16_t>(

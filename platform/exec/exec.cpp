@@ -8,7 +8,9 @@
 #include <map>
 #include <mutex>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +70,18 @@ void reapEnded()
 std::string overrideDir;
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+// The host form of an absolute DOS path argument. A last part with a
+// wildcard stays as written: only its directory is looked up, not a name
+// among all those the directory holds.
+std::string hostArgument(const std::string& arg)
+{
+    const std::string name = dos::fileNamePart(arg);
+    if (name.find_first_of("*?") == std::string::npos) return dos::toHost(arg);
+    const std::string dir = dos::toHost(dos::directoryPart(arg));
+    if (dir.empty()) return dir;
+    return dir + (dir.back() == '/' ? "" : "/") + name;
+}
 
 std::string hostParent(const std::string& path)
 {
@@ -281,7 +295,7 @@ int startProgram(const std::vector<std::string>& parts, int /*showCode: the host
     args.push_back(program.host);
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& arg = parts[i];
-        args.push_back(isAbsoluteDosPath(arg) ? dos::toHost(arg) : arg);
+        args.push_back(isAbsoluteDosPath(arg) ? hostArgument(arg) : arg);
     }
 
     std::vector<char*> argv;
@@ -331,6 +345,21 @@ int getModuleUsage(int instance)
     auto it = c.byHandle.find(instance);
     if (it == c.byHandle.end() || it->second.ended) return 0;
     return 1;
+}
+
+bool awaitEnd(int instance, int milliseconds)
+{
+    if (getModuleUsage(instance) == 0) return true;
+    // Not reaped yet, so the process id is still its own.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, processId(instance), 0));
+    if (fd >= 0) {
+        pollfd p {fd, POLLIN, 0};
+        ::poll(&p, 1, milliseconds);
+        ::close(fd);
+    } else {
+        ::usleep(useconds_t(milliseconds) * 1000);
+    }
+    return getModuleUsage(instance) == 0;
 }
 
 pid_t processId(int instance)

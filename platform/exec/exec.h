@@ -82,6 +82,10 @@ private:
 // handle that names nothing). Every ended child is reaped on the way.
 int getModuleUsage(int instance);
 
+// Waits until the program behind `instance` has ended or `milliseconds` have
+// passed, whichever comes first; whether it has ended.
+bool awaitEnd(int instance, int milliseconds);
+
 // The host process behind an instance handle, 0 when there is none.
 pid_t processId(int instance);
 

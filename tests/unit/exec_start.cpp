@@ -1,5 +1,5 @@
 // Starting programs from a command line: lookup, argument mapping, failure
-// codes, and the usage count of a started child.
+// codes, the usage count of a started child and waiting for its end.
 #include "platform/exec/exec.h"
 #include "support/child_programs.h"
 
@@ -127,9 +127,13 @@ TEST(ExecStart, UsageCountFollowsTheChildAndEndedChildrenAreReaped)
         return ::kill(quickPid, 0) != 0;
     }));
     EXPECT_EQ(exec::getModuleUsage(waiter), 1);
+    EXPECT_FALSE(exec::awaitEnd(waiter, 0));
 
+    // Waiting for the end wakes when it comes, not when the time allowed is up.
     t.write("go", "", fs::perms::owner_read);
+    EXPECT_TRUE(exec::awaitEnd(waiter, 600000));
     EXPECT_TRUE(eventually([&] { return ended(waiter); }));
+    EXPECT_TRUE(exec::awaitEnd(waiter, 600000));
     EXPECT_EQ(::waitpid(waiterPid, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
     EXPECT_EQ(exec::getModuleUsage(31), 0);
