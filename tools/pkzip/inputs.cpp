@@ -6,13 +6,22 @@
 #include "platform/dos/text.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace pkzip {
+
+namespace {
+
+struct FileIdHash {
+    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const { return std::hash<ino_t>()(id.second) ^ id.first; }
+};
+
+} // namespace
 
 std::string directoryOf(const std::string& path)
 {
@@ -28,7 +37,7 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
     const bool archiveExists = ::stat(archive.c_str(), &archiveSt) == 0;
 
     std::vector<Input> inputs;
-    std::set<std::pair<dev_t, ino_t>> seen;   // a file that two patterns match is packed once
+    std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> seen;   // a file that two patterns match is packed once
     for (const std::string& pattern : patterns) {
         auto slash = pattern.find_last_of('/');
         const std::string dir = directoryOf(pattern);
@@ -43,7 +52,7 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
             Input in;
             in.path = prefix + name;
             in.name = name;
-            if (::stat(in.path.c_str(), &in.st) != 0 || !S_ISREG(in.st.st_mode)) continue;
+            if (::fstatat(::dirfd(d), e->d_name, &in.st, 0) != 0 || !S_ISREG(in.st.st_mode)) continue;
             if (archiveExists && in.st.st_dev == archiveSt.st_dev && in.st.st_ino == archiveSt.st_ino) continue;
             if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
         }

@@ -212,10 +212,11 @@ std::unique_ptr<ParallelPacker::Result> ParallelPacker::take(std::size_t j)
     awaited_ = SIZE_MAX;
     std::unique_ptr<Result> r = std::move(results_[j]);
     ++consumed_;
-    const bool wake = sleeping_ > 0;
+    // A wake-up costs more than packing a small file: the workers asleep for
+    // want of room are woken together, once half the window is free.
+    const bool wake = sleeping_ > 0 && next_ < jobs_.size() && consumed_ + window_ / 2 >= next_;
     g.unlock();
-    // A wake-up costs more than packing a small file: only for one asleep.
-    if (wake) room_.notify_one();
+    if (wake) room_.notify_all();
     return r;
 }
 
