@@ -64,7 +64,8 @@ struct Resolved {
     std::string dos;            // expanded, components spelled as found on the host
     bool exists = true;         // every component was found
     bool parentExists = true;   // every component but the last was found
-    // The last component's type where a listing told it, else DT_UNKNOWN.
+    // The last component's type where a listing or a stat told it (an
+    // ordinary file or a directory), else DT_UNKNOWN.
     unsigned char type = DT_UNKNOWN;
 };
 

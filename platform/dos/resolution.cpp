@@ -7,10 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <memory_resource>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dos {
@@ -26,13 +29,15 @@ namespace {
 // else the first case-insensitive match in name order. Without `probe`, a
 // name no cached listing answers for is taken as spelled, for a caller whose
 // own system call on it tells whether it exists.
-// `type` receives the entry's type where a searchable listing answered
-// (DT_UNKNOWN otherwise); `stamped` turns true where a listing checked by
+// `type` receives the entry's type where a searchable listing or a stat of
+// the exact name answered (DT_UNKNOWN otherwise: a link among them); `stamped` turns true where a listing checked by
 // stat stamp answered, whose changes are not reported.
-// `answered` receives the listing that answered, if one did.
+// `answered` receives the listing that answered, if one did. `at`, when not
+// -1, is a descriptor of `dir`, through which the name is looked at without
+// walking the whole path again.
 std::optional<std::string> lookup(const std::string& dir, std::string_view comp, bool probe = true,
                                   unsigned char* type = nullptr, bool* stamped = nullptr,
-                                  const detail::Listing** answered = nullptr)
+                                  const detail::Listing** answered = nullptr, int at = -1)
 {
     const auto fromListing = [&](const detail::Listing& l) {
         if (stamped && !l.notified) *stamped = true;
@@ -48,8 +53,11 @@ std::optional<std::string> lookup(const std::string& dir, std::string_view comp,
     // A directory kept by change notification is there under that name.
     if (detail::isWatchedDirectory(exact)) return std::string(comp);
     struct stat st {};
-    if (::lstat(exact.c_str(), &st) == 0) {
+    const std::string name(comp);
+    if ((at >= 0 ? ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) : ::lstat(exact.c_str(), &st)) == 0) {
         if (S_ISDIR(st.st_mode)) detail::watchDirectory(exact);
+        // Its type as the stat just told it, so that nobody stats it again to learn it.
+        if (type) *type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
         return std::string(comp);
     }
     if (errno != ENOENT) return std::nullopt;
@@ -70,6 +78,21 @@ struct KnownDirectories {
         // Its listing once one answered: kept current by notification, it
         // stays in place while no change is reported.
         const detail::Listing* listing = nullptr;
+        // A descriptor of it once a name in it was looked at.
+        struct Descriptor {
+            int fd = -1;
+            Descriptor() = default;
+            Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+            Descriptor& operator=(Descriptor&& other) noexcept
+            {
+                std::swap(fd, other.fd);
+                return *this;
+            }
+            ~Descriptor()
+            {
+                if (fd >= 0) ::close(fd);
+            }
+        } at;
     };
     std::uint64_t changes = 0;
     std::unordered_map<std::string, Directory, TextHash, std::equal_to<>> byText;
@@ -141,14 +164,16 @@ Resolved detail::resolve(std::string_view dosPath, bool probeLast)
             // Only a way through watched directories is sure to report a change.
             if (first == 0 && i > 0 && r.exists && !stamped && detail::isWatchedDirectory(r.host)) {
                 if (known.byText.size() >= kKnownDirectories) known.byText.clear();
-                known.byText.insert_or_assign(std::string(dirText), KnownDirectories::Directory{r.host, r.dos});
+                known.byText.insert_or_assign(std::string(dirText), KnownDirectories::Directory{r.host, r.dos, nullptr, {}});
             }
         }
         std::string name(comps[i]);
         if (r.exists) {
             const bool last = i + 1 == comps.size();
             const detail::Listing* answered = nullptr;
-            if (auto found = lookup(r.host, comps[i], probeLast || !last, last ? &r.type : nullptr, &stamped, &answered))
+            if (dir && dir->at.fd < 0) dir->at.fd = ::open(dir->host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (auto found = lookup(r.host, comps[i], probeLast || !last, last ? &r.type : nullptr, &stamped, &answered,
+                                    dir ? dir->at.fd : -1))
                 name = std::move(*found);
             else r.exists = false;
             if (dir && answered && answered->notified) dir->listing = answered;

@@ -147,8 +147,9 @@ bool fileExists(std::string_view path)
     // The listing knows ordinary files and directories; links and the rest
     // are told by where they lead.
     if (r.type == DT_DIR) return false;
-    const std::string name = r.dos.size() > 3 ? fileNamePart(r.dos) : std::string();
-    if (!name.empty() && name.front() == '.') return false;
+    // A hidden name (one that starts with '.') is none; looked at in place.
+    const std::size_t part = r.dos.find_last_of("\\/:") + 1;
+    if (r.dos.size() > 3 && part < r.dos.size() && r.dos[part] == '.') return false;
     if (r.type == DT_REG) return true;
     // A device, a FIFO or a socket is no file to read or copy.
     struct stat st {};
