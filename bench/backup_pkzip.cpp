@@ -8,6 +8,7 @@
 // PKZIP.EXE is taken from $PELBURY_PROGRAM_DIR, else from the build tree's
 // program directory beside this benchmark.
 #include "bench/support/peer.h"
+#include "bench/support/source_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,27 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Source-like text: words from a small vocabulary, lines of varying length.
-void writeText(const fs::path& path, std::size_t size, std::mt19937& rng)
-{
-    static const char* words[] = {"begin", "end;", "procedure", "TForm1.", "Button1Click(Sender:", "TObject);",
-                                  "var", "i:", "Integer;", "if", "then", "else", "ShowMessage('Done');", ":=",
-                                  "for", "to", "do", "Caption", "Label1.", "inherited;", "{", "}", "//", "x", "0;"};
-    std::string text;
-    text.reserve(size + 64);
-    while (text.size() < size) {
-        const int n = 1 + int(rng() % 9);
-        text.append(rng() % 4, ' ');
-        for (int i = 0; i < n; ++i) {
-            text += words[rng() % (sizeof words / sizeof *words)];
-            text += ' ';
-        }
-        text += "\r\n";
-    }
-    text.resize(size);
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 void writeRandom(const fs::path& path, std::size_t size, std::mt19937& rng)
 {
@@ -84,9 +64,9 @@ int main(int, char** argv)
     } sets[] = {{"4,000 files of 2-60 KB", "small"}, {"4 files of 64 MB", "big"}, {"40 compressed files of 1 MB", "res"}};
     fs::create_directories(root / "small");
     for (int i = 0; i < 4000; ++i)
-        writeText(root / "small" / ("UNIT" + std::to_string(i) + ".PAS"), 2000 + (std::size_t(i) * 7919) % 58001, rng);
+        writeSourceText(root / "small" / ("UNIT" + std::to_string(i) + ".PAS"), 2000 + (std::size_t(i) * 7919) % 58001, rng);
     fs::create_directories(root / "big");
-    for (int i = 0; i < 4; ++i) writeText(root / "big" / ("DATA" + std::to_string(i) + ".DAT"), 64u * 1000 * 1000, rng);
+    for (int i = 0; i < 4; ++i) writeSourceText(root / "big" / ("DATA" + std::to_string(i) + ".DAT"), 64u * 1000 * 1000, rng);
     fs::create_directories(root / "res");
     for (int i = 0; i < 40; ++i) writeRandom(root / "res" / ("IMAGE" + std::to_string(i) + ".RES"), 1u << 20, rng);
     sync();

@@ -19,6 +19,7 @@
 // program directory beside this benchmark; they run from a copy of their
 // own, so that staging happens beside the files.
 #include "bench/support/peer.h"
+#include "bench/support/source_text.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -38,27 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Source-like text: words from a small vocabulary, lines of varying length.
-void writeText(const fs::path& path, std::size_t size, std::mt19937& rng)
-{
-    static const char* words[] = {"begin", "end;", "procedure", "TForm1.", "Button1Click(Sender:", "TObject);",
-                                  "var", "i:", "Integer;", "if", "then", "else", "ShowMessage('Done');", ":=",
-                                  "for", "to", "do", "Caption", "Label1.", "inherited;", "{", "}", "//", "x", "0;"};
-    std::string text;
-    text.reserve(size + 64);
-    while (text.size() < size) {
-        const int n = 1 + int(rng() % 9);
-        text.append(rng() % 4, ' ');
-        for (int i = 0; i < n; ++i) {
-            text += words[rng() % (sizeof words / sizeof *words)];
-            text += ' ';
-        }
-        text += "\r\n";
-    }
-    text.resize(size);
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 struct Set {
     std::string label, name;   // name: the directory below C:, the set file and the archive
     int files;
@@ -74,7 +54,7 @@ void makeSet(const fs::path& c, const Set& set, std::mt19937& rng)
     for (int i = 0; i < set.files; ++i) {
         const std::string file = "UNIT" + std::to_string(i) + ".PAS";
         const std::size_t size = set.fixedSize ? set.fixedSize : std::size_t(2000 * std::pow(30.0, spread(rng)));
-        writeText(c / set.name / file, size, rng);
+        writeSourceText(c / set.name / file, size, rng);
         dbb += "C:\\" + set.name + "\\" + file + "\r\n";
     }
     std::ofstream(c / (set.name + ".DBB"), std::ios::binary) << dbb;
