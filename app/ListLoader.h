@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // What decides the list built from a project, beside the project itself.
 struct ListOptions {
     bool includeProject = false;   // the Include .DPR File mark
     ExclusionMasks masks{};
+    bool complete = false;         // every file the compiler reads
 };
 // The options the settings file holds: its masks and include mark, read as
 // the main window reads them when it is made (ProgramSettings is loaded).
@@ -48,3 +50,12 @@ struct LoadedList {
 };
 LoadedList LoadList(const std::string& source, const ListOptions& options,
                     const std::function<void(const std::string& name)>& missingUnit);
+
+// What `list` lacks of the complete list of `project` (built with `options`
+// and every file the compiler reads), in list order. Raises as
+// BuildProjectList does.
+std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list, const std::string& project,
+                                           const ListOptions& options);
+// The same for SOURCE's list (LoadList) and its project.
+std::vector<std::string> ListLacks(const std::string& source, const ListOptions& options,
+                                   const std::function<void(const std::string& name)>& missingUnit);

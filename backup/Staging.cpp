@@ -24,7 +24,7 @@ std::string UserStagingDirectory()
     return RemoveBackslash(dos::fromHost(profile::cacheDirectory() + "/temp"));
 }
 
-StagingRun::StagingRun(std::string_view programDir)
+StagingRun::StagingRun(std::string_view programDir, const Layout& layout) : layout_(layout)
 {
     const std::string root = StagingDirectory(programDir);
     if (!dos::directoryExists(root)) {
@@ -46,14 +46,17 @@ std::string StagingRun::pattern() const
 
 std::string StagingRun::stagedName(std::string_view entry) const
 {
+    if (layout_.keepFolders) return KeptDestination(directory(), entry, common_);
     return directory() + "\\" + dos::fileNamePart(entry);
 }
 
-void StagingRun::check(const std::vector<std::string>& entries) const
+void StagingRun::check(const std::vector<std::string>& entries)
 {
+    if (layout_.keepFolders) common_ = CommonFolder(entries);
     for (const std::string& entry : entries) {
         const std::string staged = stagedName(entry);
-        if (!dos::isValidPath(staged) || !LandsDirectlyInDirectory(staged)) throw ERefusedName(staged, false);
+        const bool lands = layout_.keepFolders ? LandsInDirectory(staged, directory()) : LandsDirectlyInDirectory(staged);
+        if (!dos::isValidPath(staged) || !lands) throw ERefusedName(staged, false);
     }
 }
 
@@ -66,7 +69,15 @@ void StagingRun::stage(const std::vector<std::string>& entries, const std::funct
     for (std::size_t i = 0; i < entries.size(); ++i) {
         while (ahead.added() < entries.size()) {
             const std::string& next = entries[ahead.added()];
-            if (!ahead.add(LocateCopy(next, stagedName(next)))) break;
+            const std::string staged = stagedName(next);
+            if (layout_.keepFolders) {
+                const std::string folder = RemoveBackslash(dos::directoryPart(staged));
+                if (const int rc = dos::makeDirectories(folder); rc != dos::Ok)
+                    throw std::runtime_error("Cannot create directory " + folder + ": " + dos::errorMessage(rc));
+            }
+            CopyJob job = LocateCopy(next, staged);
+            job.keepDate = layout_.keepDates;
+            if (!ahead.add(std::move(job))) break;
         }
         auto [job, copy] = ahead.take(waiting);
         const std::int64_t bytes = copy.size();
@@ -75,11 +86,24 @@ void StagingRun::stage(const std::vector<std::string>& entries, const std::funct
     }
 }
 
+namespace {
+
+// The files below `dir`, their paths below `prefix`, in name order.
+void collect(const std::string& dir, const std::string& prefix, std::vector<StagedFile>& files)
+{
+    const auto mask = std::uint8_t(dos::faHidden | dos::faReadOnly | dos::faArchive | dos::faDirectory);
+    for (const dos::SearchRec& r : dos::findAll(dir + "\\*.*", mask)) {
+        if (r.attr & dos::faDirectory) collect(dir + "\\" + r.name, prefix + r.name + "/", files);
+        else files.push_back({prefix + r.name, r.size});
+    }
+}
+
+} // namespace
+
 std::vector<StagedFile> StagingRun::staged() const
 {
     std::vector<StagedFile> files;
-    for (const dos::SearchRec& r : dos::findAll(pattern(), dos::faHidden | dos::faReadOnly | dos::faArchive))
-        files.push_back({r.name, r.size});
+    collect(directory(), "", files);
     return files;
 }
 

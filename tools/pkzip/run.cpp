@@ -30,7 +30,7 @@ void syncPath(const std::string& path, int flags)
 
 int run(const Options& opt)
 {
-    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns);
+    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns, opt.recursive);
     if (inputs.empty()) {
         std::string list;
         for (const auto& p : opt.patterns) list += (list.empty() ? "" : " ") + p;
