@@ -46,7 +46,7 @@ builds() {   # builds DIR: the backup in DIR compiles and runs
         return 0
     fi
     mkdir -p "$T/fpc" && rm -rf "$T/fpc"/*
-    (cd "$1/app" && fpc -Mdelphi -FE"$T/fpc" -FU"$T/fpc" demo.dpr > "$T/fpc.log" 2>&1) && [ "$("$T/fpc/demo")" = "demo 1.0" ]
+    (cd "$1/app" 2> /dev/null && fpc -Mdelphi -FE"$T/fpc" -FU"$T/fpc" demo.dpr > "$T/fpc.log" 2>&1) && [ "$("$T/fpc/demo")" = "demo 1.0" ]
 }
 
 # --- a copy that keeps folders and letter case ------------------------------------------
