@@ -43,8 +43,8 @@ TEST(PascalUses, CommentsAndStringsNameNoUnits)
 {
     expectUnits({
         {"the project's clause, forms in comments",
-         "program P;\r\nuses\r\n  Forms,\r\n  Unit1 in 'Unit1.pas' {Form1},\r\n  Unit2 in 'sub\\Unit2.pas' (*Frame*);\r\n"
-         "begin\r\n  Application.Title := 'Backup in progress';\r\nend.\r\n",
+         "program P;\r\nuses\r\n  Forms,\r\n  Unit1 in 'Unit1.pas' {Form1},\r\n"
+         "  Unit2 in 'sub\\Unit2.pas' (*Frame*);\r\nbegin\r\n  Application.Title := 'Backup in progress';\r\nend.\r\n",
          {"Forms", "Unit1=Unit1.pas", "Unit2=sub\\Unit2.pas"}},
         {"units commented out three ways",
          "uses A, // Old in 'old.pas',\n { Gone in 'gone.pas', } (* Gone2 in 'g2.pas', *) B;",
