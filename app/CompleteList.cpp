@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,7 +16,10 @@ namespace {
 
 constexpr std::string_view kFormExtensions[] = {".DFM", ".LFM", ".FMX", ".XFM"};
 constexpr std::string_view kCompanionExtensions[] = {".DPROJ", ".DOF", ".CFG", ".RES", ".LPI"};
-constexpr std::string_view kUnitExtensions[] = {".PAS", ".PP"};
+using Extensions = std::span<const std::string_view>;
+// A unit's file: Delphi knows only ".pas"; Free Pascal looks for ".pp" first.
+constexpr std::string_view kDelphiUnitExtensions[] = {".PAS"};
+constexpr std::string_view kLazarusUnitExtensions[] = {".PP", ".PAS"};
 constexpr std::string_view kIncludeExtensions[] = {".INC", ".PAS", ".PP"};
 // Files whose text names more files.
 constexpr std::string_view kSourceExtensions[] = {".PAS", ".PP", ".P", ".INC", ".DPR", ".LPR"};
@@ -51,13 +55,22 @@ std::string starsReplaced(std::string_view name, const std::string& base)
     return out;
 }
 
-// The first of `names` that is an ordinary file, each tried in one
-// directory before the next; empty for none.
-std::string firstFile(const std::vector<std::string>& dirs, const std::vector<std::string>& names)
+// CompleteIn, for a name without a directory part at the cost of joining
+// two texts: a scan completes many thousands.
+std::string inDirectory(std::string_view name, const std::string& dir)
 {
-    for (const auto& dir : dirs)
-        for (const auto& name : names)
-            if (const std::string file = CompleteIn(name, dir); dos::fileExists(file)) return file;
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
+        return CompleteIn(name, dir);
+    std::string full = dir + dos::upper(name);
+    if (full.size() > kEntryLength) full.resize(kEntryLength);
+    return full;
+}
+
+// The first of `names` in `dir` that is an ordinary file; empty for none.
+std::string firstFile(const std::string& dir, const std::vector<std::string>& names)
+{
+    for (const auto& name : names)
+        if (std::string file = inDirectory(name, dir); dos::fileExists(file)) return file;
     return {};
 }
 
@@ -77,6 +90,8 @@ public:
           project_(EntryText(projectPath)),
           dir_(dos::directoryPart(project_)),
           paths_(ReadSearchPaths(projectPath)),
+          unitExtensions_(dos::extensionPart(project_) == ".LPR" ? Extensions(kLazarusUnitExtensions)
+                                                                 : Extensions(kDelphiUnitExtensions)),
           unitDirs_(directories(dir_, paths_.units)),
           includeDirs_(directories(dir_, paths_.includes))
     {
@@ -84,21 +99,19 @@ public:
 
     void run(const std::string& projectPath, std::string_view projectText)
     {
-        followed_.insert(project_);
+        files_[project_].followed = true;   // read already
         for (const auto& file : paths_.projectUnits)
-            if (extensionIn(file, kUnitExtensions)) units_.emplace(baseName(file), dos::fileExists(file) ? file : "");
+            if (extensionIn(file, kLazarusUnitExtensions))
+                units_.emplace(baseName(file), Found{dos::fileExists(file) ? file : ""});
         take(ReadPascalSource(projectText), project_);
         for (const auto& file : paths_.projectUnits) {
             if (!dos::fileExists(file)) warnOnce(file);
             else if (extensionIn(file, kSourceExtensions)) listUnit(file);
             else add(file);
         }
-        while (!pending_.empty()) {
-            const std::vector<SourceToRead> round = std::move(pending_);
-            pending_.clear();
-            const auto facts = ReadSources(round);
-            for (std::size_t i = 0; i < round.size(); ++i)
-                if (facts[i]) take(*facts[i], round[i].path);
+        while (!sources_.empty()) {
+            const auto source = sources_.take();
+            if (source.facts) take(*source.facts, source.path);
         }
         const ScanTarget once{[this](const std::string& entry) { add(entry); }, target_.missingUnit};
         ScanResources(projectPath, once);
@@ -106,15 +119,41 @@ public:
         for (const auto ext : kCompanionExtensions) addFile(cut(ChangeExtension(project_, ext), kEntryLength));
     }
 
-    void add(const std::string& entry)
-    {
-        if (listed_.insert(dos::upper(entry)).second) target_.add(entry);
-    }
+    // The project's own entry keeps the case it was chosen in.
+    void addProjectEntry(const std::string& entry) { add(entry, dos::upper(entry)); }
 
 private:
+    // What the scan knows of a file, by its entry.
+    struct Known {
+        bool listed = false;
+        bool unit = false;   // its forms are looked for, its text is followed
+        bool followed = false, followedInUses = false;
+    };
+    // A unit or an include file found by its name.
+    struct Found {
+        std::string file;         // empty when found nowhere
+        Known* known = nullptr;   // its file's, once listed; stays in place as more files join
+        Known& of(std::unordered_map<std::string, Known>& files)
+        {
+            if (!known) known = &files[file];
+            return *known;
+        }
+    };
+
+    // `entry` is in capitals unless `key` gives them.
+    void add(const std::string& entry, const std::string& key) { list(files_[key], entry); }
+    void add(const std::string& entry) { add(entry, entry); }
+    void list(Known& known, const std::string& entry)
+    {
+        if (known.listed) return;
+        known.listed = true;
+        target_.add(entry);
+    }
+
     // Whether an ordinary file of that name is there; listed when it is.
     bool addFile(const std::string& entry)
     {
+        if (const auto known = files_.find(entry); known != files_.end() && known->second.listed) return true;
         if (!dos::fileExists(entry)) return false;
         add(entry);
         return true;
@@ -123,7 +162,7 @@ private:
     // `name` (wildcards matched) against `dir`; whether anything matched.
     bool addMatches(std::string_view name, const std::string& dir)
     {
-        const std::string full = CompleteIn(name, dir);
+        const std::string full = inDirectory(name, dir);
         if (!hasWildcards(full)) return addFile(full);
         const std::string where = dos::directoryPart(full);
         const auto matches = dos::findAll(full, 0);
@@ -138,39 +177,65 @@ private:
         batch_.recheck();   // the report may have waited for the user
     }
 
-    // A source to read in the next round, once.
-    void follow(const std::string& entry, bool inUses)
+    // A source to read, once.
+    void follow(Known& known, const std::string& entry, bool inUses)
     {
-        if (followed_.insert(inUses ? entry + '\n' : entry).second) pending_.push_back({entry, inUses});
+        bool& followed = inUses ? known.followedInUses : known.followed;
+        if (followed) return;
+        followed = true;
+        sources_.add(entry, inUses);
     }
 
-    void listUnit(const std::string& entry)
+    void listUnit(const std::string& entry) { listUnit(files_[entry], entry); }
+    void listUnit(Known& known, const std::string& entry)
     {
-        if (!unitsListed_.insert(entry).second) return;
-        add(entry);
-        for (const auto ext : kFormExtensions) addFile(cut(ChangeExtension(entry, ext), kEntryLength));
-        follow(entry, false);
+        if (known.unit) return;
+        known.unit = true;
+        list(known, entry);
+        std::string form = entry.substr(0, entry.size() - dos::extensionPart(entry).size());
+        const std::size_t stem = form.size();
+        for (const auto ext : kFormExtensions) {
+            form.resize(stem);
+            form += ext;
+            if (dos::fileExists(form)) add(cut(form, kEntryLength));
+        }
+        follow(known, entry, false);
+    }
+    void listUnit(Found& unit)
+    {
+        if (!unit.file.empty()) listUnit(unit.of(files_), unit.file);
     }
 
-    std::string findUnit(const std::string& name)
+    Found& findUnit(const std::string& name)
     {
         const std::string key = dos::upper(name);
         if (const auto known = units_.find(key); known != units_.end()) return known->second;
-        std::vector<std::string> names;
-        for (const auto ext : kUnitExtensions) names.push_back(key + std::string(ext));
-        return units_.emplace(key, firstFile(unitDirs_, names)).first->second;
+        std::string file;
+        for (const auto& dir : unitDirs_) {
+            for (const auto ext : unitExtensions_) {
+                file.assign(dir).append(key).append(ext);
+                if (file.size() <= kEntryLength && dos::fileExists(file))
+                    return units_.emplace(key, Found{std::move(file)}).first->second;
+            }
+        }
+        return units_.emplace(key, Found{}).first->second;
     }
 
-    std::string findInclude(const std::string& name, const std::string& dir)
+    // Beside the naming file, then in the project's directory, then on the
+    // include path.
+    Found& findInclude(const std::string& name, const std::string& dir)
     {
-        const std::string key = dir + '\n' + name;
-        if (const auto known = includes_.find(key); known != includes_.end()) return known->second;
+        auto& known = includes_[dir];
+        if (const auto it = known.find(name); it != known.end()) return it->second;
         std::vector<std::string> names{name};
         if (dos::extensionPart(name).empty()) {
             names.clear();
             for (const auto ext : kIncludeExtensions) names.push_back(name + std::string(ext));
         }
-        return includes_.emplace(key, firstFile(directories(dir, includeDirs_), names)).first->second;
+        std::string found = firstFile(dir, names);
+        for (const auto& d : includeDirs_)
+            if (found.empty() && d != dir) found = firstFile(d, names);
+        return known.emplace(name, Found{std::move(found)}).first->second;
     }
 
     void take(const SourceFacts& facts, const std::string& source)
@@ -178,10 +243,11 @@ private:
         const std::string dir = dos::directoryPart(source);
         takeUnits(facts.units, dir);
         for (const auto& inc : facts.includes) {
-            const std::string file = findInclude(inc.name, dir);
-            if (file.empty()) continue;
-            add(file);
-            follow(file, inc.inUses);
+            Found& found = findInclude(inc.name, dir);
+            if (found.file.empty()) continue;
+            Known& known = found.of(files_);
+            list(known, found.file);
+            follow(known, found.file, inc.inUses);
         }
         for (const auto& written : facts.resources) {
             std::string name = starsReplaced(written, baseName(source));
@@ -195,22 +261,25 @@ private:
     {
         // Units named with a path are known by that path to every clause,
         // wherever it stands.
-        std::vector<std::string> files(units.size());
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            if (!units[i].path) continue;
-            const std::string& path = *units[i].path;
-            files[i] = CompleteIn(dos::extensionPart(path).empty() ? path + ".pas" : path, dir);
-            units_.emplace(dos::upper(units[i].name), dos::fileExists(files[i]) ? files[i] : "");
+        std::vector<std::pair<std::string, bool>> named;   // the files of those, and whether they are there
+        for (const auto& u : units) {
+            if (!u.path) continue;
+            const std::string& path = *u.path;
+            std::string file = inDirectory(dos::extensionPart(path).empty() ? path + ".pas" : path, dir);
+            const bool there = dos::fileExists(file);
+            units_.emplace(dos::upper(u.name), Found{there ? file : ""});
+            named.emplace_back(std::move(file), there);
         }
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            const UsedUnit& u = units[i];
+        auto next = named.begin();
+        for (const auto& u : units) {
             if (u.expression) {
                 warnOnce(ExpressionPathName(u.name, *u.expression));
             } else if (u.path) {
-                if (dos::fileExists(files[i])) listUnit(files[i]);
-                else warnOnce(files[i]);
-            } else if (const std::string file = findUnit(u.name); !file.empty()) {
-                listUnit(file);
+                const auto& [file, there] = *next++;
+                if (there) listUnit(file);
+                else warnOnce(file);
+            } else {
+                listUnit(findUnit(u.name));
             }
         }
     }
@@ -219,15 +288,16 @@ private:
     const ScanTarget& target_;
     const std::string project_, dir_;
     const ProjectSearchPaths paths_;
+    const Extensions unitExtensions_;
     const std::vector<std::string> unitDirs_, includeDirs_;
-    std::unordered_set<std::string> listed_, warned_, unitsListed_;
-    // Sources read or to be read: their entries, with a line feed after those
-    // read as the inside of a uses clause.
-    std::unordered_set<std::string> followed_;
-    // Unit names in capitals, and include names in the directory of the
-    // file that names them, with the files found for them (empty for none).
-    std::unordered_map<std::string, std::string> units_, includes_;
-    std::vector<SourceToRead> pending_;
+    // Entries in capitals.
+    std::unordered_map<std::string, Known> files_;
+    std::unordered_set<std::string> warned_;
+    // Unit names in capitals, and include names by the directory of the file
+    // that names them, with the files found for them.
+    std::unordered_map<std::string, Found> units_;
+    std::unordered_map<std::string, std::unordered_map<std::string, Found>> includes_;
+    SourceQueue sources_;
 };
 
 } // namespace
@@ -239,7 +309,7 @@ void ScanComplete(const std::string& projectPath, bool includeProject, const std
     CompleteScan scan(projectPath, target);
     scan.run(projectPath, text);
     if (moments.scanned) moments.scanned();
-    if (includeProject) scan.add(projectEntry);
+    if (includeProject) scan.addProjectEntry(projectEntry);
 }
 
 std::string ExpressionPathName(std::string_view unit, std::string_view expression)

@@ -4,8 +4,9 @@
 //   - units named in the uses clauses of the project, of every listed unit
 //     and of their include files, read as Pascal (comments and strings name
 //     nothing), found by their "in" path (".pas" when it has no extension),
-//     in the project's directory or on its unit search path; a unit found
-//     nowhere is a library unit and is neither listed nor reported;
+//     or as NAME.pas (for a Lazarus project NAME.pp, then NAME.pas) in the
+//     project's directory or on its unit search path; a unit found nowhere is
+//     a library unit and is neither listed nor reported;
 //   - the form files (.dfm, .lfm, .fmx, .xfm) of the listed units;
 //   - include files, nested ones too, beside the file that names them, then
 //     in the project's directory, then on the include search path (".inc",

@@ -1,31 +1,31 @@
 #include "app/SourceFiles.h"
 
 #include "components/Helpers.h"
-#include "platform/dos/dos.h"
 
 #include <algorithm>
-#include <atomic>
 #include <system_error>
-#include <thread>
 
 namespace {
 
 constexpr std::int64_t kReadBlock = 64 * 1024;
-// Starting a thread costs about as much as reading a few small files.
-constexpr std::size_t kSourcesPerThread = 64;
+// Starting a thread costs about as much as reading a few small files: one
+// more works once this many wait for each.
+constexpr std::size_t kSourcesPerThread = 16;
 constexpr unsigned kMostThreads = 8;
 
-// The rest of the file; false when a read fails.
+// The rest of the file; false when a read fails. The first read asks for one
+// byte more than the file had, to see its end at once.
 bool readRest(dos::File& file, std::string& text)
 {
+    std::int64_t want = std::max<std::int64_t>(file.sizeWhenOpened() + 1, 1);
     for (;;) {
         const std::size_t have = text.size();
-        const std::int64_t want = std::max(kReadBlock, file.sizeWhenOpened() - std::int64_t(have));
         text.resize(have + std::size_t(want));
         const std::int64_t got = file.read(text.data() + have, want);
         if (got < 0) return false;
         text.resize(have + std::size_t(got));
         if (got < want) return true;
+        want = kReadBlock;
     }
 }
 
@@ -53,29 +53,92 @@ std::string ReadSourceText(const std::string& path, const std::function<void()>&
     return text;
 }
 
-std::vector<std::optional<SourceFacts>> ReadSources(const std::vector<SourceToRead>& sources)
+SourceQueue::~SourceQueue()
 {
-    std::vector<dos::Located> where;
-    where.reserve(sources.size());
-    for (const auto& s : sources) where.push_back(dos::locate(s.path));
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    queuedMore_.notify_all();
+    for (auto& w : workers_) w.join();
+}
 
-    std::vector<std::optional<SourceFacts>> facts(sources.size());
-    std::atomic<std::size_t> nextSource{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = nextSource++) < sources.size();)
-            facts[i] = readFacts(where[i], sources[i].startsInUses);
-    };
-    const std::size_t threads =
-        std::min<std::size_t>({dos::usableProcessors(), kMostThreads, sources.size() / kSourcesPerThread + 1});
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;   // the threads there are share the rest
+void SourceQueue::add(const std::string& path, bool startsInUses)
+{
+    dos::Located where = dos::locate(path);
+    bool wake = false, spawn = false;
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.emplace_back(path, startsInUses, std::move(where));
+        // Each thread at work has a few sources waiting for it at least, or
+        // waking it costs more than the reading.
+        const std::size_t waiting = ++queued_ - claimed_, working = workers_.size() - idle_ + 1;
+        if (waiting > kSourcesPerThread * working) {
+            wake = idle_ > 0;
+            spawn = !wake && workers_.size() + 1 < std::min(dos::usableProcessors(), kMostThreads);
         }
     }
-    work();
-    workers.clear();   // every source read before the facts go
-    return facts;
+    if (wake) queuedMore_.notify_one();
+    if (!spawn) return;
+    try {
+        workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // The threads there are read the rest.
+    }
+}
+
+void SourceQueue::read(Job& job)
+{
+    job.facts = readFacts(job.where, job.startsInUses);
+    job.done = true;
+    // Seen by take(), or take() sees that the job is done before it waits.
+    if (takerWaits_) {
+        const std::lock_guard lock(mutex_);
+        jobDone_.notify_one();
+    }
+}
+
+void SourceQueue::work()
+{
+    // A few at a time, so that the threads meet at the lock less often.
+    constexpr std::size_t kClaimed = 4;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        while (!stopping_ && claimed_ == queued_) {
+            ++idle_;
+            queuedMore_.wait(lock);
+            --idle_;
+        }
+        if (stopping_) return;
+        Job* mine[kClaimed];
+        const std::size_t n = std::min(kClaimed, queued_ - claimed_);
+        for (std::size_t i = 0; i < n; ++i) mine[i] = &jobs_[claimed_++];
+        lock.unlock();
+        for (std::size_t i = 0; i < n; ++i) read(*mine[i]);
+        lock.lock();
+    }
+}
+
+SourceQueue::Read SourceQueue::take()
+{
+    // Only this thread queues, so it finds its job without the lock.
+    Job& job = jobs_[taken_++];
+    if (!job.done) {
+        // Sources not yet started on are read here, in order, while this one
+        // is not read yet: the caller waits only while every source is taken.
+        std::unique_lock lock(mutex_);
+        while (!job.done) {
+            if (claimed_ < queued_) {
+                Job& next = jobs_[claimed_++];
+                lock.unlock();
+                read(next);
+                lock.lock();
+                continue;
+            }
+            takerWaits_ = true;
+            if (!job.done) jobDone_.wait(lock);
+            takerWaits_ = false;
+        }
+    }
+    return {job.path, job.facts};
 }

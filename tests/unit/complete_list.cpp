@@ -96,13 +96,14 @@ TEST(CompleteList, UnitsWithoutAPathAreFoundInTheProjectsDirectoryAndOnItsSearch
 {
     const Files tree = {
         {"proj/p.dpr", "program P;\nuses SysUtils, Forms, Main;\nbegin end.\n"},
-        {"proj/main.pas", "unit Main;\ninterface\nuses Classes, Helper;\nimplementation\nuses Deep, Stray;\nend.\n"},
+        {"proj/main.pas", "unit Main;\ninterface\nuses Classes, Helper;\nimplementation\nuses Deep, Stray, Fpc;\nend.\n"},
         {"proj/Main.lfm", "form"},
-        {"lib/HELPER.PP", "unit Helper;\ninterface\nuses Main;\nimplementation\nend.\n"},
+        {"lib/HELPER.PAS", "unit Helper;\ninterface\nuses Main;\nimplementation\nend.\n"},
+        {"proj/fpc.pp", kUnit},       // not a file Delphi reads
         {"proj/deep.pas", "unit Deep;\ninterface\nuses Windows, Graphics;\nimplementation\nend.\n"},
         {"other/stray.pas", kUnit},   // on no path the project names
     };
-    const std::vector<std::string> found = {"C:\\PROJ\\MAIN.PAS", "C:\\PROJ\\MAIN.LFM", "C:\\LIB\\HELPER.PP",
+    const std::vector<std::string> found = {"C:\\PROJ\\MAIN.PAS", "C:\\PROJ\\MAIN.LFM", "C:\\LIB\\HELPER.PAS",
                                             "C:\\PROJ\\DEEP.PAS"};
     struct PathCase {
         const char* kind;
@@ -241,17 +242,19 @@ TEST(CompleteList, LazarusProjectsWithTheirLpi)
         "      <UnitOutputDirectory Value=\"lib/$(TargetCPU)-$(TargetOS)\"/>\n    </SearchPaths>\n"
         "  </CompilerOptions>\n</CONFIG>\n";
     expectScans({
-        {"units of the .lpi and of the clauses, .lfm forms, .lrs includes, the include path",
+        {"units of the .lpi and of the clauses (.pp before .pas), .lfm forms, .lrs includes, the include path",
          {{"proj/p.lpr", "program P;\n{$mode objfpc}{$H+}\nuses\n  {$IFDEF UNIX}cthreads,{$ENDIF}\n"
-                         "  Interfaces, Forms, Unit1, Unit3;\n{$R *.res}\nbegin\nend.\n"},
+                         "  Interfaces, Forms, Unit1, Unit3, Unit4;\n{$R *.res}\nbegin\nend.\n"},
           {"proj/p.lpi", lpi}, {"proj/p.lps", "<CONFIG/>"}, {"proj/p.res", ""},
           {"proj/unit1.pas", "unit Unit1;\n{$I config.inc}\ninterface\nimplementation\n{$R *.lfm}\nend.\n"},
           {"proj/unit1.lfm", "object Form1: TForm1\nend\n"},
           {"proj/tools/helper.pas", "unit Helper; interface implementation initialization {$I helper.lrs} end."},
           {"proj/tools/helper.lrs", "LazarusResources.Add('TForm2','FORMDATA',[]);"},
-          {"proj/src/unit3.pas", kUnit}, {"proj/inc/config.inc", ""}, {"proj/opened.pas", kUnit}},
+          {"proj/src/unit3.pas", kUnit}, {"proj/src/unit4.pas", kUnit}, {"proj/src/Unit4.pp", kUnit},
+          {"proj/inc/config.inc", ""}, {"proj/opened.pas", kUnit}},
          {"C:\\PROJ\\P.LPI", "C:\\PROJ\\P.RES", "C:\\PROJ\\UNIT1.PAS", "C:\\PROJ\\UNIT1.LFM",
           "C:\\PROJ\\TOOLS\\HELPER.PAS", "C:\\PROJ\\TOOLS\\HELPER.LRS", "C:\\PROJ\\SRC\\UNIT3.PAS",
+          "C:\\PROJ\\SRC\\UNIT4.PP",
           "C:\\PROJ\\INC\\CONFIG.INC"},
          {"C:\\PROJ\\GONE.PAS"},
          "C:\\PROJ\\P.LPR"},
