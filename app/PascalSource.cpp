@@ -55,7 +55,7 @@ std::string blanksRunTogether(std::string_view s)
 
 // The file names a directive gives, each quoted or up to the next blank; at
 // most `most`. A switch ("{$I+}", "{$R-}") and compile-time text ("{$I %DATE%}")
-// give none.
+// give none, and what follows a name and looks like neither is no name.
 std::vector<std::string> fileNames(std::string_view argument, std::size_t most)
 {
     std::vector<std::string> names;
@@ -75,8 +75,9 @@ std::vector<std::string> fileNames(std::string_view argument, std::size_t most)
         }
         i = end;
     }
-    if (!names.empty() && (names[0].empty() || names[0][0] == '+' || names[0][0] == '-' || names[0][0] == '%'))
-        names.clear();
+    const auto noName = [](const std::string& n) { return n.empty() || n[0] == '+' || n[0] == '-' || n[0] == '%'; };
+    if (!names.empty() && noName(names[0])) names.clear();
+    std::erase_if(names, noName);
     return names;
 }
 

@@ -125,6 +125,7 @@ TEST(PascalDirectives, IncludesResourcesAndBackupComments)
          "{$R *.res}{$R 'icons.res' 'icons.rc'}{$RESOURCE extra}{$R sub\\*.dfm}", {},
          {"*.res", "icons.res", "icons.rc", "extra", "sub\\*.dfm"}, {}},
         {"range-check switches are no resources", "{$R+}{$R-}{$RANGECHECKS ON}{$REALCOMPATIBILITY ON}", {}, {}, {}},
+        {"a second word that is no file name", "{$R x.res +}{$R y.res ''}{$R- z.res}", {}, {"x.res", "y.res"}, {}},
         {"backup comments", "{#BACKUP readme.txt}{#backup 'my notes.txt'}{#BACKUP   docs\\*.txt  }", {}, {},
          {"readme.txt", "my notes.txt", "docs\\*.txt"}},
         {"look-alikes are not backup comments", "{#BACKUPS x}{ #BACKUP y}(*#BACKUP z*)// {#BACKUP w}", {}, {}, {}},
