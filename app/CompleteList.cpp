@@ -7,6 +7,7 @@
 #include "platform/dos/dos.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <span>
 #include <unordered_map>
@@ -192,14 +193,30 @@ private:
         if (known.unit) return;
         known.unit = true;
         list(known, entry);
+        const std::string dir = dos::directoryPart(entry);
+        const FormKinds& kinds = formKinds(dir);
         std::string form = entry.substr(0, entry.size() - dos::extensionPart(entry).size());
         const std::size_t stem = form.size();
-        for (const auto ext : kFormExtensions) {
+        for (std::size_t k = 0; k < std::size(kFormExtensions); ++k) {
+            if (!kinds[k]) continue;
             form.resize(stem);
-            form += ext;
+            form += kFormExtensions[k];
             if (dos::fileExists(form)) add(cut(form, kEntryLength));
         }
         follow(known, entry, false);
+    }
+
+    // Which kinds of form files a directory holds at all: most hold one kind
+    // or none, and a search of the directory costs less than looking for
+    // every unit's forms of the other kinds one by one.
+    using FormKinds = std::array<bool, std::size(kFormExtensions)>;
+    const FormKinds& formKinds(const std::string& dir)
+    {
+        const auto [it, added] = formKinds_.try_emplace(dir);
+        if (added)
+            for (std::size_t k = 0; k < std::size(kFormExtensions); ++k)
+                it->second[k] = dos::findFirst(dir + "*" + std::string(kFormExtensions[k]), 0).has_value();
+        return it->second;
     }
     void listUnit(Found& unit)
     {
@@ -297,6 +314,7 @@ private:
     // that names them, with the files found for them.
     std::unordered_map<std::string, Found> units_;
     std::unordered_map<std::string, std::unordered_map<std::string, Found>> includes_;
+    std::unordered_map<std::string, FormKinds> formKinds_;   // by directory
     SourceQueue sources_;
 };
 

@@ -6,11 +6,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -39,8 +34,8 @@ bool isLineEnd(char c)
 
 std::string_view trimmed(std::string_view s)
 {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsPascalBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsPascalBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -50,7 +45,7 @@ bool backupName(std::string_view inside, std::string_view& name)
     constexpr std::string_view kMarker = "#BACKUP";
     if (inside.size() < kMarker.size() || !dos::equalsNoCase(inside.substr(0, kMarker.size()), kMarker)) return false;
     const std::string_view rest = inside.substr(kMarker.size());
-    if (!rest.empty() && !isBlank(rest.front())) return false;
+    if (!rest.empty() && !IsPascalBlank(rest.front())) return false;
     name = trimmed(rest);
     return true;
 }
@@ -68,7 +63,7 @@ PascalToken PascalLexer::next()
     const std::size_t n = s.size();
     const auto at = [&](std::size_t i) { return i < n ? s[i] : '\0'; };
     for (;;) {
-        while (pos_ < n && isBlank(s[pos_])) ++pos_;
+        while (pos_ < n && IsPascalBlank(s[pos_])) ++pos_;
         if (pos_ >= n) return {PascalToken::End, s.substr(n), {}};
         const std::size_t start = pos_;
         const char c = s[pos_];

@@ -31,6 +31,12 @@ private:
     std::size_t pos_ = 0;
 };
 
+// White space between tokens: every byte up to the blank.
+inline bool IsPascalBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
 // A directive's name ("I", "IFDEF") in capitals, and the text after it.
 struct DirectiveParts {
     std::string name;

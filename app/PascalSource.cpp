@@ -37,16 +37,11 @@ bool isSymbol(const PascalToken& t, char c)
     return t.kind == PascalToken::Symbol && t.text[0] == c;
 }
 
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 std::string blanksRunTogether(std::string_view s)
 {
     std::string out;
     for (const char c : s) {
-        if (!isBlank(c)) out += c;
+        if (!IsPascalBlank(c)) out += c;
         else if (!out.empty() && out.back() != ' ') out += ' ';
     }
     if (!out.empty() && out.back() == ' ') out.pop_back();
@@ -61,7 +56,7 @@ std::vector<std::string> fileNames(std::string_view argument, std::size_t most)
     std::vector<std::string> names;
     std::size_t i = 0;
     while (names.size() < most) {
-        while (i < argument.size() && isBlank(argument[i])) ++i;
+        while (i < argument.size() && IsPascalBlank(argument[i])) ++i;
         if (i >= argument.size()) break;
         std::size_t end;
         if (argument[i] == '\'') {
@@ -70,7 +65,7 @@ std::vector<std::string> fileNames(std::string_view argument, std::size_t most)
             ++end;
         } else {
             end = i;
-            while (end < argument.size() && !isBlank(argument[end])) ++end;
+            while (end < argument.size() && !IsPascalBlank(argument[end])) ++end;
             names.emplace_back(argument.substr(i, end - i));
         }
         i = end;

@@ -6,11 +6,12 @@
 // project file): scan, sorted insertion, exclusion masks and the byte total,
 // as New Backup does them (the total as the status bar counts it).
 //
-// Its complete list: 5,000 units of some substance, each with a form file and
-// an include file of its own and the project's shared include file, a
-// thousand of them named by no "in" but reached through the uses clauses of
-// the others and the search path of the project's .dproj: every unit and
-// include file read, every name looked up without regard to case.
+// Its complete list: 5,000 units of some substance over 20 directories, each
+// with a form file and an include file of its own and the project's shared
+// include file; the project names 4,000 of them with their paths, the other
+// thousand lie in four library directories on the search path of its .dproj
+// and are reached through the uses clauses of the others. Every unit and
+// include file is read, every name looked up without regard to case.
 //
 // Then 50,000 entries inserted into the main window's list box, which must
 // take under a second.
@@ -36,8 +37,10 @@ namespace {
 
 constexpr int kDirectories = 20;
 constexpr int kUnits = 5000;
-// Units of the complete variant that its project names by no path.
+// Units of the complete variant that its project names by no path: they
+// lie in library directories on its search path.
 constexpr int kUnitsBySearchPath = 1000;
+constexpr int kLibraryDirectories = 4;
 constexpr int kRounds = 5;
 constexpr int kListEntries = 50000;
 
@@ -117,14 +120,16 @@ std::vector<std::string> writeFullProject(const std::string& root)
     std::vector<std::string> hostFiles;
     std::string project = "program Full;\r\n\r\n{$I common.inc}\r\n\r\nuses\r\n  Forms";
     std::string searchPath;
-    for (int d = 0; d < kDirectories; ++d) searchPath += numbered("dir%02d;", d);
+    for (int d = 0; d < kLibraryDirectories; ++d) searchPath += numbered("lib%d;", d);
     for (int u = 0; u < kUnits; ++u) {
-        const std::string dir = numbered("dir%02d", u % kDirectories), unit = numbered("unit%04d", u);
-        const std::string base = root + "/full/" + dir + "/" + unit;
+        const bool library = u % (kUnits / kUnitsBySearchPath) == 0;
+        const std::string dir = library ? numbered("lib%d", u / (kUnits / kUnitsBySearchPath) % kLibraryDirectories)
+                                        : numbered("dir%02d", u % (kDirectories - kLibraryDirectories));
+        const std::string unit = numbered("unit%04d", u), base = root + "/full/" + dir + "/" + unit;
         write(hostFiles, base + ".pas", unitText(u));
         write(hostFiles, base + ".dfm", "object Form: TForm\r\nend\r\n");
         write(hostFiles, base + ".inc", "{ the unit's own settings }\r\n{$DEFINE " + unit + "}\r\n");
-        if (u % (kUnits / kUnitsBySearchPath) == 0) continue;
+        if (library) continue;
         project += ",\r\n  " + numbered("Unit%04d", u) + " in '" + dir + "\\" + unit + ".pas' {Form" + std::to_string(u)
                    + "}";
     }
