@@ -261,6 +261,37 @@ TEST(CompleteList, LazarusProjectsWithTheirLpi)
     });
 }
 
+TEST(CompleteList, ManySourcesAreReadOnSeveralThreadsAndTakenInOrder)
+{
+    // Enough units that the sources are read by more threads than one; each
+    // names one more unit, a missing one and an include file.
+    constexpr int kUnits = 400;
+    Files files;
+    std::string project = "program P;\nuses";
+    std::vector<std::string> entries, missing;
+    for (int u = 0; u < kUnits; ++u) {
+        const std::string n = std::to_string(u);
+        files.push_back({"proj/u" + n + ".pas", "unit U" + n + "; interface uses U" + std::to_string((u + 1) % kUnits)
+                                                    + ", Gone" + n + " in 'gone" + n + ".pas'; {$I u" + n
+                                                    + ".inc} implementation end."});
+        files.push_back({"proj/inc/u" + n + ".inc", "{$I deeper" + n + ".inc}"});
+        files.push_back({"proj/inc/deeper" + n + ".inc", ""});
+        entries.push_back("C:\\PROJ\\U" + n + ".PAS");
+        entries.push_back("C:\\PROJ\\INC\\U" + n + ".INC");
+        entries.push_back("C:\\PROJ\\INC\\DEEPER" + n + ".INC");
+        if (u % 50 == 0) project += std::string(u ? "," : "") + " U" + n;
+    }
+    // Each unit of the project's clause starts a chain of units, and the
+    // chains are followed side by side, one unit of each in turn.
+    for (int step = 0; step < 50; ++step)
+        for (int chain = 0; chain < kUnits / 50; ++chain)
+            missing.push_back("C:\\PROJ\\GONE" + std::to_string(chain * 50 + step) + ".PAS");
+    files.push_back({"proj/p.dpr", project + ";\nbegin end."});
+    files.push_back({"proj/p.cfg", "-Iinc\n"});
+    entries.push_back("C:\\PROJ\\P.CFG");
+    expectScans({{"400 units", files, entries, missing}});
+}
+
 // ---- the list loader ------------------------------------------------------------------
 
 namespace {
