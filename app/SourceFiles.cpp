@@ -65,21 +65,30 @@ SourceQueue::~SourceQueue()
 
 void SourceQueue::add(const std::string& path, bool startsInUses)
 {
-    dos::Located where = dos::locate(path);
-    bool wake = false, spawn = false;
-    {
-        const std::lock_guard lock(mutex_);
-        jobs_.emplace_back(path, startsInUses, std::move(where));
-        // Each thread at work has a few sources waiting for it at least, or
-        // waking it costs more than the reading.
-        const std::size_t waiting = ++queued_ - claimed_, working = workers_.size() - idle_ + 1;
-        if (waiting > kSourcesPerThread * working) {
-            wake = idle_ > 0;
-            spawn = !wake && workers_.size() + 1 < std::min(dos::usableProcessors(), kMostThreads);
-        }
+    unpublished_.push_back({path, startsInUses, dos::locate(path)});
+    if (unpublished_.size() < kSourcesPerThread) return;
+    // A worker holding the lock may have been put aside by the system: the
+    // sources wait for the next time rather than the caller for it.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (lock) publish(lock);
+}
+
+void SourceQueue::publish(std::unique_lock<std::mutex>& lock)
+{
+    for (auto& source : unpublished_) jobs_.emplace_back(std::move(source));
+    published_ += unpublished_.size();
+    unpublished_.clear();
+    // Each thread at work has a few sources waiting for it at least, or
+    // waking it costs more than the reading.
+    const std::size_t waiting = published_ - claimed_, working = workers_.size() - idle_ + 1;
+    if (waiting <= kSourcesPerThread * working) return;
+    if (idle_ > 0) {
+        lock.unlock();
+        queuedMore_.notify_one();
+        return;
     }
-    if (wake) queuedMore_.notify_one();
-    if (!spawn) return;
+    lock.unlock();
+    if (workers_.size() + 1 >= std::min(dos::usableProcessors(), kMostThreads)) return;
     try {
         workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
@@ -89,7 +98,7 @@ void SourceQueue::add(const std::string& path, bool startsInUses)
 
 void SourceQueue::read(Job& job)
 {
-    job.facts = readFacts(job.where, job.startsInUses);
+    job.facts = readFacts(job.source.where, job.source.startsInUses);
     job.done = true;
     // Seen by take(), or take() sees that the job is done before it waits.
     if (takerWaits_) {
@@ -104,14 +113,14 @@ void SourceQueue::work()
     constexpr std::size_t kClaimed = 4;
     std::unique_lock lock(mutex_);
     for (;;) {
-        while (!stopping_ && claimed_ == queued_) {
+        while (!stopping_ && claimed_ == published_) {
             ++idle_;
             queuedMore_.wait(lock);
             --idle_;
         }
         if (stopping_) return;
         Job* mine[kClaimed];
-        const std::size_t n = std::min(kClaimed, queued_ - claimed_);
+        const std::size_t n = std::min(kClaimed, published_ - claimed_);
         for (std::size_t i = 0; i < n; ++i) mine[i] = &jobs_[claimed_++];
         lock.unlock();
         for (std::size_t i = 0; i < n; ++i) read(*mine[i]);
@@ -121,14 +130,18 @@ void SourceQueue::work()
 
 SourceQueue::Read SourceQueue::take()
 {
-    // Only this thread queues, so it finds its job without the lock.
+    if (taken_ == published_) {
+        std::unique_lock lock(mutex_);
+        publish(lock);
+    }
+    // Only this thread publishes, so it finds its job without the lock.
     Job& job = jobs_[taken_++];
     if (!job.done) {
         // Sources not yet started on are read here, in order, while this one
         // is not read yet: the caller waits only while every source is taken.
         std::unique_lock lock(mutex_);
         while (!job.done) {
-            if (claimed_ < queued_) {
+            if (claimed_ < published_) {
                 Job& next = jobs_[claimed_++];
                 lock.unlock();
                 read(next);
@@ -140,5 +153,5 @@ SourceQueue::Read SourceQueue::take()
             takerWaits_ = false;
         }
     }
-    return {job.path, job.facts};
+    return {job.source.path, job.facts};
 }

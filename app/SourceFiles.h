@@ -35,7 +35,7 @@ public:
     // queues it; `startsInUses` as for ReadPascalSource.
     void add(const std::string& path, bool startsInUses);
     // True when every queued source has been taken.
-    bool empty() const { return taken_ == queued_; }
+    bool empty() const { return taken_ == published_ && unpublished_.empty(); }
 
     struct Read {
         const std::string& path;
@@ -48,22 +48,31 @@ public:
     Read take();
 
 private:
-    struct Job {
-        Job(std::string p, bool u, dos::Located w) : path(std::move(p)), startsInUses(u), where(std::move(w)) {}
+    struct Source {
         std::string path;
         bool startsInUses;
         dos::Located where;
+    };
+    struct Job {
+        explicit Job(Source s) : source(std::move(s)) {}
+        Source source;
         std::optional<SourceFacts> facts;
         std::atomic<bool> done{false};   // facts hold what the source says
     };
+    // Hands the sources queued since the last time to the other threads;
+    // `lock` holds the mutex.
+    void publish(std::unique_lock<std::mutex>& lock);
     void read(Job& job);
     void work();
 
-    // Queued, and claimed by whoever reads them, under the lock; the
-    // elements stay in place as more are queued.
+    // Queued by the caller's thread alone; the others see them only once
+    // published, so that the caller seldom waits for the lock.
+    std::vector<Source> unpublished_;
+    // Published, and claimed by whoever reads them, under the lock; the
+    // elements stay in place as more are published.
     std::deque<Job> jobs_;
-    std::size_t queued_ = 0, claimed_ = 0, taken_ = 0;
-    std::size_t idle_ = 0;              // workers waiting for sources
+    std::size_t published_ = 0, claimed_ = 0, taken_ = 0;
+    std::size_t idle_ = 0;                  // workers waiting for sources
     std::atomic<bool> takerWaits_{false};   // take() waits for a worker
     bool stopping_ = false;
     std::mutex mutex_;
