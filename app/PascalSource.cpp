@@ -50,7 +50,7 @@ std::string blanksRunTogether(std::string_view s)
 
 // The file names a directive gives, each quoted or up to the next blank; at
 // most `most`. A switch ("{$I+}", "{$R-}") and compile-time text ("{$I %DATE%}")
-// give none, and what follows a name and looks like neither is no name.
+// give none, and a later word that looks like one is left out.
 std::vector<std::string> fileNames(std::string_view argument, std::size_t most)
 {
     std::vector<std::string> names;
