@@ -56,13 +56,27 @@ std::string starsReplaced(std::string_view name, const std::string& base)
     return out;
 }
 
-// CompleteIn, for a name without a directory part at the cost of joining
-// two texts: a scan completes many thousands.
+// True for a name below a directory with nothing to fold: no drive, no
+// root, no empty, "." or ".." part.
+bool isPlainRelative(std::string_view name)
+{
+    if (name.find(':') != std::string_view::npos) return false;
+    for (;;) {
+        const std::size_t end = std::min(name.find_first_of("\\/"), name.size());
+        const std::string_view part = name.substr(0, end);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == name.size()) return true;
+        name.remove_prefix(end + 1);
+    }
+}
+
+// CompleteIn, for a plain relative name at the cost of joining two texts:
+// a scan completes many thousands.
 std::string inDirectory(std::string_view name, const std::string& dir)
 {
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/:") != std::string_view::npos)
-        return CompleteIn(name, dir);
+    if (!isPlainRelative(name)) return CompleteIn(name, dir);
     std::string full = dir + dos::upper(name);
+    std::replace(full.begin() + std::ptrdiff_t(dir.size()), full.end(), '/', '\\');
     if (full.size() > kEntryLength) full.resize(kEntryLength);
     return full;
 }
