@@ -42,11 +42,6 @@ void addList(std::vector<std::string>& to, std::string_view list)
     }
 }
 
-std::string text(const QString& s)
-{
-    return s.toStdString();
-}
-
 // MSBuild: the elements, wherever they stand (every configuration's group).
 WrittenPaths fromDproj(std::string_view bytes)
 {
@@ -56,7 +51,7 @@ WrittenPaths fromDproj(std::string_view bytes)
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         const bool units = xml.name() == QLatin1String("DCC_UnitSearchPath");
         if (!units && xml.name() != QLatin1String("DCC_IncludePath")) continue;
-        const std::string list = text(xml.readElementText(QXmlStreamReader::SkipChildElements));
+        const std::string list = xml.readElementText(QXmlStreamReader::SkipChildElements).toStdString();
         if (units) addList(w.units, list);
         addList(w.includes, list);
     }
@@ -123,7 +118,7 @@ WrittenPaths fromLpi(std::string_view bytes)
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const auto name = xml.name();
-            const std::string value = text(xml.attributes().value(QLatin1String("Value")).toString());
+            const std::string value = xml.attributes().value(QLatin1String("Value")).toString().toStdString();
             if (name == QLatin1String("OtherUnitFiles")) {
                 addList(w.units, value);
             } else if (name == QLatin1String("IncludeFiles")) {
