@@ -106,7 +106,8 @@ std::vector<std::string> writePlainProject(const std::string& root)
     std::string project = "program Big;\r\n\r\nuses\r\n  Forms";
     for (int u = 0; u < kUnits; ++u) {
         const std::string dir = numbered("dir%02d", u % kDirectories), unit = numbered("unit%04d", u);
-        for (const char* ext : {".pas", ".dfm"}) write(hostFiles, root + "/big/" + dir + "/" + unit + ext, "unit " + unit + ";\n");
+        for (const char* ext : {".pas", ".dfm"})
+            write(hostFiles, root + "/big/" + dir + "/" + unit + ext, "unit " + unit + ";\n");
         project += ",\r\n  " + dos::upper(unit) + " in '" + dos::upper(dir) + "\\" + dos::upper(unit) + ".PAS' {Form"
                    + std::to_string(u) + "}";
     }
@@ -137,7 +138,8 @@ std::vector<std::string> writeFullProject(const std::string& root)
     write(hostFiles, root + "/full/full.dproj",
           "<Project><PropertyGroup><DCC_UnitSearchPath>" + searchPath
               + "$(DCC_UnitSearchPath)</DCC_UnitSearchPath></PropertyGroup></Project>\r\n");
-    write(hostFiles, root + "/full/full.dpr", project + ";\r\n\r\n{$R *.res}\r\n\r\nbegin\r\n  Application.Run;\r\nend.\r\n");
+    write(hostFiles, root + "/full/full.dpr",
+          project + ";\r\n\r\n{$R *.res}\r\n\r\nbegin\r\n  Application.Run;\r\nend.\r\n");
     return hostFiles;
 }
 

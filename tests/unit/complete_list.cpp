@@ -104,7 +104,8 @@ TEST(CompleteList, UnitsWithoutAPathAreFoundInTheProjectsDirectoryAndOnItsSearch
 {
     const Files tree = {
         {"proj/p.dpr", "program P;\nuses SysUtils, Forms, Main;\nbegin end.\n"},
-        {"proj/main.pas", "unit Main;\ninterface\nuses Classes, Helper;\nimplementation\nuses Deep, Stray, Fpc;\nend.\n"},
+        {"proj/main.pas",
+         "unit Main;\ninterface\nuses Classes, Helper;\nimplementation\nuses Deep, Stray, Fpc;\nend.\n"},
         {"proj/Main.lfm", "form"},
         {"lib/HELPER.PAS", "unit Helper;\ninterface\nuses Main;\nimplementation\nend.\n"},
         {"proj/fpc.pp", kUnit},       // not a file Delphi reads
