@@ -1,6 +1,7 @@
 #include "app/ListLoader.h"
 
 #include "app/BackupSet.h"
+#include "app/CompleteList.h"
 #include "platform/dos/dos.h"
 #include "settings/SettingsStore.h"
 
@@ -18,7 +19,8 @@ ListOptions StoredListOptions()
 void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
                       const ListTarget& target, const BuildMoments& moments)
 {
-    ScanProject(project, options.includeProject, projectEntry, target.scan, moments.scan);
+    if (options.complete) ScanComplete(project, options.includeProject, projectEntry, target.scan, moments.scan);
+    else ScanProject(project, options.includeProject, projectEntry, target.scan, moments.scan);
     if (moments.excluding) moments.excluding();
     target.removeExcluded(options.masks);
 }

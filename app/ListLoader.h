@@ -14,10 +14,10 @@
 struct ListOptions {
     bool includeProject = false;   // the Include .DPR File mark
     ExclusionMasks masks{};
-    bool complete = false;         // every file the compiler reads
+    bool complete = false;         // every file the compiler reads (CompleteList.h)
 };
-// The options the settings file holds: its masks and include mark, read as
-// the main window reads them when it is made (ProgramSettings is loaded).
+// The options the settings file holds: its masks, include mark and Complete,
+// read as the main window reads them when it is made (ProgramSettings is loaded).
 ListOptions StoredListOptions();
 
 // Where the built list goes: the scan's target, and how the entries that the
@@ -34,8 +34,9 @@ struct BuildMoments {
 };
 
 // The list New Backup builds: the scan of `project` (its own entry, when the
-// options ask for it, is `projectEntry`), less the entries the masks exclude.
-// Raises what ScanUnits raises; entries added before stay.
+// options ask for it, is `projectEntry`), or its complete list when they ask
+// for that, less the entries the masks exclude. Raises what ScanUnits
+// raises; entries added before stay.
 void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
                       const ListTarget& target, const BuildMoments& moments = {});
 
