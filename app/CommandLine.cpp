@@ -123,7 +123,7 @@ bool windowFile(const std::string& arg)
     static const char* const commands[] = {"list", "show", "backup", "report", "check", "verify"};
     if (isOption(arg) || std::find(std::begin(commands), std::end(commands), arg) != std::end(commands)) return false;
     const std::string ext = dos::extensionPart(arg);
-    return dos::equalsNoCase(ext, ".dbb") || dos::equalsNoCase(ext, ".dpr")
+    return dos::equalsNoCase(ext, ".dbb") || dos::equalsNoCase(ext, ".dpr") || dos::equalsNoCase(ext, ".lpr")
            || dos::fileExists(dos::fromArgument(arg));
 }
 
