@@ -6,6 +6,7 @@
 #include "app/Report.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
+#include "backup/Verify.h"
 #include "backup/dexec.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
@@ -32,13 +33,14 @@ std::string usage()
            "Open Backup Set opens it; with a project file, the list New Backup builds.\n"
            "\n"
            "Commands:\n"
-           "  list PROJECT [--include-dpr | --no-include-dpr] [--mask M]... [--totals]\n"
+           "  list PROJECT [--include-dpr | --no-include-dpr] [--mask M]... [--complete] [--totals]\n"
            "               print the backup list New Backup builds from the project file,\n"
            "               one entry a line; the masks and the include setting come from\n"
            "               PELBURY.INI unless given (--mask up to five times, at most 4\n"
            "               characters each, such as .dfm); --totals adds the totals line\n"
            "  show SET     print a backup set file (.dbb): set name, project, date and entries\n"
            "  backup SOURCE --to DIR [--overwrite] [--zip] [--yes] [--mkdir] [--quiet]\n"
+           "                [--complete] [--keep-folders] [--keep-dates]\n"
            "               copy every file of the list into DIR, as Start Backup does; SOURCE is\n"
            "               a project (the list as list builds it) or a backup set (.dbb).\n"
            "               Existing files in DIR are left alone and named unless --overwrite;\n"
@@ -46,10 +48,23 @@ std::string usage()
            "               --yes answers OK to the free-space warning and the ZIP confirmation;\n"
            "               without it they are asked on a terminal and count as Cancel otherwise.\n"
            "               --mkdir makes DIR (and missing parents) first; --quiet shows no\n"
-           "               progress line on the terminal\n"
-           "  report SOURCE --pdf FILE\n"
+           "               progress line on the terminal. Files of one name, in a flat\n"
+           "               destination, are named on standard error (exit 3: one is kept)\n"
+           "  report SOURCE --pdf FILE [--complete]\n"
            "               write the report Print makes of a project's list or a backup set\n"
            "               (.dbb) to FILE as a PDF, page by page as a printer would get it\n"
+           "  check SOURCE [--complete]\n"
+           "               print each file the complete list of SOURCE's project holds that\n"
+           "               SOURCE's list lacks (exit 3 when one does)\n"
+           "  verify SOURCE --against DIR|ARCHIVE [--keep-folders]\n"
+           "               compare every file of SOURCE's list with its copy in a backup\n"
+           "               directory or its member in a ZIP archive (exit 3 when one differs)\n"
+           "\n"
+           "Backup contents (PELBURY.INI unless given; --no-... turns one off):\n"
+           "  --complete      every file the compiler reads: includes, search paths, resources\n"
+           "  --keep-folders  each file in its folder below the folder all files share, in its\n"
+           "                  own letter case, in the copy and in the archive\n"
+           "  --keep-dates    copies and archive members keep their sources' times\n"
            "\n"
            "Options:\n"
            "  --classic    open the main window with its own bevelled frame and caption bar\n"
@@ -76,6 +91,15 @@ bool isOption(const std::string& arg)
     return arg.size() > 1 && arg[0] == '-';
 }
 
+// "--NAME" turns an option on, "--no-NAME" off; true when `arg` is either.
+bool toggle(const std::string& arg, std::string_view name, std::optional<bool>& value)
+{
+    if (arg == "--" + std::string(name)) value = true;
+    else if (arg == "--no-" + std::string(name)) value = false;
+    else return false;
+    return true;
+}
+
 // The warning for a unit the project names that is not there.
 void warnMissing(const std::string& name)
 {
@@ -96,10 +120,10 @@ struct MissingUnits {
 // project by its extension, or any file that is there.
 bool windowFile(const std::string& arg)
 {
-    static const char* const commands[] = {"list", "show", "backup", "report"};
+    static const char* const commands[] = {"list", "show", "backup", "report", "check", "verify"};
     if (isOption(arg) || std::find(std::begin(commands), std::end(commands), arg) != std::end(commands)) return false;
     const std::string ext = dos::extensionPart(arg);
-    return dos::equalsNoCase(ext, ".dbb") || dos::equalsNoCase(ext, ".dpr")
+    return dos::equalsNoCase(ext, ".dbb") || dos::equalsNoCase(ext, ".dpr") || dos::equalsNoCase(ext, ".lpr")
            || dos::fileExists(dos::fromArgument(arg));
 }
 
@@ -107,7 +131,7 @@ bool windowFile(const std::string& arg)
 int listCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> project;
-    std::optional<bool> include;
+    std::optional<bool> include, complete;
     std::optional<std::vector<std::string>> masks;
     bool totals = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -124,6 +148,7 @@ int listCommand(const std::vector<std::string>& args)
             if (masks->size() > 5) return badUsage("at most five masks can be given");
         } else if (a == "--totals") {
             totals = true;
+        } else if (toggle(a, "complete", complete)) {
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for list");
         } else if (project) {
@@ -136,6 +161,7 @@ int listCommand(const std::vector<std::string>& args)
 
     ListOptions options = StoredListOptions();
     if (include) options.includeProject = *include;
+    if (complete) options.complete = *complete;
     if (masks) {
         options.masks = {};
         for (std::size_t i = 0; i < masks->size(); ++i) options.masks[i] = (*masks)[i];
@@ -201,7 +227,7 @@ bool confirmed(std::string text, bool yes)
 
 // The archive of the backup list in `dir`, made by the archiver beside the program.
 int zipList(const std::vector<std::string>& entries, const std::string& project, const std::string& dir, bool yes,
-            ProgressLine& line)
+            ProgressLine& line, const backup::Layout& layout)
 {
     TExec archiver;
     archiver.setWait(true);
@@ -220,7 +246,7 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
                           + (staging ? "" : ", " + std::to_string(percent) + "%"),
                       std::exchange(phase, int(p.phase)) != int(p.phase));
         };
-    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized};
+    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout};
     switch (backup::PackList(entries, project, dir, options, archiver, hooks)) {
     case backup::PackResult::Declined: return Skipped;
     case backup::PackResult::Failed: return Failed;
@@ -235,6 +261,7 @@ int backupCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> source, to;
     bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false;
+    std::optional<bool> complete, keepFolders, keepDates;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--to" || a.starts_with("--to=")) {
@@ -250,6 +277,8 @@ int backupCommand(const std::vector<std::string>& args)
             quiet = true;
         } else if (a == "--mkdir") {
             mkdir = true;
+        } else if (toggle(a, "complete", complete) || toggle(a, "keep-folders", keepFolders)
+                   || toggle(a, "keep-dates", keepDates)) {
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for backup");
         } else if (source) {
@@ -261,7 +290,10 @@ int backupCommand(const std::vector<std::string>& args)
     if (!source) return badUsage("backup needs a project file (.DPR) or a backup set (.dbb)");
     if (!to) return badUsage("backup needs --to DIR");
 
-    const ListOptions options = StoredListOptions();
+    ListOptions options = StoredListOptions();
+    if (complete) options.complete = *complete;
+    const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders),
+                                keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string dir = dos::expand(dos::fromArgument(*to));
     if (mkdir) {
@@ -292,13 +324,26 @@ int backupCommand(const std::vector<std::string>& args)
     const std::int64_t freeBytes = backup::DriveFree(dir[0]);
     if (freeBytes < total && !confirmed(LoadStr(1010) + FormatNumber(freeBytes) + LoadStr(1020), yes)) return Skipped;
 
-    // A list that lacks units the project names backs up incompletely.
+    // Files of one name in a flat destination: only the last of each stays.
+    const std::vector<backup::NameClash> clashes =
+        layout.keepFolders ? std::vector<backup::NameClash>{} : backup::NameClashes(entries);
+    for (const backup::NameClash& c : clashes) {
+        std::string text = "pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not";
+        for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) text += (i ? ", " : " ") + c.entries[i];
+        say(std::cerr, text);
+    }
+
+    // A list that lacks units the project names backs up incompletely, and
+    // so does one whose names clash.
     const auto finish = [&](int code) {
-        if (missing.count == 0) return code;
-        say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " unit" : " units")
-                           + " of the project " + (missing.count == 1 ? "is" : "are")
-                           + " missing: the backup is incomplete");
-        return code == Done ? Skipped : code;
+        if (missing.count > 0)
+            say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " unit" : " units")
+                               + " of the project " + (missing.count == 1 ? "is" : "are")
+                               + " missing: the backup is incomplete");
+        if (!clashes.empty())
+            say(std::cerr, "pelbury: " + std::to_string(clashes.size()) + (clashes.size() == 1 ? " name is" : " names are")
+                               + " held by more than one file: the backup is incomplete (--keep-folders keeps them all)");
+        return code == Done && (missing.count > 0 || !clashes.empty()) ? Skipped : code;
     };
     ProgressLine line(quiet);
     backup::CopyRunResult result;
@@ -307,7 +352,7 @@ int backupCommand(const std::vector<std::string>& args)
         for (const auto& d : result.skipped) say(std::cerr, "pelbury: already there, left alone: " + d);
     };
     try {
-        if (zip) return finish(zipList(entries, project, dir, yes, line));
+        if (zip) return finish(zipList(entries, project, dir, yes, line, layout));
         backup::CopyRunHooks hooks;
         // What the progress window shows, and how far the run is.
         struct {
@@ -330,7 +375,7 @@ int backupCommand(const std::vector<std::string>& args)
                 draw();
             };
         }
-        backup::RunCopy(entries, dir, overwrite, hooks, result);
+        backup::RunCopy(entries, dir, overwrite, hooks, result, layout);
         leftAlone();
         return finish(result.skipped.empty() ? Done : Skipped);
     } catch (const backup::ERefusedName& e) {
@@ -354,11 +399,13 @@ int backupCommand(const std::vector<std::string>& args)
 int reportCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> source, pdf;
+    std::optional<bool> complete;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--pdf" || a.starts_with("--pdf=")) {
             if (a == "--pdf" && i + 1 == args.size()) return badUsage("--pdf needs a file name");
             pdf = a == "--pdf" ? args[++i] : a.substr(6);
+        } else if (toggle(a, "complete", complete)) {
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for report");
         } else if (source) {
@@ -377,7 +424,9 @@ int reportCommand(const std::vector<std::string>& args)
     LoadedList loaded;
     try {
         const bool set = dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb");
-        loaded = LoadList(sourcePath, set ? ListOptions{} : StoredListOptions(), warnMissing);
+        ListOptions options = set ? ListOptions{} : StoredListOptions();
+        if (complete) options.complete = *complete;
+        loaded = LoadList(sourcePath, options, warnMissing);
     } catch (const EStreamError& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
@@ -412,6 +461,79 @@ int reportCommand(const std::vector<std::string>& args)
     return Done;
 }
 
+// pelbury check SOURCE: what SOURCE's list lacks of its project's complete list.
+int checkCommand(const std::vector<std::string>& args)
+{
+    std::optional<std::string> source;
+    std::optional<bool> complete;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (toggle(a, "complete", complete)) continue;
+        if (isOption(a)) return badUsage("unknown option '" + a + "' for check");
+        if (source) return badUsage("check takes one project or backup set");
+        source = a;
+    }
+    if (!source) return badUsage("check needs a project file (.DPR) or a backup set (.dbb)");
+    ListOptions options = StoredListOptions();
+    if (complete) options.complete = *complete;
+    std::vector<std::string> lacking;
+    try {
+        lacking = ListLacks(dos::fromArgument(*source), options, warnMissing);
+    } catch (const EStreamError& e) {
+        say(std::cerr, std::string("pelbury: ") + e.what());
+        return Failed;
+    }
+    for (const std::string& file : lacking) say(std::cout, file);
+    say(std::cout, lacking.empty() ? "The list holds every file the compiler reads."
+                                   : std::to_string(lacking.size()) + (lacking.size() == 1 ? " file" : " files")
+                                         + " the compiler reads " + (lacking.size() == 1 ? "is" : "are")
+                                         + " not in the list.");
+    return lacking.empty() ? Done : Skipped;
+}
+
+// pelbury verify SOURCE --against DIR|ARCHIVE: the backup against the list.
+int verifyCommand(const std::vector<std::string>& args)
+{
+    std::optional<std::string> source, against;
+    std::optional<bool> keepFolders;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--against" || a.starts_with("--against=")) {
+            if (a == "--against" && i + 1 == args.size()) return badUsage("--against needs a directory or archive");
+            against = a == "--against" ? args[++i] : a.substr(10);
+        } else if (toggle(a, "keep-folders", keepFolders)) {
+        } else if (isOption(a)) {
+            return badUsage("unknown option '" + a + "' for verify");
+        } else if (source) {
+            return badUsage("verify takes one project or backup set");
+        } else {
+            source = a;
+        }
+    }
+    if (!source) return badUsage("verify needs a project file (.DPR) or a backup set (.dbb)");
+    if (!against) return badUsage("verify needs --against DIR or ARCHIVE");
+    const ListOptions options = StoredListOptions();
+    const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders), false};
+    const std::string backupPath = dos::expand(dos::fromArgument(*against));
+    std::vector<backup::Difference> differences;
+    try {
+        const std::vector<std::string> entries = LoadList(dos::fromArgument(*source), options, warnMissing).entries.items();
+        differences = dos::directoryExists(backupPath) ? backup::VerifyDirectory(entries, backupPath, layout)
+                                                       : backup::VerifyArchive(entries, backupPath, layout);
+    } catch (const std::exception& e) {
+        say(std::cerr, std::string("pelbury: ") + e.what());
+        return Failed;
+    }
+    for (const backup::Difference& d : differences)
+        say(std::cout, std::string(d.kind == backup::Difference::Missing ? "missing:   " : "different: ") + d.entry
+                           + " (" + d.copy + ")");
+    say(std::cout, differences.empty() ? "The backup holds every file of the list as it is now."
+                                       : std::to_string(differences.size())
+                                             + (differences.size() == 1 ? " file is" : " files are")
+                                             + " missing from the backup or different there.");
+    return differences.empty() ? Done : Skipped;
+}
+
 } // namespace
 
 std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window)
@@ -438,6 +560,8 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
     if (first == "show") return showCommand(args);
     if (first == "backup") return backupCommand(args);
     if (first == "report") return reportCommand(args);
+    if (first == "check") return checkCommand(args);
+    if (first == "verify") return verifyCommand(args);
     say(std::cerr, "pelbury: unknown command or option '" + first + "'");
     std::cerr << "Try 'pelbury --help'.\n";
     return BadUsage;

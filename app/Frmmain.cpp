@@ -129,6 +129,8 @@ TMainForm::TMainForm(QWidget* parent) : TForm3D(parent)
     ui::connectGuarded(mnuStartBackup, &QAction::triggered, this, [this] { mnuStartBackupClick(); });
     ui::connectGuarded(btnStart, &QToolButton::clicked, this, [this] { mnuStartBackupClick(); });
     ui::connectGuarded(mnuPrint, &QAction::triggered, this, [this] { mnuPrintClick(); });
+    ui::connectGuarded(mnuCheck, &QAction::triggered, this, [this] { mnuCheckClick(); });
+    ui::connectGuarded(mnuVerify, &QAction::triggered, this, [this] { mnuVerifyClick(); });
     ui::connectGuarded(btnPrint, &QToolButton::clicked, this, [this] { mnuPrintClick(); });
     if (QScreen* screen = this->screen()) {
         const QRect avail = screen->availableGeometry();
@@ -165,6 +167,10 @@ void TMainForm::buildMenus()
     mnuBackup->addSeparator()->setObjectName("N1");
     mnuStartBackup = addItem(mnuBackup, "mnuStartBackup", "Start &Backup...", "Ctrl+B", "Start Backup");
     mnuPrint = addItem(mnuBackup, "mnuPrint", "&Print", nullptr, "Print the current backup list");
+    mnuCheck = addItem(mnuBackup, "mnuCheck", "Chec&k Backup List", nullptr,
+                       "List the files the compiler reads that the backup list lacks");
+    mnuVerify = addItem(mnuBackup, "mnuVerify", "&Verify Backup...", nullptr,
+                        "Compare a backup with the files of the list");
     mnuBackup->addSeparator()->setObjectName("N2");
     mnuExit = addItem(mnuBackup, "mnuExit", "E&xit", "Ctrl+X", "Exit Pelbury");
 
@@ -307,6 +313,8 @@ void TMainForm::EnableListCommands(bool enable)
 {
     mnuPrint->setEnabled(enable);
     btnPrint->setEnabled(enable);
+    mnuCheck->setEnabled(enable);
+    mnuVerify->setEnabled(enable);
     mnuSave->setEnabled(enable);
     btnSave->setEnabled(enable);
     mnuFiles->menuAction()->setEnabled(enable);

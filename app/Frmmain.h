@@ -87,6 +87,8 @@ public:
     QAction* mnuSave = nullptr;
     QAction* mnuStartBackup = nullptr;
     QAction* mnuPrint = nullptr;
+    QAction* mnuCheck = nullptr;
+    QAction* mnuVerify = nullptr;
     QAction* mnuExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QAction* mnuRevert = nullptr;
@@ -155,6 +157,10 @@ public:
     void mnuStartBackupClick();
     // The backup list report on a printer the user picks.
     void mnuPrintClick();
+    // What the list lacks of every file the compiler reads, and how a backup
+    // compares with the list, each shown in a list window.
+    void mnuCheckClick();
+    void mnuVerifyClick();
     // Preferences, Run Delphi, help and the about box.
     void mnuPrgSettingsClick();
     void mnuRunVBClick();

@@ -1,21 +1,26 @@
 #include "app/ListLoader.h"
 
 #include "app/BackupSet.h"
+#include "app/CompleteList.h"
 #include "platform/dos/dos.h"
 #include "settings/SettingsStore.h"
+
+#include <set>
 
 ListOptions StoredListOptions()
 {
     ListOptions options;
     LoadProgramSettings([&](bool checked) { options.includeProject = checked; });
     options.masks = ProgramSettings.Masks;
+    options.complete = ProgramSettings.Complete;
     return options;
 }
 
 void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
                       const ListTarget& target, const BuildMoments& moments)
 {
-    ScanProject(project, options.includeProject, projectEntry, target.scan, moments.scan);
+    if (options.complete) ScanComplete(project, options.includeProject, projectEntry, target.scan, moments.scan);
+    else ScanProject(project, options.includeProject, projectEntry, target.scan, moments.scan);
     if (moments.excluding) moments.excluding();
     target.removeExcluded(options.masks);
 }
@@ -41,4 +46,26 @@ LoadedList LoadList(const std::string& source, const ListOptions& options,
     };
     BuildProjectList(source, source, options, target);
     return loaded;
+}
+
+std::vector<std::string> ListLacks(const std::string& source, const ListOptions& options,
+                                   const std::function<void(const std::string& name)>& missingUnit)
+{
+    const LoadedList loaded = LoadList(source, options, missingUnit);
+    return CompleteListLacks(loaded.entries.items(), loaded.projectFile, options);
+}
+
+std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list, const std::string& project,
+                                           const ListOptions& options)
+{
+    ListOptions completeOptions = options;
+    completeOptions.complete = true;
+    // A project's own warnings are heard where its list was built.
+    const LoadedList complete = LoadList(project, completeOptions, [](const std::string&) {});
+    std::set<std::string> listed;
+    for (const std::string& entry : list) listed.insert(dos::upper(entry));
+    std::vector<std::string> lacking;
+    for (const std::string& entry : complete.entries.items())
+        if (!listed.contains(dos::upper(entry))) lacking.push_back(entry);
+    return lacking;
 }

@@ -8,14 +8,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // What decides the list built from a project, beside the project itself.
 struct ListOptions {
     bool includeProject = false;   // the Include .DPR File mark
     ExclusionMasks masks{};
+    bool complete = false;         // every file the compiler reads (CompleteList.h)
 };
-// The options the settings file holds: its masks and include mark, read as
-// the main window reads them when it is made (ProgramSettings is loaded).
+// The options the settings file holds: its masks, include mark and Complete,
+// read as the main window reads them when it is made (ProgramSettings is loaded).
 ListOptions StoredListOptions();
 
 // Where the built list goes: the scan's target, and how the entries that the
@@ -32,8 +34,9 @@ struct BuildMoments {
 };
 
 // The list New Backup builds: the scan of `project` (its own entry, when the
-// options ask for it, is `projectEntry`), less the entries the masks exclude.
-// Raises what ScanUnits raises; entries added before stay.
+// options ask for it, is `projectEntry`), or its complete list when they ask
+// for that, less the entries the masks exclude. Raises what ScanUnits
+// raises; entries added before stay.
 void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
                       const ListTarget& target, const BuildMoments& moments = {});
 
@@ -48,3 +51,12 @@ struct LoadedList {
 };
 LoadedList LoadList(const std::string& source, const ListOptions& options,
                     const std::function<void(const std::string& name)>& missingUnit);
+
+// What `list` lacks of the complete list of `project` (built with `options`
+// and every file the compiler reads), in list order. Raises as
+// BuildProjectList does.
+std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list, const std::string& project,
+                                           const ListOptions& options);
+// The same for SOURCE's list (LoadList) and its project.
+std::vector<std::string> ListLacks(const std::string& source, const ListOptions& options,
+                                   const std::function<void(const std::string& name)>& missingUnit);

@@ -112,7 +112,7 @@ ListTarget targetOf(TMainForm& form)
 
 ListOptions optionsOf(const TMainForm& form)
 {
-    return {form.mnuInclude->isChecked(), ProgramSettings.Masks};
+    return {form.mnuInclude->isChecked(), ProgramSettings.Masks, ProgramSettings.Complete};
 }
 
 // The list is in; the window takes it as a new, modified list.

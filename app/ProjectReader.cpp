@@ -5,8 +5,6 @@
 namespace {
 
 constexpr char kCtrlZ = 26;
-// An entry holds at most this many characters.
-constexpr std::size_t kEntryLength = 255;
 constexpr std::size_t kReadBlock = 16 * 1024;
 
 bool isSeparator(char c)
@@ -19,12 +17,12 @@ std::string projectDirectory(std::string_view projectPath)
     return dos::directoryPart(dos::expand(projectPath));   // ends in '\'
 }
 
-std::string entryText(std::string_view path)
+} // namespace
+
+std::string EntryText(std::string_view path)
 {
     return cut(dos::upper(dos::expand(path)), kEntryLength);
 }
-
-} // namespace
 
 // ---- text lines ---------------------------------------------------------------------
 
@@ -97,10 +95,7 @@ std::optional<std::string> UnitName(std::string_view line)
     return std::string(rest.substr(0, rest.find('\'')));
 }
 
-namespace {
-
-// CompleteName for a project directory worked out once per scan.
-std::string completeIn(std::string_view name, const std::string& dir)
+std::string CompleteIn(std::string_view name, const std::string& dir)
 {
     const char drive = dir.empty() ? dos::currentDrive() : dir[0];
     std::string joined;
@@ -111,14 +106,12 @@ std::string completeIn(std::string_view name, const std::string& dir)
         if (!rest.empty() && isSeparator(rest.front())) joined = std::string{drive, ':'} + std::string(rest);
         else joined = dir + std::string(rest);
     }
-    return entryText(joined);
+    return EntryText(joined);
 }
-
-} // namespace
 
 std::string CompleteName(std::string_view name, std::string_view projectPath)
 {
-    return completeIn(name, projectDirectory(projectPath));
+    return CompleteIn(name, projectDirectory(projectPath));
 }
 
 std::string ChangeExtension(std::string_view path, std::string_view extension)
@@ -140,7 +133,7 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
         while (!reader.eof()) {
             const auto unit = UnitName(reader.readLine(kProjectLineLength));
             if (!unit) continue;
-            const std::string name = completeIn(*unit, dir);
+            const std::string name = CompleteIn(*unit, dir);
             if (!dos::fileExists(name)) {
                 target.missingUnit(name);
                 batch.recheck();   // the warning waits for the user
@@ -162,12 +155,12 @@ void ScanResources(const std::string& projectPath, const ScanTarget& target)
     const std::string dir = projectDirectory(projectPath);
     const auto matches = dos::findAll(dir + "*.res", dos::faAnyFile);
     for (std::size_t i = 0; i < matches.size() && i < kMaxResourceFiles; ++i)
-        target.add(entryText(dir + matches[i].name));
+        target.add(EntryText(dir + matches[i].name));
 }
 
 void ScanOptions(const std::string& projectPath, const ScanTarget& target)
 {
-    const std::string options = entryText(ChangeExtension(dos::expand(projectPath), ".opt"));
+    const std::string options = EntryText(ChangeExtension(dos::expand(projectPath), ".opt"));
     if (dos::fileExists(options)) target.add(options);
 }
 

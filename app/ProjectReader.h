@@ -58,6 +58,8 @@ struct ScanTarget {
     std::function<void(const std::string& name)> missingUnit;
 };
 
+// An entry holds at most this many characters.
+inline constexpr std::size_t kEntryLength = 255;
 // Only the first 255 characters of a project line are looked at.
 inline constexpr std::size_t kProjectLineLength = 255;
 // At most this many resource files join one list.
@@ -72,6 +74,11 @@ std::optional<std::string> UnitName(std::string_view line);
 // directory is current: relative names join that directory, a leading "\"
 // starts at the root of its drive, "." and ".." fold; all in capitals.
 std::string CompleteName(std::string_view name, std::string_view projectPath);
+// The same against a directory worked out beforehand (a full DOS path ending
+// in '\'), so that a scan completes many names at the cost of one.
+std::string CompleteIn(std::string_view name, const std::string& directory);
+// A path as an entry: full, in capitals, cut to the entry's length.
+std::string EntryText(std::string_view path);
 
 // The path with the extension of its last component replaced by `extension`
 // (appended when there is none).

@@ -37,15 +37,15 @@ int MeterValue(std::size_t copiedBefore, std::size_t count)
 }
 
 CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-                      const CopyRunHooks& hooks)
+                      const CopyRunHooks& hooks, const Layout& layout)
 {
     CopyRunResult result;
-    RunCopy(entries, directory, overwrite, hooks, result);
+    RunCopy(entries, directory, overwrite, hooks, result, layout);
     return result;
 }
 
 void RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-             const CopyRunHooks& hooks, CopyRunResult& result)
+             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout)
 {
     result = {};
     if (!dos::isValidPath(directory)) throw ERefusedName(directory, true);
@@ -63,17 +63,31 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
     };
     // The next files are copied ahead while the run goes through the list;
     // each copy takes its name only when the run reaches it.
+    const std::string common = layout.keepFolders ? CommonFolder(entries) : std::string();
+    const auto destinationOf = [&](const std::string& entry) {
+        return layout.keepFolders ? KeptDestination(directory, entry, common) : DestinationName(directory, entry);
+    };
+    const auto lands = [&](const std::string& destination) {
+        return layout.keepFolders ? LandsInDirectory(destination, directory) && destination.size() <= kPathCapacity
+                                  : LandsDirectlyInDirectory(destination);
+    };
     CopyAhead ahead(CopyWorkers(), kCopiesAhead);
     const auto feed = [&] {
         for (std::size_t i = ahead.added(); i < entries.size(); ++i) {
-            const std::string destination = DestinationName(directory, entries[i]);
-            const bool lands = LandsDirectlyInDirectory(destination);
-            if (!ahead.add(lands ? LocateCopy(entries[i], destination) : CopyJob{}, lands)) break;
+            const std::string destination = destinationOf(entries[i]);
+            // A folder is made before its first copy is prepared there; one
+            // that cannot be made stops the run when it reaches that file.
+            const bool wanted = lands(destination)
+                                && (!layout.keepFolders
+                                    || dos::makeDirectories(RemoveBackslash(dos::directoryPart(destination))) == dos::Ok);
+            CopyJob job = wanted ? LocateCopy(entries[i], destination) : CopyJob{};
+            job.keepDate = layout.keepDates;
+            if (!ahead.add(std::move(job), wanted)) break;
         }
     };
     for (const std::string& source : entries) {
         feed();
-        const std::string destination = DestinationName(directory, source);
+        const std::string destination = destinationOf(source);
         if (hooks.showing) hooks.showing(MeterValue(result.copied, entries.size()), source, destination);
         bool fresh = false;   // no file of that name was there
         if (!overwrite) {
@@ -88,13 +102,14 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
             result.aborted = true;
             return;
         }
-        if (!LandsDirectlyInDirectory(destination)) throw EFCreateError("Cannot create file " + destination);
+        if (!lands(destination) || (layout.keepFolders && !dos::directoryExists(dos::directoryPart(destination))))
+            throw EFCreateError("Cannot create file " + destination);
         auto [job, copy] = ahead.take(hooks.waiting);
         const std::int64_t bytes = copy.size();
         if (fresh && !CommitCopy(job, std::move(copy), false)) {
             batch.recheck();   // a file of that name turned up meanwhile
             if (!mayReplace(destination)) continue;
-            CopyFile(source, destination);
+            CommitCopy(job, PrepareCopy(job), true);
         } else if (!fresh) {
             CommitCopy(job, std::move(copy), true);
         }

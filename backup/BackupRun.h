@@ -3,6 +3,7 @@
 // destination dialog and the command line share them.
 #pragma once
 
+#include "backup/Layout.h"
 #include "components/Helpers.h"
 
 #include <cstddef>
@@ -86,9 +87,13 @@ struct CopyRunResult {
 // exception (EFCreateError as well for a name that would not land directly
 // in the directory, ERefusedName for a directory no DOS path can be); files
 // copied before it stay in place, and `result` says what was done until then.
+// With `layout.keepFolders` each file lands in its folder below the
+// directory (made as needed; one that cannot be made stops the run as a file
+// that cannot be created); with `layout.keepDates` each copy carries its
+// source's modification time.
 void RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-             const CopyRunHooks& hooks, CopyRunResult& result);
+             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout = {});
 CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-                      const CopyRunHooks& hooks);
+                      const CopyRunHooks& hooks, const Layout& layout = {});
 
 } // namespace backup

@@ -242,6 +242,11 @@ bool TBackupForm::CheckForSpace(char drive)
     return Free >= total;
 }
 
+backup::Layout TBackupForm::layout()
+{
+    return {ProgramSettings.KeepFolders, ProgramSettings.KeepDates};
+}
+
 void TBackupForm::DoAbort()
 {
     SetScreenCursor(ui::Cursor::Default);
@@ -261,6 +266,16 @@ void TBackupForm::cmdBackupClick()
     if (!CheckForSpace(Drive1->drive())) {
         const std::string warning = LoadStr(1010) + FormatNumber(Free) + LoadStr(1020);
         if (ui::messageBox(ui::MsgKind::Warning, warning, ui::mbOK | ui::mbCancel, true) != ui::mbOK) {
+            CloseDialog();
+            return;
+        }
+    }
+    // Files of one name land on one another in a flat destination: the user
+    // hears of it before anything is copied, and may stop.
+    if (!ProgramSettings.KeepFolders) {
+        if (const auto clashes = backup::NameClashes(source_.entries()); !clashes.empty()
+            && ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes), ui::mbOK | ui::mbCancel, true)
+                   != ui::mbOK) {
             CloseDialog();
             return;
         }
@@ -334,7 +349,7 @@ void TBackupForm::CopyRun()
         // Cancel pressed then counts once the file is done.
         hooks.waiting = [] { ui::processMessages(); };
         try {
-            result = backup::RunCopy(entries, directory, overwrite, hooks);
+            backup::RunCopy(entries, directory, overwrite, hooks, result, layout());
         } catch (const backup::ERefusedName&) {
             throw;   // said by cmdBackupClick, for both branches
         } catch (const EFCreateError&) {
@@ -391,6 +406,6 @@ void TBackupForm::ZipFiles()
         if (failure.code) ShowErrorMsg(*failure.code);
         else ui::messageBox(ui::MsgKind::Error, failure.message, ui::mbOK, true);
     };
-    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized};
+    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout()};
     backup::PackList(source_.entries(), source_.projectFile(), Dir1->directory(), options, *Exec, hooks);
 }

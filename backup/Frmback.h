@@ -3,6 +3,8 @@
 // directory or packs them into one ZIP archive there.
 #pragma once
 
+#include "backup/Layout.h"
+
 #include <QDialog>
 
 #include <cstdint>
@@ -77,6 +79,8 @@ protected:
 private:
     class RunLock;
     void CopyRun();
+    // Where and how the files land, as the preferences say.
+    static backup::Layout layout();
     void CloseDialog();
 
     const BackupSource source_;

@@ -104,16 +104,17 @@ bool ArchiverPresent(std::string_view programDir)
 }
 
 std::string ZipCommandLine(std::string_view programDir, std::string_view compression, std::string_view archivePath,
-                           std::string_view pattern)
+                           std::string_view pattern, bool recursive)
 {
-    return quotedIfBlank(std::string(programDir) + "\\PKZ.BAT") + " -m " + std::string(compression) + " "
-           + quotedIfBlank(archivePath) + " " + quotedIfBlank(pattern);
+    return quotedIfBlank(std::string(programDir) + "\\PKZ.BAT") + " -m " + (recursive ? "-r " : "")
+           + std::string(compression) + " " + quotedIfBlank(archivePath) + " " + quotedIfBlank(pattern);
 }
 
 std::vector<std::string> ArchiverArguments(std::string_view programDir, std::string_view compression,
-                                           std::string_view archivePath, std::string_view pattern)
+                                           std::string_view archivePath, std::string_view pattern, bool recursive)
 {
     std::vector<std::string> args{std::string(programDir) + "\\PKZ.BAT", "-m"};
+    if (recursive) args.emplace_back("-r");
     if (std::string option = optionOf(compression); !option.empty()) args.push_back(std::move(option));
     args.emplace_back(archivePath);
     args.emplace_back(pattern);
@@ -142,9 +143,10 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         return PackResult::Failed;
     }
 
-    const StagingRun run(programDir);
+    StagingRun run(programDir, options.layout);
     run.check(entries);
-    const std::string commandLine = ZipCommandLine(programDir, options.compression, archive, run.pattern());
+    const bool recursive = options.layout.keepFolders;
+    const std::string commandLine = ZipCommandLine(programDir, options.compression, archive, run.pattern(), recursive);
     if (commandLine.size() > kPathCapacity) {
         // The old platform would have cut it, naming another archive or other files.
         fail(hooks, {LoadStr(1023),
@@ -173,7 +175,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     archiver.setShow(options.minimized ? TExec::Minimized : TExec::Normal);
     archiver.setProgName(commandLine);
     archiver.setProgParams("");
-    archiver.setArguments(ArchiverArguments(programDir, options.compression, archive, run.pattern()));
+    archiver.setArguments(ArchiverArguments(programDir, options.compression, archive, run.pattern(), recursive));
     const ArchiverReport report(archiver, hooks.progress);
     archiver.Execute();
     if (archiver.returncode() == 1) {

@@ -4,6 +4,8 @@
 // only answer its hooks in their own way.
 #pragma once
 
+#include "backup/Layout.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,17 +30,21 @@ std::string ZipConfirmation(std::string_view directory, std::string_view archive
 bool ArchiverPresent(std::string_view programDir);
 
 // "P\PKZ.BAT -m COMPRESSION ARCHIVE PATTERN" as text, for the length check
-// and for messages; a part holding a blank is shown in double quotes.
+// and for messages; a part holding a blank is shown in double quotes. With
+// `recursive` ("-r" after "-m") the archiver packs the folders below the
+// pattern's directory too, each file under its path there.
 std::string ZipCommandLine(std::string_view programDir, std::string_view compression, std::string_view archivePath,
-                           std::string_view pattern);
+                           std::string_view pattern, bool recursive = false);
 // What the archiver is started with: the same parts, one element each, so
 // that no name can become another argument. An empty option is left out.
 std::vector<std::string> ArchiverArguments(std::string_view programDir, std::string_view compression,
-                                           std::string_view archivePath, std::string_view pattern);
+                                           std::string_view archivePath, std::string_view pattern,
+                                           bool recursive = false);
 
 struct PackOptions {
     std::string compression;   // the archiver's option, as stored
     bool minimized = false;    // the archiver's window starts minimized
+    Layout layout;             // members in their folders, with their dates
 };
 
 // A failure that ends the packing after the confirmation.

@@ -32,7 +32,7 @@ std::string UserStagingDirectory()
     return RemoveBackslash(dos::fromHost(profile::cacheDirectory() + "/temp"));
 }
 
-StagingRun::StagingRun(std::string_view programDir)
+StagingRun::StagingRun(std::string_view programDir, const Layout& layout) : layout_(layout)
 {
     const std::string root = StagingDirectory(programDir);
     if (!dos::directoryExists(root)) {
@@ -54,26 +54,38 @@ std::string StagingRun::pattern() const
 
 std::string StagingRun::stagedName(std::string_view entry) const
 {
+    if (layout_.keepFolders) return KeptDestination(directory(), entry, common_);
     return directory() + "\\" + dos::fileNamePart(entry);
 }
 
-void StagingRun::check(const std::vector<std::string>& entries) const
+void StagingRun::check(const std::vector<std::string>& entries)
 {
+    if (layout_.keepFolders) common_ = CommonFolder(entries);
     for (const std::string& entry : entries) {
         const std::string staged = stagedName(entry);
-        if (!dos::isValidPath(staged) || !LandsDirectlyInDirectory(staged)) throw ERefusedName(staged, false);
+        const bool lands = layout_.keepFolders ? LandsInDirectory(staged, directory()) : LandsDirectlyInDirectory(staged);
+        if (!dos::isValidPath(staged) || !lands) throw ERefusedName(staged, false);
     }
 }
 
 namespace {
 
-// The job that stages `entry` as `name` in the run's directory (host path
+// Where one staged name lands: below the run's directory as DOS names it,
+// and as the host names it, folders joined by '/'.
+struct StagedTarget {
+    std::string dos, host;
+};
+
+// The job that stages `entry` at `target` in the run's directory (host path
 // `dir`). Nothing there is looked up: the directory is the run's own and
 // holds no file of that name, or (`there`) the earlier copy under it.
-CopyJob stagingJob(const StagingRun& run, const std::string& dir, const std::string& entry, const std::string& name,
-                   bool there)
+CopyJob stagingJob(const StagingRun& run, const std::string& dir, const std::string& entry, const StagedTarget& target,
+                   bool there, bool keepDate)
 {
-    return {entry, run.directory() + "\\" + name, dos::locate(entry, true), {true, dir + "/" + name, there, true}};
+    CopyJob job{entry, run.directory() + "\\" + target.dos, dos::locate(entry, true),
+                {true, dir + "/" + target.host, there, true}};
+    job.keepDate = keepDate;
+    return job;
 }
 
 // The copies of one staging, made and named by a few workers at once, each
@@ -83,8 +95,10 @@ CopyJob stagingJob(const StagingRun& run, const std::string& dir, const std::str
 class ParallelStaging {
 public:
     ParallelStaging(const StagingRun& run, const std::string& dir, const std::vector<std::string>& entries,
-                    const std::vector<char>& repeated)
-        : run_(run), dir_(dir), entries_(entries), repeated_(repeated), jobs_(entries.size()), sizes_(entries.size(), 0)
+                    const std::vector<StagedTarget>& targets, const std::vector<std::size_t>& targetOf,
+                    const std::vector<char>& repeated, bool keepDates)
+        : run_(run), dir_(dir), entries_(entries), targets_(targets), targetOf_(targetOf), repeated_(repeated),
+          keepDates_(keepDates), jobs_(entries.size()), sizes_(entries.size(), 0)
     {
         const unsigned n = CopyWorkers();
         for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
@@ -112,7 +126,7 @@ public:
         for (std::size_t i = 0; i < entries_.size();) {
             const std::size_t end = std::min(entries_.size(), i + step);
             for (; i < end; ++i)
-                if (!repeated_[i]) jobs_[i] = stagingJob(run_, dir_, entries_[i], dos::fileNamePart(entries_[i]), false);
+                if (!repeated_[i]) jobs_[i] = stagingJob(run_, dir_, entries_[i], targets_[targetOf_[i]], false, keepDates_);
             {
                 const std::lock_guard g(lock_);
                 located_ = end;
@@ -211,7 +225,10 @@ private:
     const StagingRun& run_;
     const std::string& dir_;
     const std::vector<std::string>& entries_;
+    const std::vector<StagedTarget>& targets_;
+    const std::vector<std::size_t>& targetOf_;
     const std::vector<char>& repeated_;   // an earlier entry has the same staged name
+    const bool keepDates_;
     std::vector<CopyJob> jobs_;
     std::vector<std::int64_t> sizes_;
     std::mutex lock_;
@@ -232,49 +249,81 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
                                           const std::function<void(std::int64_t bytes)>& staged,
                                           const std::function<void()>& waiting) const
 {
+    const std::string dir = dos::locate(directory()).host;
     // A name staged already (in any case, as the DOS layer finds it) is
     // copied again once the first copies are all named, over the earlier
     // copy (which keeps its name) and in list order, as it would have been
     // copied one by one.
+    std::vector<StagedTarget> targets;
     std::vector<StagedFile> made;
-    std::vector<std::size_t> madeBy(entries.size());
+    std::vector<std::size_t> targetOf(entries.size());
     std::vector<char> repeated(entries.size(), 0);
     {
+        // Each folder is made here, before any copy, and spelled as the host
+        // spells it once made.
+        std::unordered_map<std::string, std::string> folders;
+        const auto onHost = [&](const std::string& name) {
+            const auto cut = name.rfind('\\');
+            if (cut == std::string::npos) return name;
+            auto [at, first] = folders.try_emplace(dos::upper(name.substr(0, cut)));
+            if (first) {
+                const std::string folder = directory() + "\\" + name.substr(0, cut);
+                if (const int rc = dos::makeDirectories(folder); rc != dos::Ok)
+                    throw std::runtime_error("Cannot create directory " + folder + ": " + dos::errorMessage(rc));
+                at->second = dos::locate(folder).host.substr(dir.size() + 1);
+            }
+            return at->second + "/" + name.substr(cut + 1);
+        };
         std::unordered_map<std::string, std::size_t> names;
         names.reserve(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string name = dos::fileNamePart(entries[i]);
-            const auto [at, first] = names.try_emplace(dos::upper(name), made.size());
-            if (first) made.push_back({name, 0});
+            const std::string name = stagedName(entries[i]).substr(directory().size() + 1);
+            const auto [at, first] = names.try_emplace(dos::upper(name), targets.size());
+            if (first) targets.push_back({name, onHost(name)});
             repeated[i] = !first;
-            madeBy[i] = at->second;
+            targetOf[i] = at->second;
         }
     }
-    const std::string dir = dos::locate(directory()).host;
-    ParallelStaging copies(*this, dir, entries, repeated);
+    ParallelStaging copies(*this, dir, entries, targets, targetOf, repeated, layout_.keepDates);
     const auto [failedAt, failure] = copies.run(staged, waiting);
+    std::vector<std::int64_t> sizes(targets.size(), 0);
     for (std::size_t i = 0; i < entries.size() && i < failedAt; ++i) {
         if (!repeated[i]) {
-            made[madeBy[i]].size = copies.size(i);
+            sizes[targetOf[i]] = copies.size(i);
             continue;
         }
-        CopyJob job = stagingJob(*this, dir, entries[i], made[madeBy[i]].name, true);
+        CopyJob job = stagingJob(*this, dir, entries[i], targets[targetOf[i]], true, layout_.keepDates);
         PreparedCopy copy = PrepareCopy(job);
-        made[madeBy[i]].size = copy.size();
+        sizes[targetOf[i]] = copy.size();
         CommitCopy(job, std::move(copy), true);
-        if (staged) staged(made[madeBy[i]].size);
+        if (staged) staged(sizes[targetOf[i]]);
     }
     if (failure) std::rethrow_exception(failure);
+    made.reserve(targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t) made.push_back({std::move(targets[t].host), sizes[t]});
     std::sort(made.begin(), made.end(),
               [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });
     return made;
 }
 
+namespace {
+
+// The files below `dir`, their paths below `prefix`, in name order.
+void collect(const std::string& dir, const std::string& prefix, std::vector<StagedFile>& files)
+{
+    const auto mask = std::uint8_t(dos::faHidden | dos::faReadOnly | dos::faArchive | dos::faDirectory);
+    for (const dos::SearchRec& r : dos::findAll(dir + "\\*.*", mask)) {
+        if (r.attr & dos::faDirectory) collect(dir + "\\" + r.name, prefix + r.name + "/", files);
+        else files.push_back({prefix + r.name, r.size});
+    }
+}
+
+} // namespace
+
 std::vector<StagedFile> StagingRun::staged() const
 {
     std::vector<StagedFile> files;
-    for (const dos::SearchRec& r : dos::findAll(pattern(), dos::faHidden | dos::faReadOnly | dos::faArchive))
-        files.push_back({r.name, r.size});
+    collect(directory(), "", files);
     return files;
 }
 

@@ -4,10 +4,19 @@
 // A generated project of 5,000 units over 20 directories, each unit with a
 // form file (10,000 files, host names in lower case, named in capitals by the
 // project file): scan, sorted insertion, exclusion masks and the byte total,
-// as New Backup does them (the total as the status bar counts it). Then
-// 50,000 entries inserted into the main window's list box, which must take
-// under a second.
+// as New Backup does them (the total as the status bar counts it).
+//
+// Its complete list: 5,000 units of some substance over 20 directories, each
+// with a form file and an include file of its own and the project's shared
+// include file; the project names 4,000 of them with their paths, the other
+// thousand lie in four library directories on the search path of its .dproj
+// and are reached through the uses clauses of the others. Every unit and
+// include file is read, every name looked up without regard to case.
+//
+// Then 50,000 entries inserted into the main window's list box, which must
+// take under a second.
 #include "app/BackupList.h"
+#include "app/CompleteList.h"
 #include "app/Frmmain.h"
 #include "app/ProjectReader.h"
 #include "components/Helpers.h"
@@ -28,6 +37,10 @@ namespace {
 
 constexpr int kDirectories = 20;
 constexpr int kUnits = 5000;
+// Units of the complete variant that its project names by no path: they
+// lie in library directories on its search path.
+constexpr int kUnitsBySearchPath = 1000;
+constexpr int kLibraryDirectories = 4;
 constexpr int kRounds = 5;
 constexpr int kListEntries = 50000;
 
@@ -52,6 +65,127 @@ double best(Fn fn, double* first = nullptr)
     return best;
 }
 
+std::string numbered(const char* format, int n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+// A unit of some substance: clauses, directives, comments and strings that
+// the complete list reads past.
+std::string unitText(int u)
+{
+    const std::string name = numbered("Unit%04d", u);
+    std::string text = "unit " + name + ";\r\n\r\n{$I common.inc}\r\n\r\ninterface\r\n\r\nuses\r\n"
+                       "  {$IFDEF MSWINDOWS} Windows, Messages, {$ENDIF}\r\n"
+                       "  SysUtils, Classes, Graphics, Controls, Forms, Dialogs, "
+                       + numbered("Unit%04d", (u + 1) % kUnits) + ";\r\n\r\ntype\r\n  T" + name
+                       + " = class(TForm)\r\n    procedure FormCreate(Sender: TObject);\r\n  end;\r\n\r\n"
+                         "implementation\r\n\r\nuses " + numbered("Unit%04d", (u * 7 + 3) % kUnits)
+                       + "; { the unit that shows the details }\r\n\r\n{$R *.dfm}\r\n{$I " + dos::lower(name)
+                       + ".inc}\r\n\r\n";
+    for (int p = 0; p < 8; ++p)
+        text += "procedure T" + name + ".FormCreate(Sender: TObject);\r\nbegin\r\n"
+                "  // uses Nothing in 'nothing.pas';\r\n  Caption := 'Form in ''" + name + "'' uses none';\r\n"
+                "  (* a comment in the old style *)\r\nend;\r\n\r\n";
+    return text + "end.\r\n";
+}
+
+void write(std::vector<std::string>& hostFiles, const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    hostFiles.push_back(path);
+}
+
+// The project of the plain scan: units and forms, each named with its path.
+std::vector<std::string> writePlainProject(const std::string& root)
+{
+    std::vector<std::string> hostFiles;
+    std::string project = "program Big;\r\n\r\nuses\r\n  Forms";
+    for (int u = 0; u < kUnits; ++u) {
+        const std::string dir = numbered("dir%02d", u % kDirectories), unit = numbered("unit%04d", u);
+        for (const char* ext : {".pas", ".dfm"})
+            write(hostFiles, root + "/big/" + dir + "/" + unit + ext, "unit " + unit + ";\n");
+        project += ",\r\n  " + dos::upper(unit) + " in '" + dos::upper(dir) + "\\" + dos::upper(unit) + ".PAS' {Form"
+                   + std::to_string(u) + "}";
+    }
+    write(hostFiles, root + "/big/big.dpr", project + ";\r\n\r\nbegin\r\n  Application.Run;\r\nend.\r\n");
+    return hostFiles;
+}
+
+// The project of the complete list.
+std::vector<std::string> writeFullProject(const std::string& root)
+{
+    std::vector<std::string> hostFiles;
+    std::string project = "program Full;\r\n\r\n{$I common.inc}\r\n\r\nuses\r\n  Forms";
+    std::string searchPath;
+    for (int d = 0; d < kLibraryDirectories; ++d) searchPath += numbered("lib%d;", d);
+    for (int u = 0; u < kUnits; ++u) {
+        const bool library = u % (kUnits / kUnitsBySearchPath) == 0;
+        const std::string dir = library ? numbered("lib%d", u / (kUnits / kUnitsBySearchPath) % kLibraryDirectories)
+                                        : numbered("dir%02d", u % (kDirectories - kLibraryDirectories));
+        const std::string unit = numbered("unit%04d", u), base = root + "/full/" + dir + "/" + unit;
+        write(hostFiles, base + ".pas", unitText(u));
+        write(hostFiles, base + ".dfm", "object Form: TForm\r\nend\r\n");
+        write(hostFiles, base + ".inc", "{ the unit's own settings }\r\n{$DEFINE " + unit + "}\r\n");
+        if (library) continue;
+        project += ",\r\n  " + numbered("Unit%04d", u) + " in '" + dir + "\\" + unit + ".pas' {Form" + std::to_string(u)
+                   + "}";
+    }
+    write(hostFiles, root + "/full/common.inc", "{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}\r\n");
+    write(hostFiles, root + "/full/full.dproj",
+          "<Project><PropertyGroup><DCC_UnitSearchPath>" + searchPath
+              + "$(DCC_UnitSearchPath)</DCC_UnitSearchPath></PropertyGroup></Project>\r\n");
+    write(hostFiles, root + "/full/full.dpr",
+          project + ";\r\n\r\n{$R *.res}\r\n\r\nbegin\r\n  Application.Run;\r\nend.\r\n");
+    return hostFiles;
+}
+
+double statAll(const std::vector<std::string>& hostFiles, std::int64_t& total)
+{
+    return best([&] {
+        total = 0;
+        struct stat st {};
+        for (const auto& f : hostFiles)
+            if (::stat(f.c_str(), &st) == 0) total += st.st_size;
+    });
+}
+
+struct Built {
+    std::size_t listed = 0;
+    std::int64_t total = 0;
+    double build = 0, totals = 0, firstBuild = 0, firstTotals = 0;
+};
+
+// New Backup's work on a list: the scan, the masks and the byte total.
+template <typename ScanFn>
+Built buildList(ScanFn scan)
+{
+    const ExclusionMasks masks = {".bak", "", ".~pa", "", ""};
+    Built b;
+    SortedStringList list;
+    b.build = best([&] {
+        list.clear();
+        const ScanTarget target{[&](const std::string& e) { list.add(e); },
+                                [](const std::string& n) { std::fprintf(stderr, "missing %s\n", n.c_str()); }};
+        scan(target);
+        RemoveExcluded(list, masks);
+        b.listed = list.size();
+    }, &b.firstBuild);
+    b.totals = best([&] { b.total = TotalSizeByName(list.items()); }, &b.firstTotals);
+    return b;
+}
+
+void report(const char* what, const Built& b, double stats, const char* target)
+{
+    const double scan = b.build + b.totals, first = b.firstBuild + b.firstTotals;
+    std::printf("%s: %.1f ms (scan %.1f, totals %.1f)   stat of every file: %.1f ms   ratio %.2f (target <= %s)\n",
+                what, scan, b.build, b.totals, stats, scan / stats, target);
+    std::printf("the first build, listings read afresh: %.1f ms, ratio %.2f\n", first, first / stats);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,50 +197,19 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string root = tmpl;
-    std::string project = "program Big;\r\n\r\nuses\r\n  Forms";
-    std::vector<std::string> hostFiles;
-    for (int u = 0; u < kUnits; ++u) {
-        const int d = u % kDirectories;
-        char dir[16], unit[16];
-        std::snprintf(dir, sizeof dir, "dir%02d", d);
-        std::snprintf(unit, sizeof unit, "unit%04d", u);
-        std::filesystem::create_directories(root + "/big/" + dir);
-        for (const char* ext : {".pas", ".dfm"}) {
-            hostFiles.push_back(root + "/big/" + dir + "/" + unit + ext);
-            std::ofstream(hostFiles.back()) << "unit " << unit << ";\n";
-        }
-        project += ",\r\n  " + dos::upper(unit) + " in '" + dos::upper(dir) + "\\" + dos::upper(unit) + ".PAS' {Form"
-                   + std::to_string(u) + "}";
-    }
-    project += ";\r\n\r\nbegin\r\n  Application.Run;\r\nend.\r\n";
-    std::ofstream(root + "/big/big.dpr") << project;
-    hostFiles.push_back(root + "/big/big.dpr");
+    const std::vector<std::string> plainFiles = writePlainProject(root);
+    const std::vector<std::string> fullFiles = writeFullProject(root);
     ::setenv("PELBURY_DRIVES", ("B=" + root).c_str(), 1);
     dos::reloadDrives();
 
-    const ExclusionMasks masks = {".bak", "", ".~pa", "", ""};
-    std::size_t listed = 0;
-    std::int64_t total = 0;
-    SortedStringList list;
-    double firstBuild = 0;
-    const double build = best([&] {
-        list.clear();
-        const ScanTarget target{[&](const std::string& e) { list.add(e); },
-                                [](const std::string& n) { std::fprintf(stderr, "missing %s\n", n.c_str()); }};
-        ScanProject("B:\\BIG\\BIG.DPR", true, "B:\\BIG\\BIG.DPR", target);
-        RemoveExcluded(list, masks);
-        listed = list.size();
-    }, &firstBuild);
-    double firstTotals = 0;
-    const double totals = best([&] { total = TotalSizeByName(list.items()); }, &firstTotals);
-    const double scan = build + totals;
-    std::int64_t statTotal = 0;
-    const double stats = best([&] {
-        statTotal = 0;
-        struct stat st {};
-        for (const auto& f : hostFiles)
-            if (::stat(f.c_str(), &st) == 0) statTotal += st.st_size;
-    });
+    const Built plain = buildList(
+        [](const ScanTarget& target) { ScanProject("B:\\BIG\\BIG.DPR", true, "B:\\BIG\\BIG.DPR", target); });
+    std::int64_t plainStat = 0;
+    const double plainStats = statAll(plainFiles, plainStat);
+    const Built full = buildList(
+        [](const ScanTarget& target) { ScanComplete("B:\\FULL\\FULL.DPR", true, "B:\\FULL\\FULL.DPR", target); });
+    std::int64_t fullStat = 0;
+    const double fullStats = statAll(fullFiles, fullStat);
 
     QApplication app(argc, argv);
     std::vector<std::string> entries;
@@ -125,13 +228,12 @@ int main(int argc, char** argv)
     }
     std::filesystem::remove_all(root);
 
-    std::printf("project of %d units (%zu entries, %lld bytes; stat sees %lld)\n", kUnits, listed,
-                static_cast<long long>(total), static_cast<long long>(statTotal));
-    std::printf("build the list: %.1f ms (scan %.1f, totals %.1f)   stat of every file: %.1f ms   ratio %.2f "
-                "(target <= 2.00)\n",
-                scan, build, totals, stats, scan / stats);
-    std::printf("the first build, listings read afresh: %.1f ms, ratio %.2f\n", firstBuild + firstTotals,
-                (firstBuild + firstTotals) / stats);
+    std::printf("project of %d units (%zu entries, %lld bytes; stat sees %lld)\n", kUnits, plain.listed,
+                static_cast<long long>(plain.total), static_cast<long long>(plainStat));
+    report("build the list", plain, plainStats, "2.00");
+    std::printf("its complete list, %d units with include files (%zu entries, %lld bytes; stat sees %lld)\n", kUnits,
+                full.listed, static_cast<long long>(full.total), static_cast<long long>(fullStat));
+    report("build the complete list", full, fullStats, "3.00");
     std::printf("insert %d entries into lstFiles: %.1f ms (target < 1000 ms)\n", kListEntries, insert);
     return 0;
 }

@@ -31,6 +31,7 @@ endfunction()
 # each with its own compile flags.
 macro(pelbury_rooms)
   find_package(Threads REQUIRED)
+  find_package(ZLIB REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
   # The old platform's services, none of them knowing of Pelbury.
@@ -49,7 +50,8 @@ macro(pelbury_rooms)
   # The program's own rooms.
   pelbury_room(pelbury_components components QT ROOMS pelbury_ui pelbury_dos)
   pelbury_room(pelbury_settings settings QT ROOMS pelbury_components ${PELBURY_PLATFORM})
-  pelbury_room(pelbury_backup backup QT ROOMS pelbury_settings pelbury_components ${PELBURY_PLATFORM})
+  pelbury_room(pelbury_backup backup QT ROOMS pelbury_settings pelbury_components ${PELBURY_PLATFORM}
+               LIBS ZLIB::ZLIB)
   pelbury_room(pelbury_app app QT ROOMS pelbury_backup pelbury_settings pelbury_components ${PELBURY_PLATFORM}
                LIBS Qt6::PrintSupport EXCLUDE main.cpp)
 

@@ -145,6 +145,7 @@ PreparedCopy PrepareCopy(const CopyJob& job)
 
     // Buffered writes that fail late report it here.
     if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(job.dest, rc);
+    if (job.keepDate && target.takeTimesOf(source) != dos::Ok) throw writeError(job.dest, target.lastError());
     return copy;
 }
 

@@ -85,6 +85,7 @@ bool CopyFileIfNew(std::string_view Source, std::string_view Dest);
 struct CopyJob {
     std::string source, dest;   // as the caller names them, for messages
     dos::Located from, to;
+    bool keepDate = false;      // the copy takes the source's modification time
 };
 CopyJob LocateCopy(std::string_view Source, std::string_view Dest);
 

@@ -1,5 +1,5 @@
 // The DOS layer's wildcard matching (which the archiver shares) against a
-// plain dynamic-programming matcher: '*' any run of bytes, '?' one character
+// plain dynamic-programming matcher: '*' any run of characters, '?' one character
 // (a whole UTF-8 sequence where a valid one starts), ASCII letters without regard to
 // case, and "NAME.*" or "NAME." also matching NAME without an extension.
 #include "fixture.h"
@@ -36,7 +36,11 @@ bool reference(const std::string& name, const std::string& pat)
             if (!at[i][j]) continue;
             const char p = pat[j];
             if (p == '*') {
-                for (std::size_t k = i; k <= name.size(); ++k) at[k][j + 1] = 1;
+                // Any run of whole characters.
+                for (std::size_t k = i;; k += character(name, k)) {
+                    at[k][j + 1] = 1;
+                    if (k >= name.size()) break;
+                }
             } else if (i < name.size() && p == '?') {
                 at[i + character(name, i)][j + 1] = 1;
             } else if (i < name.size() && folded(p) == folded(name[i])) {

@@ -9,6 +9,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   fonts-liberation2 fontconfig
   unzip zip 7zip poppler-utils xfsprogs
+  fp-compiler
   clang libclang-rt-14-dev
   groff-base man-db bash-completion libxml2-utils shared-mime-info desktop-file-utils dpkg-dev
 )

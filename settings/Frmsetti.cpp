@@ -163,6 +163,15 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
     optNewProj = optionButton(GroupBox1, "optNewProj", "New Project", {176, 20, 97, 20});
     chkVBMinimized = checkBox(delphi, "chkVBMinimized", "Run Minimized", {24, 132, 113, 20});
 
+    QWidget* contents = page(TabbedNotebook1, "Backup Contents");
+    Bevel5 = bevel(contents, "Bevel5", QFrame::Sunken, {12, 12, 309, 149});
+    GroupBox2 = new QGroupBox("What a Backup Holds:", contents);
+    GroupBox2->setObjectName("GroupBox2");
+    GroupBox2->setGeometry(24, 24, 285, 121);
+    chkComplete = checkBox(GroupBox2, "chkComplete", "Every File the Compiler Reads", {16, 24, 253, 20});
+    chkKeepFolders = checkBox(GroupBox2, "chkKeepFolders", "Keep Folders and Letter Case", {16, 56, 253, 20});
+    chkKeepDates = checkBox(GroupBox2, "chkKeepDates", "Keep File Dates", {16, 88, 253, 20});
+
     OKBtn = pushButton(this, "OKBtn", "OK", {336, 50, 77, 27});
     CancelBtn = pushButton(this, "CancelBtn", "Cancel", {336, 98, 77, 27});
     HelpBtn = pushButton(this, "HelpBtn", "&Help", {336, 146, 77, 27});
@@ -200,6 +209,9 @@ void TFormSettings::FormCreate()
     if (ProgramSettings.Run == "New") optNewProj->setChecked(true);
     else optCurrentProj->setChecked(true);
     chkZipMinimized->setChecked(ProgramSettings.ZipMinimized);
+    chkComplete->setChecked(ProgramSettings.Complete);
+    chkKeepFolders->setChecked(ProgramSettings.KeepFolders);
+    chkKeepDates->setChecked(ProgramSettings.KeepDates);
 
     const PreferencesFromFile stored = ReadPreferences(includeMark_);
     chkMakFile->setChecked(stored.IncMak);
@@ -270,6 +282,9 @@ void TFormSettings::OKBtnClick()
     c.VBDirectory = txtVBDirectory->text().toStdString();
     c.NewProj = optNewProj->isChecked();
     c.VBMinimized = chkVBMinimized->isChecked();
+    c.Complete = chkComplete->isChecked();
+    c.KeepFolders = chkKeepFolders->isChecked();
+    c.KeepDates = chkKeepDates->isChecked();
     // The dialog closes even when the settings file refuses a key; the error
     // then reaches the standard error box.
     try {
@@ -283,5 +298,6 @@ void TFormSettings::OKBtnClick()
 
 void TFormSettings::HelpBtnClick()
 {
-    ShowHelpTopic(hcPreferences);
+    const bool contents = TabbedNotebook1->currentWidget()->objectName() == "Backup Contents";
+    ShowHelpTopic(contents ? hcBackupContents : hcPreferences);
 }

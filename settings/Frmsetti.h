@@ -64,6 +64,12 @@ public:
     QRadioButton* optCurrentProj = nullptr;
     QRadioButton* optNewProj = nullptr;
     QCheckBox* chkVBMinimized = nullptr;
+    // Page "Backup Contents".
+    QFrame* Bevel5 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QCheckBox* chkComplete = nullptr;
+    QCheckBox* chkKeepFolders = nullptr;
+    QCheckBox* chkKeepDates = nullptr;
     // On the form, beside every page.
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

@@ -10,6 +10,7 @@ enum HelpTopic : unsigned long {
     hcExcludeFiles = 19,       // Exclude Files from Backup
     hcBackupDestination = 20,  // Select Backup Destination
     hcPreferences = 21,        // Pelbury Settings
+    hcBackupContents = 22,     // Pelbury Settings, its Backup Contents page
 };
 
 // One request with a help::Command code, for ApplicationHelpFile; nothing is

@@ -51,6 +51,9 @@ void LoadProgramSettings(const IncludeMark& markInclude)
     ProgramSettings.Run = ini.readString(kDelphi, "Run", "New");
     ProgramSettings.ZipMinimized = ini.readBool(kZipOptions, "ZipMinimized", false);
     ProgramSettings.Minimized = ini.readBool(kDelphi, "Minimized", false);
+    ProgramSettings.Complete = ini.readBool(kSettings, "Complete", false);
+    ProgramSettings.KeepFolders = ini.readBool(kSettings, "KeepFolders", false);
+    ProgramSettings.KeepDates = ini.readBool(kSettings, "KeepDates", false);
 }
 
 PreferencesFromFile ReadPreferences(const IncludeMark& markInclude)
@@ -95,6 +98,12 @@ void SavePreferences(const PreferencesControls& c, const IncludeMark& markInclud
     ini.writeString(kDelphi, "Run", ProgramSettings.Run.str());
     ProgramSettings.Minimized = c.VBMinimized;
     ini.writeBool(kDelphi, "Minimized", c.VBMinimized);
+    ProgramSettings.Complete = c.Complete;
+    ini.writeBool(kSettings, "Complete", c.Complete);
+    ProgramSettings.KeepFolders = c.KeepFolders;
+    ini.writeBool(kSettings, "KeepFolders", c.KeepFolders);
+    ProgramSettings.KeepDates = c.KeepDates;
+    ini.writeBool(kSettings, "KeepDates", c.KeepDates);
 }
 
 void SaveExclusionMasks(const std::array<std::string, 5>& fields)

@@ -7,7 +7,7 @@
 //
 // Sections and keys of the file:
 //   [Masks]        Mask1 .. Mask5
-//   [Settings]     DefPath, IncMak, Overwrite, ZipFiles
+//   [Settings]     DefPath, IncMak, Overwrite, ZipFiles, Complete, KeepFolders, KeepDates
 //   [Zip Options]  ZipCompression, ZipMinimized
 //   [Delphi]       DelphiPath, Run, Minimized
 #pragma once
@@ -32,6 +32,12 @@ struct TProgramSettings {
     ShortString<10> Run;
     bool Minimized = false;      // start the IDE minimised
     bool ZipMinimized = false;   // run the archiver minimised
+    // What a backup holds and how: every file the compiler reads rather than
+    // the project file's list; each file in its folder, in its own letter
+    // case; each with its own modification time.
+    bool Complete = false;
+    bool KeepFolders = false;
+    bool KeepDates = false;
 };
 
 // Process-wide; empty texts and false flags until LoadProgramSettings.
@@ -71,6 +77,9 @@ struct PreferencesControls {
     std::string VBDirectory;     // the IDE's executable field
     bool NewProj = false;        // run method "New Project" (otherwise "Current Project")
     bool VBMinimized = false;    // "Run Minimized"
+    bool Complete = false;       // the "Backup Contents" page
+    bool KeepFolders = false;
+    bool KeepDates = false;
 };
 // Stores the dialog's settings key by key and updates ProgramSettings and the
 // Include .DPR File mark. With no compression method selected the stored

@@ -3,6 +3,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/internal.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/resolution.h"
 #include "platform/dos/search.h"
 #include "platform/dos/text.h"
@@ -38,6 +39,8 @@ int makeDirectory(std::string_view path)
     const Resolved r = resolve(path);
     if (!r.mapped) return InvalidDrive;
     if (::mkdir(r.host.c_str(), 0777) != 0) return errno == ENOENT ? PathNotFound : errorFromErrno(errno);
+    // Lookups in a ReadBatch find it at once.
+    detail::noteCreated(r.host, DT_DIR);
     return Ok;
 }
 

@@ -411,6 +411,16 @@ std::int64_t File::size() const
     return size;
 }
 
+int File::takeTimesOf(const File& source)
+{
+    struct stat st {};
+    if (fd_ < 0 || source.fd_ < 0) return fail(InvalidHandle);
+    if (::fstat(source.fd_, &st) != 0) return fail(errorFromErrno(errno));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(fd_, times) != 0) return fail(errorFromErrno(errno));
+    return Ok;
+}
+
 std::pair<std::uint64_t, std::uint64_t> File::identity() const
 {
     struct stat st {};

@@ -92,6 +92,9 @@ public:
     std::int64_t sizeWhenOpened() const { return openedSize_; }
     // Device and inode of the open file, to tell two names of one file apart.
     std::pair<std::uint64_t, std::uint64_t> identity() const;
+    // Gives this file the modification time of `source`, once its bytes are
+    // written (finishWrites()); DOS error code.
+    int takeTimesOf(const File& source);
 
 private:
     int fail(int error);

@@ -60,8 +60,10 @@ bool globMatch(std::string_view name, std::string_view pat)
             ++n;
             ++p;
         } else if (starP != std::string_view::npos) {
+            // '*' takes one more character, a whole UTF-8 sequence too.
             p = starP + 1;
-            n = ++starN;
+            starN += charLength(name, starN);
+            n = starN;
         } else {
             return false;
         }

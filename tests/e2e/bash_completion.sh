@@ -27,19 +27,22 @@ completions() {
 
 cases=(
   "pelbury b|backup"
-  "pelbury |SET.DBB backup ledger.dpr list out report show"
+  "pelbury |SET.DBB backup check ledger.dpr list out report show verify"
+  "pelbury v|verify"
   "pelbury -|--classic --help --version"
-  "pelbury list ledger.dpr --|--include-dpr --mask --no-include-dpr --totals"
+  "pelbury list ledger.dpr --|--complete --include-dpr --mask --no-complete --no-include-dpr --totals"
   "pelbury list |ledger.dpr out"
   "pelbury list ledger.dpr --mask |"
   "pelbury show |SET.DBB out"
   "pelbury backup |SET.DBB ledger.dpr out"
-  "pelbury backup SET.DBB --|--mkdir --overwrite --quiet --to --yes --zip"
+  "pelbury backup SET.DBB --k|--keep-dates --keep-folders"
+  "pelbury backup SET.DBB --m|--mkdir"
   "pelbury backup SET.DBB --to |out"
   "pelbury backup SET.DBB --to=|out"
   "pelbury backup SET.DBB --zip=|"
   "pelbury report ledger.dpr --pdf |out report.pdf"
   "pelbury report ledger.dpr --pdf=r|report.pdf"
+  "pelbury verify SET.DBB --|--against --keep-folders --no-keep-folders"
   "pelbury frob |"
 )
 for c in "${cases[@]}"; do

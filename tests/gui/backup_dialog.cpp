@@ -2,6 +2,8 @@
 // small tree mapped as drives C and D.
 #include "platform/testing/faults.h"
 #include "support/backup_window.h"
+
+#include "backup/Layout.h"
 #include "support/settings_files.h"
 
 #include "components/Helpers.h"
@@ -77,6 +79,7 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
         f.chkOverwrite->setChecked(false);
         f.cmdBackup->click();
     })
+        .answer(ui::mbOK)     // two files named A.PAS
         .answer(ui::mbYes)    // A.PAS, the second time
         .answer(ui::mbNo);    // B.DFM
     start();
@@ -86,11 +89,14 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
     EXPECT_EQ(tree.read("d/save/B.DFM"), "old");
     EXPECT_EQ(tree.read("d/save/C.RES"), "res");
     EXPECT_EQ(messages(), (std::vector<std::string>{
+                              backup::ClashWarning({{"A.PAS", {"C:\\LIB\\A.PAS", "C:\\PROJ\\A.PAS"}}}),
                               "The file A.PAS already exists on the target disk, Would you like to overwrite it?'",
                               "The file B.DFM already exists on the target disk, Would you like to overwrite it?'"}));
-    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Confirmation);
-    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].buttons, ui::mbYes | ui::mbNo);
-    EXPECT_EQ(seam.beeps(), 0);
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Warning);
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].buttons, ui::mbOK | ui::mbCancel);
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[1].kind, ui::MsgKind::Confirmation);
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[1].buttons, ui::mbYes | ui::mbNo);
+    EXPECT_EQ(seam.beeps(), 1) << "only the warning beeps";
 
     // The skipped file raises nothing: C.RES shows the third step.
     ASSERT_EQ(turns.size(), 3u);
@@ -119,10 +125,11 @@ TEST_F(BackupDialog, OverwriteFilesReplacesSilentlyAndTheLaterOfTwoNamesWins)
         f.Dir1->setDirectory("D:\\");
         f.chkOverwrite->setChecked(true);
         f.cmdBackup->click();
-    });
+    }).answer(ui::mbOK);   // the two names were announced
     start();
     EXPECT_FALSE(stillOpen);
-    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(messages(), std::vector<std::string>{backup::ClashWarning(backup::NameClashes(
+                              {"C:\\LIB\\UNIT1.PAS", "C:\\PROJ\\UNIT1.PAS"}))});
     EXPECT_EQ(tree.read("d/UNIT1.PAS"), "proj");
     ASSERT_EQ(turns.size(), 2u);
     EXPECT_EQ(turns[0].meter, 50);

@@ -4,6 +4,7 @@
 #include "support/backup_window.h"
 
 #include "backup/Frmzip.h"
+#include "backup/Layout.h"
 #include "backup/dexec.h"
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
@@ -99,13 +100,15 @@ TEST_F(BackupZip, PacksTheListIntoOneArchiveNamedAfterTheProject)
     tree.mkdir("d/save");
     list({"C:\\PROJ\\UNIT1.PAS", "C:\\PROJ\\UNIT1.DFM", "C:\\LIB\\UNIT1.PAS"});
     zipInto("D:\\save");
-    seam.answer(ui::mbOK);
+    seam.answer(ui::mbOK).answer(ui::mbOK);   // two files named UNIT1.PAS; the confirmation
     start();
 
     EXPECT_FALSE(stillOpen);
-    ASSERT_EQ(messages(), std::vector<std::string>{" Will shell to DOS to .ZIP the backup list to... \n\r\n\rD:\\SAVE\\MYAPP.ZIP"});
-    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Information);
-    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].buttons, ui::mbOK | ui::mbCancel);
+    ASSERT_EQ(messages(), (std::vector<std::string>{
+                              backup::ClashWarning({{"UNIT1.PAS", {"C:\\LIB\\UNIT1.PAS", "C:\\PROJ\\UNIT1.PAS"}}}),
+                              " Will shell to DOS to .ZIP the backup list to... \n\r\n\rD:\\SAVE\\MYAPP.ZIP"}));
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[1].kind, ui::MsgKind::Information);
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[1].buttons, ui::mbOK | ui::mbCancel);
     const std::string pattern = runPattern("C:\\TOOLS\\temp");
     EXPECT_EQ(commandLine, "C:\\TOOLS\\PKZ.BAT -m -ex D:\\save\\MYAPP.ZIP " + pattern);
     EXPECT_EQ(arguments, (std::vector<std::string>{"C:\\TOOLS\\PKZ.BAT", "-m", "-ex", "D:\\save\\MYAPP.ZIP", pattern}));

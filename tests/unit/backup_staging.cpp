@@ -148,7 +148,7 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
 
 TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
 {
-    const StagingRun run("C:\\TOOLS");
+    StagingRun run("C:\\TOOLS");
     for (const char* entry : {"C:\\A\\X\"Y.PAS", "C:\\A\\*.*", "C:\\A\\Q?.PAS", "C:\\A\\", "C:\\A\\..", "C:\\A\\B|C"}) {
         try {
             run.check({"C:\\A\\UNIT1.PAS", entry});

@@ -106,7 +106,7 @@ TEST_F(HostileSets, EntriesThatClimbOrHoldNulsAreKeptAsTextAndNeverWrittenOutsid
             backup::RunCopy({entry}, "C:\\DEST", true, {});
         } catch (const EStreamError&) {
         }
-        const backup::StagingRun staging("C:\\PROG");
+        backup::StagingRun staging("C:\\PROG");
         try {
             staging.check({entry});
             staging.stage({entry});

@@ -15,14 +15,6 @@
 
 namespace pkzip {
 
-namespace {
-
-struct FileIdHash {
-    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const { return std::hash<ino_t>()(id.second) ^ id.first; }
-};
-
-} // namespace
-
 std::string directoryOf(const std::string& path)
 {
     auto slash = path.find_last_of('/');
@@ -31,37 +23,72 @@ std::string directoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns)
+namespace {
+
+struct FileIdHash {
+    std::size_t operator()(const std::pair<dev_t, ino_t>& id) const { return std::hash<ino_t>()(id.second) ^ id.first; }
+};
+
+// A folder of its own, not a link to one: a link could lead back up the tree.
+bool isFolder(DIR* d, const dirent* e)
 {
-    struct stat archiveSt {};
-    const bool archiveExists = ::stat(archive.c_str(), &archiveSt) == 0;
+    if (e->d_type != DT_UNKNOWN) return e->d_type == DT_DIR;
+    struct stat st {};
+    return ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
 
-    std::vector<Input> inputs;
+struct Collecting {
+    std::string mask;
+    bool recursive;
+    bool archiveExists;
+    struct stat archive;
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> seen;   // a file that two patterns match is packed once
-    for (const std::string& pattern : patterns) {
-        auto slash = pattern.find_last_of('/');
-        const std::string dir = directoryOf(pattern);
-        const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-        const std::string prefix = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    std::vector<Input> inputs;
 
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) throw Failure{"cannot read directory " + dir + ": " + errnoText(errno)};
+    // The files of `dir` (a host path ending in '/', or empty for "."),
+    // their entries named below `name`.
+    void add(const std::string& dir, const std::string& name)
+    {
+        const std::string path = dir.empty() ? "." : dir;
+        DIR* d = ::opendir(path.c_str());
+        if (!d) throw Failure{"cannot read directory " + path + ": " + errnoText(errno)};
+        std::vector<std::string> folders;
         while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == ".." || !dos::matchesPattern(name, mask)) continue;
+            const std::string entry = e->d_name;
+            if (entry == "." || entry == "..") continue;
+            if (isFolder(d, e)) {
+                if (recursive) folders.push_back(entry);
+                continue;
+            }
+            if (!dos::matchesPattern(entry, mask)) continue;
             Input in;
-            in.path = prefix + name;
-            in.name = name;
             if (::fstatat(::dirfd(d), e->d_name, &in.st, 0) != 0 || !S_ISREG(in.st.st_mode)) continue;
-            if (archiveExists && in.st.st_dev == archiveSt.st_dev && in.st.st_ino == archiveSt.st_ino) continue;
+            if (archiveExists && in.st.st_dev == archive.st_dev && in.st.st_ino == archive.st_ino) continue;
+            in.path = dir + entry;
+            in.name = name + entry;
             if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
         }
         ::closedir(d);
+        for (const std::string& folder : folders) add(dir + folder + "/", name + folder + "/");
     }
-        // The backup list's own order, as the DOS layer folds names.
-    std::sort(inputs.begin(), inputs.end(),
+};
+
+} // namespace
+
+std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive)
+{
+    Collecting c;
+    c.recursive = recursive;
+    c.archiveExists = ::stat(archive.c_str(), &c.archive) == 0;
+    for (const std::string& pattern : patterns) {
+        const auto slash = pattern.find_last_of('/');
+        c.mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+        c.add(slash == std::string::npos ? "" : pattern.substr(0, slash + 1), "");
+    }
+    // The backup list's own order, as the DOS layer folds names.
+    std::sort(c.inputs.begin(), c.inputs.end(),
               [](const Input& a, const Input& b) { return dos::compareNoCase(a.name, b.name) < 0; });
-    return inputs;
+    return std::move(c.inputs);
 }
 
 } // namespace pkzip

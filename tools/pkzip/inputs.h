@@ -13,7 +13,7 @@ namespace pkzip {
 
 struct Input {
     std::string path;   // host path
-    std::string name;   // entry name: the bare file name
+    std::string name;   // entry name: the file name, below its folders when packed recursively
     struct stat st {};
 };
 
@@ -21,7 +21,10 @@ struct Input {
 std::string directoryOf(const std::string& path);
 
 // Every ordinary file that a pattern matches, `archive` itself excepted; a
-// file that two patterns match is listed once.
-std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns);
+// file that two patterns match is listed once. With `recursive` the folders
+// below each pattern's directory too (never through a link), each entry
+// named by its path below that directory ("sub/A.PAS").
+std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns,
+                                 bool recursive = false);
 
 } // namespace pkzip

@@ -9,7 +9,7 @@ namespace pkzip {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: PKZIP.EXE [-m] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...\n");
+    std::fprintf(stderr, "usage: PKZIP.EXE [-m] [-r] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...\n");
 }
 
 bool parseArgs(int argc, char** argv, Options& opt)
@@ -18,6 +18,7 @@ bool parseArgs(int argc, char** argv, Options& opt)
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         std::string a = argv[i];
         if (dos::equalsNoCase(a, "-m")) opt.move = true;
+        else if (dos::equalsNoCase(a, "-r")) opt.recursive = true;
         else if (dos::equalsNoCase(a, "-ex")) { opt.method = ZIP_CM_DEFLATE; opt.level = 9; }
         else if (dos::equalsNoCase(a, "-ef") || dos::equalsNoCase(a, "-ei")) { opt.method = ZIP_CM_DEFLATE; opt.level = 6; }
         else if (dos::equalsNoCase(a, "-es")) { opt.method = ZIP_CM_DEFLATE; opt.level = 1; }

@@ -1,9 +1,11 @@
 // The archiver's command line:
 //
-//   PKZIP.EXE [-m] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...
+//   PKZIP.EXE [-m] [-r] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...
 //
 //   -m    move: delete each packed file once the archive is complete and every
 //         entry has been read back with its CRC checked
+//   -r    also the files below the pattern's directory that the pattern's
+//         last part matches, each entry named by its path there ("sub/A.PAS")
 //   -ex   maximum compression     -ef, -ei  normal (the default)
 //   -es   fastest                 -e0       no compression (stored)
 //
@@ -19,6 +21,7 @@ namespace pkzip {
 
 struct Options {
     bool move = false;
+    bool recursive = false;
     zip_int32_t method = ZIP_CM_DEFLATE;
     zip_uint32_t level = 6;
     std::string archive;

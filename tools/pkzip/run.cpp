@@ -61,7 +61,7 @@ int deletePacked(const std::vector<Input>& inputs)
 
 int run(const Options& opt)
 {
-    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns);
+    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns, opt.recursive);
     if (inputs.empty()) {
         std::string list;
         for (const auto& p : opt.patterns) list += (list.empty() ? "" : " ") + p;

@@ -1,0 +1,83 @@
+// Check Backup List and Verify Backup: what the list lacks of every file the
+// compiler reads, and whether a backup holds the list as it is now.
+#include "app/Frmmain.h"
+
+#include "app/Frmresult.h"
+#include "app/ListLoader.h"
+#include "backup/Verify.h"
+#include "components/Globals.h"
+#include "components/Helpers.h"
+#include "platform/dos/dos.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+namespace {
+
+void showResults(TMainForm& main, const std::string& title, const std::vector<std::string>& lines,
+                 const std::string& summary)
+{
+    SetScreenCursor(ui::Cursor::Default);
+    TResultForm form(title, lines, summary, &main);
+    ui::seam().showModal(form);
+}
+
+std::string counted(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+void TMainForm::mnuCheckClick()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const ListOptions options{mnuInclude->isChecked(), ProgramSettings.Masks, true};
+    std::vector<std::string> lacking;
+    try {
+        lacking = CompleteListLacks(lstFiles->model().list().items(), labProject->text().toStdString(), options);
+    } catch (const EStreamError& e) {
+        SetScreenCursor(ui::Cursor::Default);
+        ui::showException(e);
+        return;
+    }
+    showResults(*this, "Check Backup List", lacking,
+                lacking.empty() ? "The list holds every file the compiler reads."
+                                : counted(lacking.size(), "file the compiler reads is", "files the compiler reads are")
+                                      + " not in the list.");
+}
+
+void TMainForm::mnuVerifyClick()
+{
+    ui::FileDialogSettings dialog = OpenDialog;
+    dialog.title = "Verify Backup";
+    dialog.filter = "ZIP Archives (*.zip)|*.zip|Files in a Backup Directory (*.*)|*.*";
+    dialog.fileName = "*.zip";
+    dialog.initialDir = {};
+    std::vector<std::string> chosen;
+    if (!ui::seam().openDialog(dialog, chosen)) return;
+    // An archive, or any file of a backup directory for the directory.
+    const std::string backupPath = dos::equalsNoCase(dos::extensionPart(chosen.front()), ".zip")
+                                       ? chosen.front()
+                                       : RemoveBackslash(dos::directoryPart(chosen.front()));
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const std::vector<std::string> entries = lstFiles->model().list().items();
+    const backup::Layout layout{ProgramSettings.KeepFolders, false};
+    std::vector<backup::Difference> differences;
+    try {
+        differences = dos::directoryExists(backupPath) ? backup::VerifyDirectory(entries, backupPath, layout)
+                                                       : backup::VerifyArchive(entries, backupPath, layout);
+    } catch (const std::exception& e) {
+        SetScreenCursor(ui::Cursor::Default);
+        ui::showException(e);
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const backup::Difference& d : differences)
+        lines.push_back((d.kind == backup::Difference::Missing ? "Missing:   " : "Different: ") + d.entry);
+    showResults(*this, "Verify Backup", lines,
+                differences.empty() ? "The backup " + backupPath + " holds every file of the list as it is now."
+                                    : counted(differences.size(), "file is", "files are")
+                                          + " missing from the backup " + backupPath + " or different there.");
+}

@@ -1,0 +1,45 @@
+// Pascal source taken apart into the tokens that matter for finding the
+// files a program is built from: words, string literals, symbols, compiler
+// directives and {#BACKUP} comments. Every other comment is skipped, so text
+// in a comment or a string never looks like code.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct PascalToken {
+    enum Kind { End, Word, String, Number, Symbol, Directive, Backup };
+    Kind kind = End;
+    // The token's own text in the source: a word (with its '&' when it has
+    // one), a number, one symbol, a string literal as written; for a directive what follows its '$', for a
+    // {#BACKUP} comment what follows the word, both up to the closing brace.
+    std::string_view text;
+    std::string value;   // a string literal's characters, quotes undone, #codes joined
+};
+
+class PascalLexer {
+public:
+    // The text ends at its end or at a Ctrl-Z; a byte order mark is skipped.
+    explicit PascalLexer(std::string_view source);
+    PascalToken next();
+    // Where the token starts in the source.
+    std::size_t offsetOf(const PascalToken& token) const { return std::size_t(token.text.data() - source_.data()); }
+
+private:
+    std::string_view source_;
+    std::size_t pos_ = 0;
+};
+
+// White space between tokens: every byte up to the blank.
+inline bool IsPascalBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// A directive's name ("I", "IFDEF") in capitals, and the text after it.
+struct DirectiveParts {
+    std::string name;
+    std::string_view argument;
+};
+DirectiveParts SplitDirective(std::string_view directive);

@@ -1,0 +1,231 @@
+#include "app/PascalSource.h"
+
+#include "app/PascalLexer.h"
+#include "platform/dos/dos.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Reserved words: none of them names a unit, so one ends a uses list that a
+// conditional section seemed to continue.
+constexpr std::string_view kReserved[] = {
+    "AND", "ARRAY", "AS", "ASM", "BEGIN", "CASE", "CLASS", "CONST", "CONSTRUCTOR", "DESTRUCTOR",
+    "DISPINTERFACE", "DIV", "DO", "DOWNTO", "ELSE", "END", "EXCEPT", "EXPORTS", "FILE", "FINALIZATION",
+    "FINALLY", "FOR", "FUNCTION", "GOTO", "IF", "IMPLEMENTATION", "IN", "INHERITED", "INITIALIZATION",
+    "INLINE", "INTERFACE", "IS", "LABEL", "LIBRARY", "MOD", "NIL", "NOT", "OBJECT", "OF", "OPERATOR", "OR",
+    "PACKED", "PROCEDURE", "PROGRAM", "PROPERTY", "RAISE", "RECORD", "REPEAT", "RESOURCESTRING", "SET", "SHL",
+    "SHR", "STRING", "THEN", "THREADVAR", "TO", "TRY", "TYPE", "UNIT", "UNTIL", "USES", "VAR", "WHILE",
+    "WITH",
+};
+
+bool isWord(const PascalToken& t, std::string_view word)
+{
+    return t.kind == PascalToken::Word && dos::equalsNoCase(t.text, word);
+}
+
+bool isReserved(const PascalToken& t)
+{
+    if (t.kind != PascalToken::Word) return false;
+    const std::string word = dos::upper(t.text);
+    return std::find(std::begin(kReserved), std::end(kReserved), word) != std::end(kReserved);
+}
+
+bool isSymbol(const PascalToken& t, char c)
+{
+    return t.kind == PascalToken::Symbol && t.text[0] == c;
+}
+
+std::string blanksRunTogether(std::string_view s)
+{
+    std::string out;
+    for (const char c : s) {
+        if (!IsPascalBlank(c)) out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The file names a directive gives, each quoted or up to the next blank; at
+// most `most`. A switch ("{$I+}", "{$R-}") and compile-time text ("{$I %DATE%}")
+// give none, and a later word that looks like one is left out.
+std::vector<std::string> fileNames(std::string_view argument, std::size_t most)
+{
+    std::vector<std::string> names;
+    std::size_t i = 0;
+    while (names.size() < most) {
+        while (i < argument.size() && IsPascalBlank(argument[i])) ++i;
+        if (i >= argument.size()) break;
+        std::size_t end;
+        if (argument[i] == '\'') {
+            end = std::min(argument.find('\'', i + 1), argument.size());
+            names.emplace_back(argument.substr(i + 1, end - i - 1));
+            ++end;
+        } else {
+            end = i;
+            while (end < argument.size() && !IsPascalBlank(argument[end])) ++end;
+            names.emplace_back(argument.substr(i, end - i));
+        }
+        i = end;
+    }
+    const auto noName = [](const std::string& n) { return n.empty() || n[0] == '+' || n[0] == '-' || n[0] == '%'; };
+    if (!names.empty() && noName(names[0])) names.clear();
+    std::erase_if(names, noName);
+    return names;
+}
+
+class SourceReader {
+public:
+    SourceReader(std::string_view text, bool startsInUses)
+        : text_(text), lexer_(text), state_(startsInUses ? List : Outside)
+    {
+    }
+
+    SourceFacts read()
+    {
+        PascalToken t = next();
+        while (t.kind != PascalToken::End) {
+            switch (state_) {
+            case Outside:
+                if (isWord(t, "uses")) {
+                    state_ = List;
+                    clauseDepth_ = depth_;
+                    resumable_ = 0;
+                }
+                t = next();
+                break;
+            case List:
+                if (isSymbol(t, ';')) {
+                    endClause();
+                    t = next();
+                } else if (isWord(t, "uses")) {
+                    t = next();
+                } else if (isReserved(t)) {
+                    state_ = Outside;
+                } else if (t.kind == PascalToken::Word) {
+                    t = unitName(t);
+                } else {
+                    t = next();   // a comma, or what a broken clause holds
+                }
+                break;
+            case AfterName:
+                if (isWord(t, "in")) {
+                    t = inPart();
+                } else {
+                    facts_.units.push_back({std::move(name_), std::nullopt, std::nullopt});
+                }
+                state_ = List;
+                break;
+            }
+        }
+        if (state_ == AfterName) facts_.units.push_back({std::move(name_), std::nullopt, std::nullopt});
+        return std::move(facts_);
+    }
+
+private:
+    enum State { Outside, List, AfterName };
+
+    // The next token that is neither a directive nor a {#BACKUP} comment,
+    // taking those in on the way.
+    PascalToken next()
+    {
+        for (;;) {
+            PascalToken t = lexer_.next();
+            if (t.kind == PascalToken::Directive) {
+                directive(t.text);
+            } else if (t.kind == PascalToken::Backup) {
+                for (auto& name : fileNames(t.text, 1)) facts_.backups.push_back(std::move(name));
+            } else {
+                return t;
+            }
+        }
+    }
+
+    // A unit's name, its dotted parts joined; returns the token after it.
+    PascalToken unitName(const PascalToken& first)
+    {
+        name_ = std::string(first.text);
+        PascalToken t = next();
+        while (isSymbol(t, '.')) {
+            t = next();
+            if (t.kind != PascalToken::Word) break;
+            name_ += '.';
+            name_ += t.text;
+            t = next();
+        }
+        state_ = AfterName;
+        return t;
+    }
+
+    // What follows "in": one quoted path, or one in each branch of a
+    // conditional section; anything else is an expression. Returns the
+    // token that ends it.
+    PascalToken inPart()
+    {
+        std::vector<std::string> paths;
+        bool other = false;
+        std::size_t from = std::string_view::npos, to = 0, depth = 0;
+        PascalToken t = next();
+        for (; t.kind != PascalToken::End; t = next()) {
+            if (depth == 0 && (isSymbol(t, ',') || isSymbol(t, ';') || isReserved(t))) break;
+            if (isSymbol(t, '(')) ++depth;
+            if (isSymbol(t, ')') && depth > 0) --depth;
+            const std::size_t at = lexer_.offsetOf(t);
+            from = std::min(from, at);
+            to = at + t.text.size();
+            if (t.kind == PascalToken::String) paths.push_back(std::move(t.value));
+            else other = true;
+        }
+        if (!other && !paths.empty()) {
+            for (auto& p : paths) facts_.units.push_back({name_, std::move(p), std::nullopt});
+        } else {
+            const std::string_view written = from < to ? text_.substr(from, to - from) : std::string_view();
+            facts_.units.push_back({std::move(name_), std::nullopt, blanksRunTogether(written)});
+        }
+        return t;
+    }
+
+    // A clause that ends inside a conditional section it began outside of
+    // may go on in the section's other branches.
+    void endClause()
+    {
+        state_ = Outside;
+        resumable_ = depth_ > clauseDepth_ ? depth_ : 0;
+    }
+
+    void directive(std::string_view text)
+    {
+        const DirectiveParts d = SplitDirective(text);
+        if (d.name == "IF" || d.name == "IFDEF" || d.name == "IFNDEF" || d.name == "IFOPT") {
+            ++depth_;
+        } else if (d.name == "ELSE" || d.name == "ELSEIF") {
+            if (state_ == Outside && resumable_ != 0 && resumable_ == depth_) state_ = List;
+        } else if (d.name == "ENDIF" || d.name == "IFEND") {
+            if (depth_ > 0) --depth_;
+            // Closed, the section leaves the clause ended in the one around it.
+            if (resumable_ > depth_) resumable_ = depth_ > clauseDepth_ ? depth_ : 0;
+        } else if (d.name == "I" || d.name == "INCLUDE") {
+            for (auto& name : fileNames(d.argument, 1)) facts_.includes.push_back({std::move(name), state_ != Outside});
+        } else if (d.name == "R" || d.name == "RESOURCE") {
+            for (auto& name : fileNames(d.argument, 2)) facts_.resources.push_back(std::move(name));
+        }
+    }
+
+    std::string_view text_;
+    PascalLexer lexer_;
+    State state_;
+    std::string name_;            // the unit whose "in" may follow
+    std::size_t depth_ = 0;         // conditional sections open
+    std::size_t clauseDepth_ = 0;   // those open where the last clause began
+    std::size_t resumable_ = 0;     // the depth at which it ended inside more of them, or 0
+    SourceFacts facts_;
+};
+
+} // namespace
+
+SourceFacts ReadPascalSource(std::string_view text, bool startsInUses)
+{
+    return SourceReader(text, startsInUses).read();
+}

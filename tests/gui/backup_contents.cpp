@@ -1,0 +1,133 @@
+// What a backup holds, in the window: the Backup Contents page of the
+// preferences, the warning about files of one name (and its Cancel), a copy
+// that keeps folders, and Check Backup List and Verify Backup.
+#include "support/backup_window.h"
+
+#include "app/Frmresult.h"
+#include "backup/Layout.h"
+#include "settings/Frmsetti.h"
+#include "settings/HelpCommands.h"
+#include "settings/SettingsStore.h"
+#include "support/settings_files.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class BackupContents : public BackupWindow {
+protected:
+    BackupContents()
+    {
+        tree.write("c/proj/MYAPP.DPR", "program MyApp;\r\nuses\r\n  Unit1 in 'UNIT1.PAS',\r\n  Unit2 in '..\\lib\\unit2.pas';\r\n");
+        tree.write("c/proj/Unit1.pas", "unit Unit1;");
+        tree.write("c/lib/Unit2.pas", "unit Unit2;");
+        tree.write("c/lib/UNIT1.PAS", "the library's own Unit1");
+    }
+    ~BackupContents() override { ProgramSettings = TProgramSettings(); }
+
+    std::vector<std::string> resultLines;
+    std::string resultSummary;
+    // The next form shown is the list window: what it lists is noted.
+    void noteResults()
+    {
+        seam.form([this](QDialog& d) {
+            auto& f = dynamic_cast<TResultForm&>(d);
+            for (int i = 0; i < f.lstResults->count(); ++i) resultLines.push_back(f.lstResults->item(i)->text().toStdString());
+            resultSummary = f.labSummary->text().toStdString();
+            return int(QDialog::Accepted);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(BackupContents, ThePreferencesPageStoresTheThreeKeysAfterTheOthersAndHasItsOwnHelp)
+{
+    testsupport::SettingsFile settings;
+    std::filesystem::remove(settings.path());
+    TFormSettings f(*main, [](bool) {});
+    EXPECT_FALSE(f.chkComplete->isChecked() || f.chkKeepFolders->isChecked() || f.chkKeepDates->isChecked());
+    f.chkKeepFolders->setChecked(true);
+    f.chkKeepDates->setChecked(true);
+    f.OKBtn->click();
+    EXPECT_THAT(settings.stored(), ::testing::EndsWith("Minimized=0\n"));
+    EXPECT_THAT(settings.stored(), ::testing::HasSubstr("ZipFiles=0\nComplete=0\nKeepFolders=1\nKeepDates=1\n"));
+    EXPECT_TRUE(ProgramSettings.KeepFolders && ProgramSettings.KeepDates && !ProgramSettings.Complete);
+
+    LoadProgramSettings([](bool) {});
+    TFormSettings again(*main, [](bool) {});
+    EXPECT_TRUE(again.chkKeepFolders->isChecked());
+    EXPECT_TRUE(again.chkKeepDates->isChecked());
+    again.TabbedNotebook1->setCurrentIndex(3);
+    EXPECT_EQ(again.TabbedNotebook1->tabText(3).toStdString(), "Backup Contents");
+    again.HelpBtnClick();
+    again.TabbedNotebook1->setCurrentIndex(0);
+    again.HelpBtnClick();
+    ASSERT_EQ(helpRequests.requests().size(), 2u);
+    EXPECT_EQ(helpRequests.requests()[0].data, unsigned(hcBackupContents));
+    EXPECT_EQ(helpRequests.requests()[1].data, unsigned(hcPreferences));
+}
+
+TEST_F(BackupContents, FilesOfOneNameAreAnnouncedAndCancelStopsBeforeAnyCopy)
+{
+    tree.mkdir("d/save");
+    list({"C:\\LIB\\UNIT1.PAS", "C:\\PROJ\\UNIT1.PAS", "C:\\LIB\\UNIT2.PAS"});
+    dialog([](TBackupForm& f) {
+        f.Dir1->setDirectory("D:\\save");
+        f.cmdBackup->click();
+    }).answer(ui::mbCancel);
+    start();
+    EXPECT_FALSE(stillOpen);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], backup::ClashWarning({{"UNIT1.PAS", {"C:\\LIB\\UNIT1.PAS", "C:\\PROJ\\UNIT1.PAS"}}}));
+    EXPECT_THAT(messages()[0], ::testing::HasSubstr("UNIT1.PAS: C:\\PROJ\\UNIT1.PAS is kept; not C:\\LIB\\UNIT1.PAS"));
+    EXPECT_TRUE(tree.names("d/save").empty());
+}
+
+TEST_F(BackupContents, KeepFoldersCopiesEachFileIntoItsFolderInItsOwnCaseWithoutAWarning)
+{
+    ProgramSettings.KeepFolders = true;
+    tree.mkdir("d/save");
+    list({"C:\\LIB\\UNIT1.PAS", "C:\\LIB\\UNIT2.PAS", "C:\\PROJ\\UNIT1.PAS"});
+    dialog([](TBackupForm& f) {
+        f.Dir1->setDirectory("D:\\save");
+        f.cmdBackup->click();
+    });
+    start();
+    EXPECT_TRUE(messages().empty());
+    EXPECT_THAT(tree.names("d/save"), ElementsAre("lib", "proj"));
+    EXPECT_THAT(tree.names("d/save/lib"), ElementsAre("UNIT1.PAS", "Unit2.pas"));
+    EXPECT_EQ(tree.read("d/save/proj/Unit1.pas"), "unit Unit1;");
+    EXPECT_EQ(turns.back().destination, "D:\\save\\proj\\Unit1.pas");
+}
+
+TEST_F(BackupContents, CheckAndVerifyShowWhatTheyFoundInAListWindow)
+{
+    // The list lacks Unit2, which the project names.
+    list({"C:\\PROJ\\UNIT1.PAS"});
+    noteResults();
+    main->mnuCheck->trigger();
+    EXPECT_THAT(resultLines, ElementsAre("C:\\LIB\\UNIT2.PAS"));
+    EXPECT_EQ(resultSummary, "1 file the compiler reads is not in the list.");
+
+    // A backup of the list; then one copy changes.
+    tree.write("d/save/UNIT1.PAS", "unit Unit1;");
+    resultLines.clear();
+    seam.open("D:\\SAVE\\UNIT1.PAS");
+    noteResults();
+    main->mnuVerify->trigger();
+    EXPECT_TRUE(resultLines.empty());
+    EXPECT_EQ(resultSummary, "The backup D:\\SAVE holds every file of the list as it is now.");
+    tree.write("d/save/UNIT1.PAS", "changed");
+    seam.open("D:\\SAVE\\UNIT1.PAS");
+    noteResults();
+    main->mnuVerify->trigger();
+    EXPECT_THAT(resultLines, ElementsAre("Different: C:\\PROJ\\UNIT1.PAS"));
+    EXPECT_EQ(seam.questions(ui::Asked::Open).back().file.title, "Verify Backup");
+}

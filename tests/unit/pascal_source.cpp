@@ -1,0 +1,158 @@
+// Pascal source read for the files it names: uses clauses, include files,
+// resources and {#BACKUP} comments, with comments, strings and conditional
+// sections as the compilers read them.
+#include "app/PascalLexer.h"
+#include "app/PascalSource.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAreArray;
+
+namespace {
+
+// A unit of a clause written short: "Name", "Name=path" or "Name~expression".
+std::string shown(const UsedUnit& u)
+{
+    if (u.path) return u.name + "=" + *u.path;
+    if (u.expression) return u.name + "~" + *u.expression;
+    return u.name;
+}
+
+std::vector<std::string> units(std::string_view text, bool startsInUses = false)
+{
+    std::vector<std::string> out;
+    for (const auto& u : ReadPascalSource(text, startsInUses).units) out.push_back(shown(u));
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+void expectUnits(const std::vector<Case>& cases)
+{
+    for (const auto& c : cases) EXPECT_THAT(units(c.text), ElementsAreArray(c.expected)) << c.name;
+}
+
+} // namespace
+
+TEST(PascalUses, CommentsAndStringsNameNoUnits)
+{
+    expectUnits({
+        {"the project's clause, forms in comments",
+         "program P;\r\nuses\r\n  Forms,\r\n  Unit1 in 'Unit1.pas' {Form1},\r\n"
+         "  Unit2 in 'sub\\Unit2.pas' (*Frame*);\r\nbegin\r\n  Application.Title := 'Backup in progress';\r\nend.\r\n",
+         {"Forms", "Unit1=Unit1.pas", "Unit2=sub\\Unit2.pas"}},
+        {"units commented out three ways",
+         "uses A, // Old in 'old.pas',\n { Gone in 'gone.pas', } (* Gone2 in 'g2.pas', *) B;",
+         {"A", "B"}},
+        {"a brace comment ends at the first closing brace", "uses { a (* } A, (* b { *) B;", {"A", "B"}},
+        {"uses in a comment or a string starts nothing",
+         "{ uses X in 'x.pas'; } // uses Y;\nconst S = 'uses Z in ''z.pas'';';\nbegin end.", {}},
+        {"a quote in a comment does not open a string", "{ don't } uses A;", {"A"}},
+        {"an open quote ends at the line's end", "const S = 'never closed\nuses A;", {"A"}},
+        {"doubled quotes and character codes", "uses A in 'it''s'#46'pas', B in #$41'.pas';",
+         {"A=it's.pas", "B=A.pas"}},
+        {"interface and implementation clauses",
+         "unit U;\ninterface\nuses Classes, Dotted.Name.Here;\nimplementation\nuses Helper;\nend.",
+         {"Classes", "Dotted.Name.Here", "Helper"}},
+        {"letter case of the words does not matter", "USES A IN 'a.pas';", {"A=a.pas"}},
+        {"a reserved word used as a name", "var &uses: Integer; begin &uses := 1 end.", {}},
+        {"a clause cut off by the end of the text", "uses A, B", {"A", "B"}},
+        {"text after a Ctrl-Z is not read", "uses A;\x1a uses B;", {"A"}},
+        {"a byte order mark before the first word", "\xEF\xBB\xBFuses A;", {"A"}},
+    });
+}
+
+TEST(PascalUses, AnInPathBuiltByAnExpressionIsNamedAsWritten)
+{
+    expectUnits({
+        {"concatenation", "uses A in 'sub\\' + 'a.pas', B in 'b.pas';", {"A~'sub\\' + 'a.pas'", "B=b.pas"}},
+        {"a constant", "uses A in\n   UnitDir   +\n 'a.pas';", {"A~UnitDir + 'a.pas'"}},
+        {"a call with a comma inside", "uses A in Path('x', 'y'), B;", {"A~Path('x', 'y')", "B"}},
+        {"nothing after in", "uses A in ;", {"A~"}},
+        {"one path in each branch is no expression",
+         "uses A in {$IFDEF X}'ax.pas'{$ELSE}'ay.pas'{$ENDIF}, B;", {"A=ax.pas", "A=ay.pas", "B"}},
+    });
+}
+
+TEST(PascalUses, ConditionalSectionsAreReadThroughEveryBranch)
+{
+    expectUnits({
+        {"units in both branches",
+         "uses\n{$IFDEF WINDOWS} Windows, {$ELSE} BaseUnix, {$ENDIF}\n{$IFNDEF FPC}Old,{$ENDIF} SysUtils;",
+         {"Windows", "BaseUnix", "Old", "SysUtils"}},
+        {"a clause each branch ends itself", "uses A, {$IFDEF X} B; {$ELSE} C; {$ENDIF}\nconst D = 1;",
+         {"A", "B", "C"}},
+        {"nested sections", "uses {$IF X} {$IFDEF Y} A; {$ELSE} B; {$ENDIF} {$ELSEIF Z} C; {$IFEND}",
+         {"A", "B", "C"}},
+        {"a whole clause in each branch", "{$IFDEF X} uses A; {$ELSE} uses B; {$ENDIF} type T = Integer;",
+         {"A", "B"}},
+        {"a branch that holds no units", "{$IFDEF X}\nuses A;\n{$ELSE}\nconst B = 1;\n{$ENDIF}", {"A"}},
+        {"an else after the clause's own section has closed",
+         "{$IFDEF X} {$ENDIF} uses A; {$IFDEF Y} const C = 1; {$ELSE} var V: Integer; {$ENDIF}", {"A"}},
+    });
+}
+
+TEST(PascalUses, AnIncludeFileNamedInAClauseGoesOnWithIt)
+{
+    EXPECT_THAT(units("Extra in 'extra.pas',\r\n  More,", true), ElementsAreArray({"Extra=extra.pas", "More"}));
+    EXPECT_THAT(units("Extra in 'extra.pas',"), ElementsAreArray<std::string>({}));
+    const SourceFacts facts = ReadPascalSource("{$I top.inc} uses {$I units.inc} Forms; {$I body.inc}");
+    ASSERT_EQ(facts.includes.size(), 3u);
+    EXPECT_FALSE(facts.includes[0].inUses);
+    EXPECT_TRUE(facts.includes[1].inUses);
+    EXPECT_FALSE(facts.includes[2].inUses);
+}
+
+TEST(PascalDirectives, IncludesResourcesAndBackupComments)
+{
+    struct DirectiveCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> includes, resources, backups;
+    };
+    const DirectiveCase cases[] = {
+        {"include, both spellings, quoted or not",
+         "{$I defs.inc}{$INCLUDE 'my defs.inc'}(*$I old.inc*){$i lower}{$Include  spaced.inc  }",
+         {"defs.inc", "my defs.inc", "old.inc", "lower", "spaced.inc"}, {}, {}},
+        {"switches and compile-time texts are no includes",
+         "{$I+}{$I-}{$I-,R+}{$I %DATE%}{$IOCHECKS ON}{$IFDEF I}{$ENDIF}{$INLINE ON}{$I}", {}, {}, {}},
+        {"resources: star, two files, no extension",
+         "{$R *.res}{$R 'icons.res' 'icons.rc'}{$RESOURCE extra}{$R sub\\*.dfm}", {},
+         {"*.res", "icons.res", "icons.rc", "extra", "sub\\*.dfm"}, {}},
+        {"range-check switches are no resources", "{$R+}{$R-}{$RANGECHECKS ON}{$REALCOMPATIBILITY ON}", {}, {}, {}},
+        {"a second word that is no file name", "{$R x.res +}{$R y.res ''}{$R- z.res}", {}, {"x.res", "y.res"}, {}},
+        {"backup comments", "{#BACKUP readme.txt}{#backup 'my notes.txt'}{#BACKUP   docs\\*.txt  }", {}, {},
+         {"readme.txt", "my notes.txt", "docs\\*.txt"}},
+        {"look-alikes are not backup comments", "{#BACKUPS x}{ #BACKUP y}(*#BACKUP z*)// {#BACKUP w}", {}, {}, {}},
+        {"directives in comments and strings count for nothing",
+         "// {$I a.inc}\n{ {$I b.inc} }\nconst S = '{$I c.inc}{$R d.res}';", {}, {}, {}},
+        {"every branch of a section", "{$IFDEF X}{$I x.inc}{$ELSE}{$I y.inc}{$ENDIF}", {"x.inc", "y.inc"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const SourceFacts f = ReadPascalSource(c.text);
+        std::vector<std::string> includes;
+        for (const auto& i : f.includes) includes.push_back(i.name);
+        EXPECT_THAT(includes, ElementsAreArray(c.includes)) << c.name;
+        EXPECT_THAT(f.resources, ElementsAreArray(c.resources)) << c.name;
+        EXPECT_THAT(f.backups, ElementsAreArray(c.backups)) << c.name;
+    }
+}
+
+TEST(PascalLexer, TokensKeepTheirPlaceInTheSource)
+{
+    const std::string text = "uses {c} A(*d*)'s'#13 {$I x} //e\n;";
+    PascalLexer lexer(text);
+    std::vector<std::pair<PascalToken::Kind, std::size_t>> seen;
+    for (PascalToken t = lexer.next(); t.kind != PascalToken::End; t = lexer.next())
+        seen.emplace_back(t.kind, lexer.offsetOf(t));
+    const std::vector<std::pair<PascalToken::Kind, std::size_t>> expected = {
+        {PascalToken::Word, 0}, {PascalToken::Word, 9},       {PascalToken::String, 15},
+        {PascalToken::Directive, 24}, {PascalToken::Symbol, 33},
+    };
+    EXPECT_EQ(seen, expected);
+}
