@@ -1,5 +1,6 @@
 #include "platform/dos/listing.h"
 
+#include "platform/dos/internal.h"
 #include "platform/dos/text.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
@@ -211,7 +213,6 @@ bool onlyAddsANewName(const Cache& c, const inotify_event& ev, const std::vector
 {
     if (!(ev.mask & (IN_CREATE | IN_MOVED_TO)) || ev.len == 0) return false;
     const std::string name = ev.name;
-    const std::string folded = lower(name);
     for (const std::string& dir : paths) {
         const std::string child = childPath(dir, name);
         if (c.entries.contains(child)) return false;
@@ -221,10 +222,7 @@ bool onlyAddsANewName(const Cache& c, const inotify_event& ev, const std::vector
         if (e == c.entries.end() || !e->second.hasListing) continue;
         // Known already under that very name, and alone with it: a file this
         // process made and noted.
-        const auto group = e->second.listing.byFolded.find(folded);
-        if (group != e->second.listing.byFolded.end()
-            && !(group->second.size() == 1 && group->second.front().name == name))
-            return false;
+        if (e->second.listing.find(name) && !e->second.listing.holdsAlone(name)) return false;
     }
     return true;
 }
@@ -263,7 +261,7 @@ bool readNames(const std::string& dir, Listing& out)
     while (const dirent* e = ::readdir(d)) {
         const std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
-        out.insert(std::string(n), e->d_type);
+        out.byName.emplace(n, e->d_type);   // readdir names each entry once
     }
     ::closedir(d);
     out.searchable = ::faccessat(AT_FDCWD, dir.c_str(), X_OK, AT_EACCESS) == 0;
@@ -272,43 +270,77 @@ bool readNames(const std::string& dir, Listing& out)
 
 } // namespace
 
-bool NameOrder::operator()(const std::string& a, const std::string& b) const
+std::size_t FoldedHash::operator()(std::string_view name) const
 {
-    return compareNoCase(a, b) < 0;
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(foldChar(c))) * 1099511628211ull;
+    return h;
 }
 
-std::optional<std::string> Listing::find(std::string_view name, unsigned char* type) const
+bool FoldedEqual::operator()(std::string_view a, std::string_view b) const
+{
+    return equalsNoCase(a, b);
+}
+
+const std::string* Listing::find(std::string_view name, unsigned char* type) const
 {
     if (type) *type = DT_UNKNOWN;
-    const auto it = byFolded.find(lower(name));
-    if (it == byFolded.end()) return std::nullopt;
-    const Named* match = &it->second.front();
-    for (const Named& n : it->second) {
-        if (n.name == name) {
-            match = &n;
+    auto [it, end] = byName.equal_range(name);
+    if (it == end) return nullptr;
+    auto match = it;
+    for (; it != end; ++it) {
+        if (it->first == name) {
+            match = it;
             break;
         }
+        if (compareNoCase(it->first, match->first) < 0) match = it;
     }
-    if (type) *type = match->type;
-    return match->name;
+    if (type) *type = match->second;
+    return &match->first;
+}
+
+bool Listing::holdsAlone(std::string_view name) const
+{
+    const auto [it, end] = byName.equal_range(name);
+    return it != end && it->first == name && std::next(it) == end;
 }
 
 void Listing::insert(const std::string& name, unsigned char type)
 {
-    names.insert(name);
-    auto& group = byFolded[lower(name)];
-    const auto at = std::lower_bound(group.begin(), group.end(), name,
-                                     [](const Named& n, const std::string& key) { return n.name < key; });
-    if (at != group.end() && at->name == name) at->type = type;
-    else group.insert(at, Named{name, type});
+    auto [it, end] = byName.equal_range(name);
+    for (; it != end; ++it) {
+        if (it->first == name) {
+            it->second = type;
+            return;
+        }
+    }
+    byName.emplace(name, type);
+    orderedCurrent_ = false;
 }
 
 void Listing::erase(const std::string& name)
 {
-    if (names.erase(name) == 0) return;
-    const auto it = byFolded.find(lower(name));
-    std::erase_if(it->second, [&](const Named& n) { return n.name == name; });
-    if (it->second.empty()) byFolded.erase(it);
+    auto [it, end] = byName.equal_range(name);
+    for (; it != end; ++it) {
+        if (it->first == name) {
+            byName.erase(it);
+            orderedCurrent_ = false;
+            return;
+        }
+    }
+}
+
+const std::vector<const std::string*>& Listing::inOrder() const
+{
+    if (!orderedCurrent_) {
+        ordered_.clear();
+        ordered_.reserve(byName.size());
+        for (const auto& [name, type] : byName) ordered_.push_back(&name);
+        std::sort(ordered_.begin(), ordered_.end(),
+                  [](const std::string* a, const std::string* b) { return compareNoCase(*a, *b) < 0; });
+        orderedCurrent_ = true;
+    }
+    return ordered_;
 }
 
 void refresh()

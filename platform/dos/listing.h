@@ -11,8 +11,6 @@
 
 #include <cstdint>
 #include <dirent.h>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,33 +18,45 @@
 
 namespace dos::detail {
 
-struct NameOrder {
-    bool operator()(const std::string& a, const std::string& b) const;
+// Hashes and compares names with A-Z folded to a-z, without making a
+// folded copy.
+struct FoldedHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+};
+struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
 };
 
 struct Listing {
-    std::set<std::string, NameOrder> names;   // every entry but "." and ".."
-    // A name and its type as readdir gave it (DT_REG, DT_DIR, ...), so that
-    // an ordinary file or a directory is told without a stat. A link
-    // (DT_LNK) or an unknown type (DT_UNKNOWN) still needs one.
-    struct Named {
-        std::string name;
-        unsigned char type;
-    };
-    // Folded name -> the names that fold to it, in name order.
-    std::unordered_map<std::string, std::vector<Named>> byFolded;
+    // A name's type as readdir gave it (DT_REG, DT_DIR, ...), so that an
+    // ordinary file or a directory is told without a stat. A link (DT_LNK)
+    // or an unknown type (DT_UNKNOWN) still needs one.
+    // Every entry but "." and "..", one node each; names that fold alike
+    // share a bucket.
+    std::unordered_multimap<std::string, unsigned char, FoldedHash, FoldedEqual> byName;
     // The directory could be searched when it was read, so its entries could
     // be stat'ed; a type from the listing stands for a stat only then.
     bool searchable = false;
     // Kept current by change notification rather than checked by stat stamp.
     bool notified = false;
 
-    // The exact name if present, else the first case-insensitive match;
-    // `type` receives its type (DT_UNKNOWN for no match).
-    std::optional<std::string> find(std::string_view name, unsigned char* type = nullptr) const;
+    // The exact name if present, else the first case-insensitive match in
+    // name order, or nullptr; `type` receives its type (DT_UNKNOWN for no match).
+    const std::string* find(std::string_view name, unsigned char* type = nullptr) const;
+    // Whether `name` is the only entry that folds as it does.
+    bool holdsAlone(std::string_view name) const;
     // A name listed already takes the new type: it was replaced.
     void insert(const std::string& name, unsigned char type = 0);
     void erase(const std::string& name);
+    // The names in name order (A-Z folded, ties in byte order); sorted when
+    // first asked for after a change.
+    const std::vector<const std::string*>& inOrder() const;
+
+private:
+    mutable std::vector<const std::string*> ordered_;
+    mutable bool orderedCurrent_ = false;
 };
 
 // Applies the changes reported since the last call. Once per operation,

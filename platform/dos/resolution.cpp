@@ -42,7 +42,8 @@ std::optional<std::string> lookup(const std::string& dir, std::string_view comp,
     const auto fromListing = [&](const detail::Listing& l) {
         if (stamped && !l.notified) *stamped = true;
         if (answered) *answered = &l;
-        return l.find(comp, type && l.searchable ? type : nullptr);
+        const std::string* found = l.find(comp, type && l.searchable ? type : nullptr);
+        return found ? std::optional<std::string>(*found) : std::nullopt;
     };
     if (type) *type = DT_UNKNOWN;
     if (answered) *answered = nullptr;

@@ -96,7 +96,8 @@ std::vector<SearchRec> search(std::string_view pattern, std::uint8_t attrMask, s
     if (!dir.mapped || !dir.exists || namePattern.empty()) return out;
     const detail::Listing* l = detail::listing(dir.host);
     if (!l) return out;
-    for (const std::string& name : l->names) {
+    for (const std::string* entry : l->inOrder()) {
+        const std::string& name = *entry;
         if (!matchesPattern(name, namePattern)) continue;
         std::string host = dir.host;
         appendHost(host, name);
