@@ -315,7 +315,6 @@ void Listing::insert(const std::string& name, unsigned char type)
         }
     }
     byName.emplace(name, type);
-    orderedCurrent_ = false;
 }
 
 void Listing::erase(const std::string& name)
@@ -324,23 +323,9 @@ void Listing::erase(const std::string& name)
     for (; it != end; ++it) {
         if (it->first == name) {
             byName.erase(it);
-            orderedCurrent_ = false;
             return;
         }
     }
-}
-
-const std::vector<const std::string*>& Listing::inOrder() const
-{
-    if (!orderedCurrent_) {
-        ordered_.clear();
-        ordered_.reserve(byName.size());
-        for (const auto& [name, type] : byName) ordered_.push_back(&name);
-        std::sort(ordered_.begin(), ordered_.end(),
-                  [](const std::string* a, const std::string* b) { return compareNoCase(*a, *b) < 0; });
-        orderedCurrent_ = true;
-    }
-    return ordered_;
 }
 
 void refresh()

@@ -50,13 +50,6 @@ struct Listing {
     // A name listed already takes the new type: it was replaced.
     void insert(const std::string& name, unsigned char type = 0);
     void erase(const std::string& name);
-    // The names in name order (A-Z folded, ties in byte order); sorted when
-    // first asked for after a change.
-    const std::vector<const std::string*>& inOrder() const;
-
-private:
-    mutable std::vector<const std::string*> ordered_;
-    mutable bool orderedCurrent_ = false;
 };
 
 // Applies the changes reported since the last call. Once per operation,

@@ -96,9 +96,14 @@ std::vector<SearchRec> search(std::string_view pattern, std::uint8_t attrMask, s
     if (!dir.mapped || !dir.exists || namePattern.empty()) return out;
     const detail::Listing* l = detail::listing(dir.host);
     if (!l) return out;
-    for (const std::string* entry : l->inOrder()) {
-        const std::string& name = *entry;
-        if (!matchesPattern(name, namePattern)) continue;
+    // The matches alone are put in name order: a pattern mostly matches few.
+    std::vector<const std::string*> matches;
+    for (const auto& [name, type] : l->byName)
+        if (matchesPattern(name, namePattern)) matches.push_back(&name);
+    std::sort(matches.begin(), matches.end(),
+              [](const std::string* a, const std::string* b) { return compareNoCase(*a, *b) < 0; });
+    for (const std::string* match : matches) {
+        const std::string& name = *match;
         std::string host = dir.host;
         appendHost(host, name);
         struct stat st {};
