@@ -19,6 +19,7 @@
 // program directory beside this benchmark; they run from a copy of their
 // own, so that staging happens beside the files.
 #include "bench/support/peer.h"
+#include "bench/support/programs.h"
 #include "bench/support/source_text.h"
 
 #include <sched.h>
@@ -60,12 +61,6 @@ void makeSet(const fs::path& c, const Set& set, std::mt19937& rng)
     std::ofstream(c / (set.name + ".DBB"), std::ios::binary) << dbb;
 }
 
-fs::path programDir(const char* argv0)
-{
-    if (const char* dir = std::getenv("PELBURY_PROGRAM_DIR"); dir && *dir) return dir;
-    return fs::canonical(fs::path(argv0)).parent_path().parent_path() / "pelbury";
-}
-
 // Children started while it lives run on processors 0 and 1 only.
 class TwoProcessors {
 public:
@@ -93,12 +88,6 @@ unsigned usableProcessors()
 {
     cpu_set_t set;
     return sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 1u;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // Every member of the archive is the file of that name in `source`, and

@@ -22,6 +22,7 @@
 #include "backup/Staging.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "bench/support/programs.h"
 
 #include <chrono>
 #include <cstdio>
@@ -125,12 +126,6 @@ void write(const fs::path& p, const std::string& bytes)
     std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-fs::path programDirectory(const char* argv0)
-{
-    if (const char* dir = std::getenv("PELBURY_PROGRAM_DIR"); dir && *dir) return dir;
-    return fs::canonical(fs::path(argv0)).parent_path().parent_path() / "pelbury";
-}
-
 // A project of `count` entries: count/2 units, each with its form, in
 // directories of 1,000 files, named by the project file; one line a unit.
 struct Project {
@@ -185,7 +180,7 @@ int main(int argc, char** argv)
         if (!::mkdtemp(tmpl)) die("mkdtemp");
         return std::string(tmpl);
     }());
-    const fs::path prog = programDirectory(argv[0]);
+    const fs::path prog = programDir(argv[0]);
     if (!fs::exists(prog / "PKZIP.EXE")) die("no PKZIP.EXE in " + prog.string());
 
     const std::size_t sizes[] = {25000, 50000, 100000};
