@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -258,4 +259,28 @@ TEST_F(WrittenArchive, TheCheckFindsDamageAnywhere)
     }
     ASSERT_EQ(::truncate(opt.archive.c_str(), off_t(written.back().offset)), 0);
     EXPECT_NE(problem(), "") << "a truncated archive";
+}
+
+TEST(PkzipNames, UnicodeNamesWithControlCharactersPassTheCheckAndOpenInLibzip)
+{
+    // libzip refuses a whole archive whose UTF-8 flag stands on a name it
+    // does not take for UTF-8 (one with a control character).
+    TempTree tree("pelbury-pkzip-names");
+    const std::vector<std::string> names = {"\t\xc3\xa9t\xc3\xa9\x05.txt", "\xc3\xa9t\xc3\xa9.pas", "caf\xe9.pas",
+                                            "\xff\xfe"};
+    for (const std::string& n : names) tree.write("in/" + n, n);
+    pkzip::Options opt;
+    opt.archive = tree.host("OUT.ZIP");
+    const auto inputs = pkzip::collectInputs(opt.archive, {tree.host("in/*.*")});
+    ASSERT_EQ(inputs.size(), names.size());
+    const auto written = pkzip::writeArchive(opt.archive, inputs, opt);
+    EXPECT_NO_THROW(pkzip::verifyArchive(opt.archive, inputs, written, opt));
+    int err = 0;
+    zip_t* za = zip_open(opt.archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    ASSERT_NE(za, nullptr) << "libzip error " << err;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        const std::string name = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    zip_discard(za);
 }

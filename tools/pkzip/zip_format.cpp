@@ -19,7 +19,9 @@ std::uint16_t versionNeeded(const Entry& e, bool zip64)
 }
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), as
-// a reader that honours the flag decodes it.
+// a reader that honours the flag decodes it; and no control character but
+// tab, CR and LF, which libzip takes for a sign of another encoding and then
+// refuses the whole archive for the flag.
 bool isUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
@@ -27,6 +29,7 @@ bool isUtf8(std::string_view s)
         int n;
         std::uint32_t cp;
         if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
             ++i;
             continue;
         }
