@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 namespace dos::detail {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // Large enough that a caller moving 8 KiB blocks costs one host call per 32.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-// Buffers are recycled: allocating and clearing 256 KiB for every open would
+// Buffers are recycled: mapping 256 KiB afresh for every open would
 // cost more than copying a small file.
 std::mutex& poolLock()
 {
@@ -17,25 +18,25 @@ std::mutex& poolLock()
     return m;
 }
 
-std::vector<std::vector<char>>& bufferPool()
+std::vector<Buffer>& bufferPool()
 {
-    static std::vector<std::vector<char>> pool;
+    static std::vector<Buffer> pool;
     return pool;
 }
 
 } // namespace
 
-std::vector<char> takeBuffer()
+Buffer takeBuffer()
 {
     std::lock_guard<std::mutex> lock(poolLock());
     auto& pool = bufferPool();
-    if (pool.empty()) return std::vector<char>(kBufferSize);
-    std::vector<char> b = std::move(pool.back());
+    if (pool.empty()) return Buffer(kBufferSize);
+    Buffer b = std::move(pool.back());
     pool.pop_back();
     return b;
 }
 
-void giveBack(std::vector<char>& b)
+void giveBack(Buffer& b)
 {
     if (b.size() != kBufferSize) return;
     std::lock_guard<std::mutex> lock(poolLock());

@@ -2,6 +2,7 @@
 // complete (createReplacement() and the rest) is in replacement.cpp.
 #pragma once
 
+#include "platform/dos/buffers.h"
 #include "platform/dos/resolution.h"
 
 #include <cstddef>
@@ -109,7 +110,7 @@ private:
     int pendingFault_ = 0;    // injected fault waiting for the buffered bytes to reach the host
     Mode mode_ = Read;
     bool writing_ = false;    // buf_ holds bytes to write rather than bytes read ahead
-    std::vector<char> buf_;
+    detail::Buffer buf_;
     std::size_t pos_ = 0;     // read: next byte in buf_; write: bytes held
     std::size_t len_ = 0;     // read: valid bytes in buf_
     bool shortFill_ = false;  // read: the host had no more than len_ bytes for buf_, the end of the file
