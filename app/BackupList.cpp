@@ -78,3 +78,4 @@ void BackupListModel::clear()
     list_.clear();
     endResetModel();
 }
+#include "moc_BackupList.cpp"

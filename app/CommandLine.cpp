@@ -14,7 +14,6 @@
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <iostream>
@@ -396,7 +395,7 @@ int backupCommand(const std::vector<std::string>& args)
 }
 
 // pelbury report SOURCE --pdf FILE: the Print command's report, on PDF pages.
-int reportCommand(const std::vector<std::string>& args)
+int reportCommand(const std::vector<std::string>& args, ReportWriter writeReport)
 {
     std::optional<std::string> source, pdf;
     std::optional<bool> complete;
@@ -444,16 +443,8 @@ int reportCommand(const std::vector<std::string>& args)
         say(std::cerr, "pelbury: Cannot create file " + *pdf);
         return Failed;
     }
-    // Fonts and the PDF writer need the application object; no window opens.
-    std::optional<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        static char name[] = "pelbury", platform[] = "-platform", offscreen[] = "offscreen";
-        static char* argv[] = {name, platform, offscreen, nullptr};
-        static int argc = 3;
-        app.emplace(argc, argv);
-    }
     try {
-        PrintReportToFile(data, file, ReportPdfPage(), kReportPdfResolution);
+        writeReport(data, file);
     } catch (const std::exception& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
@@ -536,7 +527,7 @@ int verifyCommand(const std::vector<std::string>& args)
 
 } // namespace
 
-std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window)
+std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window, ReportWriter writeReport)
 {
     if (args.empty()) return std::nullopt;
     const std::string& first = args[0];
@@ -559,7 +550,10 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
     if (first == "list") return listCommand(args);
     if (first == "show") return showCommand(args);
     if (first == "backup") return backupCommand(args);
-    if (first == "report") return reportCommand(args);
+    if (first == "report") {
+        if (!writeReport) return std::nullopt;
+        return reportCommand(args, writeReport);
+    }
     if (first == "check") return checkCommand(args);
     if (first == "verify") return verifyCommand(args);
     say(std::cerr, "pelbury: unknown command or option '" + first + "'");

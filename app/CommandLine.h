@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct ReportData;
+
 namespace cli {
 
 enum ExitCode { Done = 0, Failed = 1, BadUsage = 2, Skipped = 3 };
@@ -17,9 +19,15 @@ struct WindowOptions {
     std::string file;
 };
 
+// Draws a report into a PDF file; raises what the printer raises.
+using ReportWriter = void (*)(const ReportData& data, const std::string& file);
+
 // Runs a subcommand when the arguments name one and returns its exit code;
-// returns nothing when the window should open (with `window` filled in).
-std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window);
+// returns nothing when the window should open (with `window` filled in),
+// and for `report` when no `writeReport` is given: drawing needs the window
+// system, which the command-line program does not load.
+std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window,
+                       ReportWriter writeReport = nullptr);
 
 // The usage text of --help.
 std::string usage();

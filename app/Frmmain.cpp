@@ -1,6 +1,7 @@
 #include "app/Frmmain.h"
 
 #include "components/Globals.h"
+#include "app/ListLoader.h"
 #include "app/Report.h"
 #include "components/ToolbarPictures.h"
 #include "backup/Frmback.h"

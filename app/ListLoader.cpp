@@ -2,6 +2,7 @@
 
 #include "app/BackupSet.h"
 #include "app/CompleteList.h"
+#include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "settings/SettingsStore.h"
 
@@ -68,4 +69,10 @@ std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list,
     for (const std::string& entry : complete.entries.items())
         if (!listed.contains(dos::upper(entry))) lacking.push_back(entry);
     return lacking;
+}
+
+ListTotals TotalsOf(const SortedStringList& list)
+{
+    const std::int64_t bytes = TotalSizeByName(list.items());
+    return {std::to_string(list.size()) + " Files in Project", FormatNumber(bytes) + " Bytes in Project"};
 }

@@ -40,6 +40,13 @@ struct BuildMoments {
 void BuildProjectList(const std::string& project, const std::string& projectEntry, const ListOptions& options,
                       const ListTarget& target, const BuildMoments& moments = {});
 
+// The totals panels' texts for a list made without the window.
+struct ListTotals {
+    std::string files;   // "3 Files in Project"
+    std::string bytes;   // "237,567 Bytes in Project"
+};
+ListTotals TotalsOf(const SortedStringList& list);
+
 // A list for the command line: a backup set (.dbb) read whole, anything else
 // built as a project; `missingUnit` hears of each unit a project names that
 // is not there. Raises EStreamError naming the file it could not read.

@@ -2,6 +2,7 @@
 
 #include "components/Helpers.h"
 
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cstdint>
+#include <optional>
 
 std::vector<ReportLine> LayOutReport(const ReportData& data, int lineHeight, int pageHeight)
 {
@@ -117,8 +119,15 @@ QPageLayout ReportPdfPage()
     return QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18), QPageLayout::Point);
 }
 
-ListTotals TotalsOf(const SortedStringList& list)
+void WriteReportPdf(const ReportData& data, const std::string& file)
 {
-    const std::int64_t bytes = TotalSizeByName(list.items());
-    return {std::to_string(list.size()) + " Files in Project", FormatNumber(bytes) + " Bytes in Project"};
+    // Fonts and the PDF writer need the application object.
+    std::optional<QGuiApplication> app;
+    if (!QCoreApplication::instance()) {
+        static char name[] = "pelbury", platform[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {name, platform, offscreen, nullptr};
+        static int argc = 3;
+        app.emplace(argc, argv);
+    }
+    PrintReportToFile(data, file, ReportPdfPage(), kReportPdfResolution);
 }

@@ -81,9 +81,7 @@ std::vector<ReportLine> PrintReportToFile(const ReportData& data, const std::str
 QPageLayout ReportPdfPage();
 inline constexpr int kReportPdfResolution = 1200;
 
-// The totals panels' texts for a list made without the window.
-struct ListTotals {
-    std::string files;   // "3 Files in Project"
-    std::string bytes;   // "237,567 Bytes in Project"
-};
-ListTotals TotalsOf(const SortedStringList& list);
+// Writes the report into PDF file `file` as `pelbury report` does, on
+// ReportPdfPage() at kReportPdfResolution, with an application object of its
+// own when none is there (no window opens). Throws as PrintReportToFile does.
+void WriteReportPdf(const ReportData& data, const std::string& file);

@@ -1,7 +1,9 @@
-// The main block: platform set-up, the application title, the main window,
-// and the message loop until the main window has closed.
+// The window program's main block: platform set-up, the application title,
+// the main window, and the message loop until the main window has closed;
+// also the report command, which draws.
 #include "app/CommandLine.h"
 #include "app/Frmmain.h"
+#include "app/Report.h"
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/QtSeam.h"
@@ -14,7 +16,7 @@
 int main(int argc, char** argv)
 {
     cli::WindowOptions window;
-    if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window)) return *code;
+    if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window, WriteReportPdf)) return *code;
 
     ui::Application app(argc, argv);
     ui::QtSeam dialogs;

@@ -103,3 +103,4 @@ void TExec::Execute()
         }
     }
 }
+#include "moc_dexec.cpp"

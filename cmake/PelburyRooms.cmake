@@ -53,7 +53,7 @@ macro(pelbury_rooms)
   pelbury_room(pelbury_backup backup QT ROOMS pelbury_settings pelbury_components ${PELBURY_PLATFORM}
                LIBS ZLIB::ZLIB)
   pelbury_room(pelbury_app app QT ROOMS pelbury_backup pelbury_settings pelbury_components ${PELBURY_PLATFORM}
-               LIBS Qt6::PrintSupport EXCLUDE main.cpp)
+               LIBS Qt6::PrintSupport EXCLUDE main.cpp command_main.cpp)
 
   # What only tests link: the scripted dialogs and the injected faults.
   pelbury_room(pelbury_testing platform/testing QT ROOMS pelbury_widgets pelbury_ui pelbury_dos)

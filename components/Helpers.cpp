@@ -189,8 +189,3 @@ bool CopyFileIfNew(std::string_view Source, std::string_view Dest)
 {
     return copyFile(Source, Dest, false);
 }
-
-void SetScreenCursor(ui::Cursor cursor)
-{
-    ui::setCursor(cursor);
-}

@@ -62,27 +62,6 @@ Cursor cursor()
     return c && c->shape() == Qt::WaitCursor ? Cursor::HourGlass : Cursor::Default;
 }
 
-namespace {
-
-std::function<void()> pumpHook;
-bool inPump = false;
-
-} // namespace
-
-void processMessages()
-{
-    if (inPump || !pumpHook) {
-        QCoreApplication::processEvents();
-        return;
-    }
-    inPump = true;
-    struct Reset {
-        ~Reset() { inPump = false; }
-    } reset;
-    pumpHook();
-    QCoreApplication::processEvents();
-}
-
 void paintNow(QWidget& window)
 {
     QElapsedTimer waited;
@@ -91,11 +70,6 @@ void paintNow(QWidget& window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     window.repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void setPumpHook(std::function<void()> hook)
-{
-    pumpHook = std::move(hook);
 }
 
 } // namespace ui
