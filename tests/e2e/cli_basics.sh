@@ -30,3 +30,21 @@ for f in "$PELBURY_PROGRAM_DIR"/*; do
 done
 # The installed program finds its own directory through the link.
 [ "$("$dest/usr/bin/pelbury" --version)" = "Pelbury v1.1" ] || fail "installed --version"
+
+# The command line loads no window system; the window and the report are the
+# window program's, found beside the program also through the link.
+needed=$(readelf -d "$prog" | awk '/NEEDED/ { print $NF }')
+grep -q 'libQt6Core' <<<"$needed" || fail "the command line does not link Qt Core: $needed"
+! grep -qE 'libQt6(Gui|Widgets|PrintSupport|Network)|libxcb|libGL' <<<"$needed" \
+  || fail "the command line loads the window system: $needed"
+export PELBURY_DRIVES="C=$T" XDG_CONFIG_HOME="$T/config"
+mkdir -p "$T/proj"
+printf 'program P;\r\nbegin\r\nend.\r\n' >"$T/proj/P.dpr"
+"$dest/usr/bin/pelbury" report 'C:\PROJ\P.dpr' --pdf "$T/p.pdf" || fail "report through the link"
+[ -s "$T/p.pdf" ] || fail "report through the link wrote no PDF"
+mkdir "$T/alone" && cp "$prog" "$T/alone/"
+built_prog=$prog prog="$T/alone/pelbury"
+run report 'C:\PROJ\P.dpr' --pdf "$T/q.pdf"
+prog=$built_prog
+[ "$rc" -eq 1 ] || fail "without the window program report gave $rc, not 1"
+grep -qF "cannot start $T/alone/pelbury-window" <<<"$err" || fail "the missing window program is not named: $err"

@@ -38,12 +38,13 @@ fail() {   # fail DESCRIPTION: a check that failed where the script cannot go on
     exit 1
 }
 
-# A program directory of the script's own (pelbury and the archiver), so
-# that staging stays out of the build tree: prog is its pelbury.
+# A program directory of the script's own (pelbury, its window program and
+# the archiver), so that staging stays out of the build tree: prog is its
+# pelbury.
 program_dir() {   # program_dir DIR
     P=$1
     mkdir -p "$P"
-    cp "$BUILT/pelbury" "$BUILT/PKZ.BAT" "$BUILT/PKZIP.EXE" "$P/"
+    cp "$BUILT/pelbury" "$BUILT/pelbury-window" "$BUILT/PKZ.BAT" "$BUILT/PKZIP.EXE" "$P/"
     prog="$P/pelbury"
 }
 
