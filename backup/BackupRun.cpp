@@ -105,16 +105,14 @@ void RunCopy(const std::vector<std::string>& entries, const std::string& directo
         if (!lands(destination) || (layout.keepFolders && !dos::directoryExists(dos::directoryPart(destination))))
             throw EFCreateError("Cannot create file " + destination);
         auto [job, copy] = ahead.take(hooks.waiting);
-        const std::int64_t bytes = copy.size();
-        if (fresh && !CommitCopy(job, std::move(copy), false)) {
+        if (!CommitCopy(job, copy, !fresh)) {
             batch.recheck();   // a file of that name turned up meanwhile
             if (!mayReplace(destination)) continue;
-            CommitCopy(job, PrepareCopy(job), true);
-        } else if (!fresh) {
-            CommitCopy(job, std::move(copy), true);
+            copy = PrepareCopy(job);
+            CommitCopy(job, copy, true);
         }
         ++result.copied;
-        if (hooks.copied) hooks.copied(destination, bytes);
+        if (hooks.copied) hooks.copied(destination, copy.size());
     }
 }
 

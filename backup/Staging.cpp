@@ -100,9 +100,10 @@ public:
         : run_(run), dir_(dir), entries_(entries), targets_(targets), targetOf_(targetOf), repeated_(repeated),
           keepDates_(keepDates), jobs_(entries.size()), sizes_(entries.size(), 0)
     {
+        // Counted before any starts: a worker with nothing to do ends at once.
         const unsigned n = CopyWorkers();
-        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
         active_ = n;
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
     }
     ~ParallelStaging()
     {
@@ -127,12 +128,15 @@ public:
             const std::size_t end = std::min(entries_.size(), i + step);
             for (; i < end; ++i)
                 if (!repeated_[i]) jobs_[i] = stagingJob(run_, dir_, entries_[i], targets_[targetOf_[i]], false, keepDates_);
+            bool failing;
             {
                 const std::lock_guard g(lock_);
                 located_ = end;
+                failing = failedAt_ != SIZE_MAX;
             }
             more_.notify_all();
             passOn(staged);
+            if (failing) break;   // nothing past the failed entry is copied
         }
         for (;;) {
             std::unique_lock g(lock_);
@@ -171,17 +175,16 @@ private:
             }
             try {
                 PreparedCopy copy = PrepareCopy(jobs_[i]);
-                const std::int64_t bytes = copy.size();
                 if (copy.needsLookup()) {
                     const std::lock_guard g(lock_);
                     lookups_.emplace_back(i, std::move(copy));
                     ended_.notify_one();
                     continue;
                 }
-                CommitCopy(jobs_[i], std::move(copy), true);
-                sizes_[i] = bytes;
+                CommitCopy(jobs_[i], copy, true);
+                sizes_[i] = copy.size();
                 const std::lock_guard g(lock_);
-                named_.push_back(bytes);
+                named_.push_back(copy.size());
             } catch (...) {
                 failed(i, std::current_exception());
             }
@@ -210,10 +213,9 @@ private:
         }
         for (auto& [i, copy] : lookups) {
             try {
-                const std::int64_t bytes = copy.size();
-                CommitCopy(jobs_[i], std::move(copy), true);
-                sizes_[i] = bytes;
-                named.push_back(bytes);
+                CommitCopy(jobs_[i], copy, true);
+                sizes_[i] = copy.size();
+                named.push_back(copy.size());
             } catch (...) {
                 failed(i, std::current_exception());
             }
@@ -294,9 +296,9 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
         }
         CopyJob job = stagingJob(*this, dir, entries[i], targets[targetOf[i]], true, layout_.keepDates);
         PreparedCopy copy = PrepareCopy(job);
+        CommitCopy(job, copy, true);
         sizes[targetOf[i]] = copy.size();
-        CommitCopy(job, std::move(copy), true);
-        if (staged) staged(sizes[targetOf[i]]);
+        if (staged) staged(copy.size());
     }
     if (failure) std::rethrow_exception(failure);
     made.reserve(targets.size());

@@ -106,7 +106,6 @@ CopyJob LocateCopy(std::string_view Source, std::string_view Dest)
 
 PreparedCopy PrepareCopy(const CopyJob& job)
 {
-    // Released last, after both files are closed.
     const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
     PreparedCopy copy;
 
@@ -149,7 +148,7 @@ PreparedCopy PrepareCopy(const CopyJob& job)
     return copy;
 }
 
-bool CommitCopy(CopyJob& job, PreparedCopy copy, bool mayReplace)
+bool CommitCopy(CopyJob& job, PreparedCopy& copy, bool mayReplace)
 {
     if (copy.lookAgain_) {
         const dos::Located found = dos::locate(job.source);
@@ -175,7 +174,8 @@ bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
 {
     CopyJob job = LocateCopy(Source, Dest);
     if (!mayReplace && job.to.exists) return false;
-    return CommitCopy(job, PrepareCopy(job), mayReplace);
+    PreparedCopy copy = PrepareCopy(job);
+    return CommitCopy(job, copy, mayReplace);
 }
 
 } // namespace

@@ -96,7 +96,8 @@ public:
     PreparedCopy() = default;
     PreparedCopy(PreparedCopy&&) noexcept = default;
     PreparedCopy& operator=(PreparedCopy&&) noexcept = default;
-    // The bytes copied: the source's size when it was opened.
+    // The bytes copied: the source's size when it was opened (after
+    // CommitCopy, of the source it found again where it had to look).
     std::int64_t size() const { return size_; }
     // The source was not found as located: CommitCopy looks for it again,
     // which only the owner of the lookups may do.
@@ -104,7 +105,7 @@ public:
 
 private:
     friend PreparedCopy PrepareCopy(const CopyJob& job);
-    friend bool CommitCopy(CopyJob& job, PreparedCopy copy, bool mayReplace);
+    friend bool CommitCopy(CopyJob& job, PreparedCopy& copy, bool mayReplace);
     dos::File target_;
     std::pair<std::uint64_t, std::uint64_t> source_{0, 0};
     bool lookAgain_ = false;   // the source was not found as located
@@ -115,8 +116,9 @@ private:
 PreparedCopy PrepareCopy(const CopyJob& job);
 // Gives the copy Dest's name: replacing an older Dest, or without
 // `mayReplace` only where none is (false, nothing changed, when one is).
-// Raises what CopyFile raises.
-bool CommitCopy(CopyJob& job, PreparedCopy copy, bool mayReplace);
+// A copy that needs a lookup is made again into `copy` first. Raises what
+// CopyFile raises.
+bool CommitCopy(CopyJob& job, PreparedCopy& copy, bool mayReplace);
 
 // Makes `cursor` the one shown over every window of the application: the
 // hourglass while a long operation runs, the default when it is done.

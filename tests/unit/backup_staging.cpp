@@ -146,6 +146,30 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
     }
 }
 
+// Sources named in another case than the host's, in a directory no lookup
+// has listed yet, are found again and staged with the sizes they have; an
+// empty list stages nothing.
+TEST_F(StagingTree, SourcesInAnotherCaseAreStagedWithTheirSizesAndAnEmptyListWithNothing)
+{
+    tree.write("c/cased/Other.pas", "seven b");
+    tree.write("c/cased/Mixed.Pas", "nine byte");
+    const StagingRun run("C:\\TOOLS");
+    std::int64_t heard = 0;
+    const auto made = run.stage({"C:\\CASED\\OTHER.PAS", "C:\\CASED\\mixed.pas"},
+                                [&](std::int64_t bytes) { heard += bytes; });
+    const auto staged = run.staged();
+    ASSERT_EQ(made.size(), 2u);
+    ASSERT_EQ(staged.size(), 2u);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].name, staged[i].name);
+        EXPECT_EQ(made[i].size, staged[i].size) << made[i].name;
+    }
+    EXPECT_EQ(heard, 16);
+
+    const StagingRun empty("C:\\TOOLS");
+    EXPECT_TRUE(empty.stage({}).empty());
+}
+
 TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
 {
     StagingRun run("C:\\TOOLS");
