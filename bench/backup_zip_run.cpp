@@ -21,6 +21,7 @@
 #include "bench/support/peer.h"
 #include "bench/support/programs.h"
 #include "bench/support/source_text.h"
+#include "platform/dos/processors.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -83,12 +84,6 @@ public:
 private:
     cpu_set_t saved_;
 };
-
-unsigned usableProcessors()
-{
-    cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set)) : 1u;
-}
 
 // Every member of the archive is the file of that name in `source`, and
 // nothing else is in it.
@@ -195,7 +190,7 @@ int main(int argc, char** argv)
             }
             const double size = double(fs::file_size(tools[0].archive));
             char cores[32];
-            std::snprintf(cores, sizeof cores, "%s", two ? "2 (0,1)" : std::to_string(usableProcessors()).c_str());
+            std::snprintf(cores, sizeof cores, "%s", two ? "2 (0,1)" : std::to_string(dos::usableProcessors()).c_str());
             char vsZip[32], vs7z[32];
             std::snprintf(vsZip, sizeof vsZip, "%.2f [%.2f]", best[0] / best[1], median(toZip));
             std::snprintf(vs7z, sizeof vs7z, "%.2f [%.2f]", best[0] / best[2], median(to7z));

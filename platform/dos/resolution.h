@@ -30,8 +30,9 @@ Located locate(std::string_view path, bool spelledLast = false);
 // Lookups made while one lives take the directories as they were when it
 // began, with one check for reported changes instead of one per call. For a
 // run of reads made without pause; recheck() after anything that may have
-// waited (on the user, say). The only change to make through this layer
-// inside is a new file by File::createExclusive(), which lookups then find.
+// waited (on the user, say). The only changes to make through this layer
+// inside are new files and directories this thread makes (a File committed
+// as new, makeDirectories), which lookups then find.
 class ReadBatch {
 public:
     ReadBatch();

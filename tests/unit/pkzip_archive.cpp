@@ -188,7 +188,7 @@ protected:
     }
     std::uint64_t dataOffset(std::size_t i) const
     {
-        return written[i].offset + zf::kLocalSize + inputs[i].name.size() + (written[i].zip64Local ? 20 : 0);
+        return written[i].offset + zf::kLocalSize + inputs[i].name.size() + (written[i].zip64Local ? zf::kLocalZip64Size : 0);
     }
     // The check's message for the archive with the byte at `at` changed.
     std::string problemWithByteChanged(std::uint64_t at)
@@ -283,4 +283,8 @@ TEST(PkzipNames, UnicodeNamesWithControlCharactersPassTheCheckAndOpenInLibzip)
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     }
     zip_discard(za);
+    // The UTF-8 name still says so; the one with a control character and
+    // those that are no UTF-8 do not.
+    for (const std::string& n : names)
+        EXPECT_EQ((zf::flagsFor(n, zf::kStored, 0) & 0x0800) != 0, n == "\xc3\xa9t\xc3\xa9.pas") << n;
 }

@@ -1,10 +1,11 @@
 // PKZIP.EXE: packs the files that match a DOS wildcard into one ZIP archive.
 //
-//   PKZIP.EXE [-m] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...   (options.h)
+//   PKZIP.EXE [-m] [-r] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...   (options.h)
 //
 // ARCHIVE and PATTERN are host paths; the last part of a pattern is a DOS
 // wildcard ("*.*" is every file) matched without regard to case; directories
-// are skipped. Entries are named by the bare file names, in name order.
+// are skipped, or with -r searched too. Entries are named by the bare file
+// names (with -r, their paths below the pattern's directory), in name order.
 //
 // The archive is always made afresh from the matching files (an existing one
 // of that name is replaced, not added to): the caller stages the full set each

@@ -74,11 +74,5 @@ inline void put64(std::string& out, std::uint64_t v)
     put32(out, v & 0xFFFFFFFF);
     put32(out, v >> 32);
 }
-inline std::uint64_t get(const unsigned char* p, int width)
-{
-    std::uint64_t v = 0;
-    for (int i = width; i-- > 0;) v = (v << 8) | p[i];
-    return v;
-}
 
 } // namespace pkzip::zip
