@@ -8,18 +8,6 @@
 namespace backup {
 namespace {
 
-// The entry as a full DOS path spelled as on the host: its existing
-// components as the host names them, the rest as written.
-std::string hostSpelling(std::string_view entry)
-{
-    const std::string dos = dos::expand(entry);
-    const std::string host = dos::toHost(dos);
-    if (host.empty()) return dos;
-    const std::string spelled = dos::fromHost(host);
-    // The same drive, or the entry as written when the host path is on another.
-    return !spelled.empty() && spelled[0] == dos[0] ? spelled : dos;
-}
-
 std::vector<std::string> components(std::string_view path)
 {
     std::vector<std::string> parts;
@@ -44,7 +32,7 @@ std::string CommonFolder(const std::vector<std::string>& entries)
     std::vector<std::string> common;   // the drive, then the folders shared
     bool first = true;
     for (const std::string& entry : entries) {
-        std::vector<std::string> parts = components(hostSpelling(entry));
+        std::vector<std::string> parts = components(dos::spelledPath(entry));
         if (!parts.empty()) parts.pop_back();   // the file name
         if (first) {
             common = std::move(parts);
@@ -64,7 +52,7 @@ std::string CommonFolder(const std::vector<std::string>& entries)
 
 std::string KeptPath(std::string_view entry, std::string_view common, char separator)
 {
-    const std::string spelled = hostSpelling(entry);
+    const std::string spelled = dos::spelledPath(entry);
     std::string rest = common.empty() ? spelled.substr(0, 1) + spelled.substr(2) : spelled.substr(common.size());
     while (!rest.empty() && (rest.front() == '\\' || rest.front() == '/')) rest.erase(0, 1);
     for (char& c : rest)

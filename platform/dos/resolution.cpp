@@ -192,6 +192,12 @@ Located locate(std::string_view path, bool spelledLast)
     return {r.mapped, std::move(r.host), r.mapped && r.exists, r.mapped && r.parentExists};
 }
 
+std::string spelledPath(std::string_view path)
+{
+    Resolved r = detail::resolve(path);
+    return r.mapped ? std::move(r.dos) : expand(path);
+}
+
 std::string toHost(std::string_view dosPath)
 {
     Resolved r = detail::resolve(dosPath);

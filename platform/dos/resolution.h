@@ -26,6 +26,9 @@ struct Located {
 // keeps its spelling and counts as found, for a caller that opens it anyway
 // (File::open) and looks it up only when that finds nothing.
 Located locate(std::string_view path, bool spelledLast = false);
+// The path expanded, on the drive it names, each component that exists
+// spelled as the host spells it and the rest as written.
+std::string spelledPath(std::string_view path);
 
 // Lookups made while one lives take the directories as they were when it
 // began, with one check for reported changes instead of one per call. For a

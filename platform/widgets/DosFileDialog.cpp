@@ -34,14 +34,6 @@ std::string parentOf(const std::string& full)
     return dir;
 }
 
-// The path as the host spells its existing components.
-std::string spelled(const std::string& full)
-{
-    const std::string host = dos::toHost(full);
-    const std::string back = host.empty() ? std::string() : dos::fromHost(host);
-    return back.empty() ? full : back;
-}
-
 std::vector<std::string> splitAtBlanks(const std::string& text)
 {
     std::vector<std::string> out;
@@ -212,7 +204,7 @@ bool DosFileDialog::takeOne(const std::string& typed)
     if (mode_ == Save && (settings_.options & ofOverwritePrompt) && dos::fileExists(full)
         && messageBox(MsgKind::Warning, full + " already exists.\nDo you want to replace it?", mbYes | mbNo) != mbYes)
         return false;
-    chosen_ = {spelled(full)};
+    chosen_ = {dos::spelledPath(full)};
     return true;
 }
 
@@ -225,7 +217,7 @@ bool DosFileDialog::takeSeveral(const std::vector<std::string>& names)
             messageBox(MsgKind::Warning, full + "\nFile not found.\nPlease verify the correct file name was given.", mbOK);
             return false;
         }
-        files.push_back(spelled(full));
+        files.push_back(dos::spelledPath(full));
     }
     chosen_ = std::move(files);
     return true;

@@ -340,6 +340,9 @@ TEST_F(DosPaths, FromHostTakesTheLongestRoot)
         {"/usr//lib/", "Z:\\usr\\lib"},
     };
     for (const auto& c : cases) EXPECT_EQ(dos::fromHost(c.host), c.dos) << c.host;
+    // Spelling a path as the host does keeps the drive it was named on.
+    EXPECT_EQ(dos::spelledPath("c:\\sub\\DEEP\\new.txt"), "C:\\Sub\\Deep\\new.txt");
+    EXPECT_EQ(dos::spelledPath("d:\\deep"), "D:\\Deep");
 
     {
         WorkingDirectory here(host("Sub"));
