@@ -475,10 +475,7 @@ int checkCommand(const std::vector<std::string>& args)
         return Failed;
     }
     for (const std::string& file : lacking) say(std::cout, file);
-    say(std::cout, lacking.empty() ? "The list holds every file the compiler reads."
-                                   : std::to_string(lacking.size()) + (lacking.size() == 1 ? " file" : " files")
-                                         + " the compiler reads " + (lacking.size() == 1 ? "is" : "are")
-                                         + " not in the list.");
+    say(std::cout, LacksSummary(lacking.size()));
     return lacking.empty() ? Done : Skipped;
 }
 
@@ -509,8 +506,7 @@ int verifyCommand(const std::vector<std::string>& args)
     std::vector<backup::Difference> differences;
     try {
         const std::vector<std::string> entries = LoadList(dos::fromArgument(*source), options, warnMissing).entries.items();
-        differences = dos::directoryExists(backupPath) ? backup::VerifyDirectory(entries, backupPath, layout)
-                                                       : backup::VerifyArchive(entries, backupPath, layout);
+        differences = backup::VerifyBackup(entries, backupPath, layout);
     } catch (const std::exception& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;

@@ -53,6 +53,8 @@ std::vector<std::string> ListLacks(const std::string& source, const ListOptions&
                                    const std::function<void(const std::string& name)>& missingUnit)
 {
     const LoadedList loaded = LoadList(source, options, missingUnit);
+    // A project read as its complete list lacks nothing of it.
+    if (!loaded.fromSet && options.complete) return {};
     return CompleteListLacks(loaded.entries.items(), loaded.projectFile, options);
 }
 
@@ -69,6 +71,13 @@ std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list,
     for (const std::string& entry : complete.entries.items())
         if (!listed.contains(dos::upper(entry))) lacking.push_back(entry);
     return lacking;
+}
+
+std::string LacksSummary(std::size_t lacking)
+{
+    if (lacking == 0) return "The list holds every file the compiler reads.";
+    return std::to_string(lacking) + (lacking == 1 ? " file the compiler reads is" : " files the compiler reads are")
+           + " not in the list.";
 }
 
 ListTotals TotalsOf(const SortedStringList& list)

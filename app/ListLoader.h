@@ -67,3 +67,5 @@ std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list,
 // The same for SOURCE's list (LoadList) and its project.
 std::vector<std::string> ListLacks(const std::string& source, const ListOptions& options,
                                    const std::function<void(const std::string& name)>& missingUnit);
+// The line that sums up what a list lacks, `lacking` files.
+std::string LacksSummary(std::size_t lacking);

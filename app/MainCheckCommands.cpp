@@ -42,10 +42,7 @@ void TMainForm::mnuCheckClick()
         ui::showException(e);
         return;
     }
-    showResults(*this, "Check Backup List", lacking,
-                lacking.empty() ? "The list holds every file the compiler reads."
-                                : counted(lacking.size(), "file the compiler reads is", "files the compiler reads are")
-                                      + " not in the list.");
+    showResults(*this, "Check Backup List", lacking, LacksSummary(lacking.size()));
 }
 
 void TMainForm::mnuVerifyClick()
@@ -66,8 +63,7 @@ void TMainForm::mnuVerifyClick()
     const backup::Layout layout{ProgramSettings.KeepFolders, false};
     std::vector<backup::Difference> differences;
     try {
-        differences = dos::directoryExists(backupPath) ? backup::VerifyDirectory(entries, backupPath, layout)
-                                                       : backup::VerifyArchive(entries, backupPath, layout);
+        differences = backup::VerifyBackup(entries, backupPath, layout);
     } catch (const std::exception& e) {
         SetScreenCursor(ui::Cursor::Default);
         ui::showException(e);

@@ -18,9 +18,14 @@ int main(int argc, char** argv)
     cli::WindowOptions window;
     if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window)) return *code;
 
+    // Beside this program, never a program of that name in the current directory.
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string program = n > 0 ? std::string(self, std::size_t(n)) : std::string();
+    if (n <= 0) {
+        std::cerr << "pelbury: cannot start pelbury-window: " << std::strerror(errno) << "\n";
+        return cli::Failed;
+    }
+    std::string program(self, std::size_t(n));
     program = program.substr(0, program.rfind('/') + 1) + "pelbury-window";
     ::execv(program.c_str(), argv);
     std::cerr << "pelbury: cannot start " << program << ": " << std::strerror(errno) << "\n";

@@ -6,7 +6,9 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -33,12 +35,12 @@ bool sameBytes(const std::string& a, const std::string& b)
     dos::File x, y;
     if (x.open(a, dos::File::Read) != dos::Ok || y.open(b, dos::File::Read) != dos::Ok) return false;
     if (x.sizeWhenOpened() != y.sizeWhenOpened()) return false;
-    std::string bx(kBlock, '\0'), by(kBlock, '\0');
+    const auto bx = std::make_unique_for_overwrite<char[]>(kBlock), by = std::make_unique_for_overwrite<char[]>(kBlock);
     for (;;) {
-        const std::int64_t n = x.read(bx.data(), kBlock), m = y.read(by.data(), kBlock);
+        const std::int64_t n = x.read(bx.get(), kBlock), m = y.read(by.get(), kBlock);
         if (n < 0 || m < 0 || n != m) return false;
         if (n == 0) return true;
-        if (bx.compare(0, std::size_t(n), by, 0, std::size_t(m)) != 0) return false;
+        if (std::memcmp(bx.get(), by.get(), std::size_t(n)) != 0) return false;
     }
 }
 
@@ -51,11 +53,11 @@ std::optional<Sum> sumOf(const std::string& file)
 {
     dos::File f;
     if (f.open(file, dos::File::Read) != dos::Ok) return std::nullopt;
-    std::string buf(kBlock, '\0');
+    const auto buf = std::make_unique_for_overwrite<char[]>(kBlock);
     Sum sum;
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (std::int64_t n; (n = f.read(buf.data(), kBlock)) > 0;) {
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), uInt(n));
+    for (std::int64_t n; (n = f.read(buf.get(), kBlock)) > 0;) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.get()), uInt(n));
         sum.size += std::uint64_t(n);
     }
     if (f.lastError() != dos::Ok) return std::nullopt;
@@ -101,6 +103,12 @@ std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, c
             out.push_back({Difference::Different, entry, it->second->name});
     }
     return out;
+}
+
+std::vector<Difference> VerifyBackup(const std::vector<std::string>& entries, const std::string& backup,
+                                     const Layout& layout)
+{
+    return dos::directoryExists(backup) ? VerifyDirectory(entries, backup, layout) : VerifyArchive(entries, backup, layout);
 }
 
 } // namespace backup

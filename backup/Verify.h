@@ -25,5 +25,8 @@ std::vector<Difference> VerifyDirectory(const std::vector<std::string>& entries,
 // Throws std::runtime_error naming an archive that cannot be read as one.
 std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, const std::string& archive,
                                       const Layout& layout);
+// VerifyDirectory when `backup` is a directory, else VerifyArchive.
+std::vector<Difference> VerifyBackup(const std::vector<std::string>& entries, const std::string& backup,
+                                     const Layout& layout);
 
 } // namespace backup

@@ -55,7 +55,8 @@ check "a keep-folders copy passes" test "$rc" -eq 0
 check "each file under its path below the shared folder, in its own case" \
     test "$(cd "$T/d/tree" && find . -type f | LC_ALL=C sort | tr '\n' ' ')" = "./app/demo.dpr ./app/version.inc ./lib/greet.pas "
 check "the copy builds again" builds "$T/d/tree"
-check "without --keep-dates the copies are new" test "$(stat -c %Y "$T/d/tree/app/demo.dpr")" -gt 981000000
+check "without --keep-dates the copies are new" \
+    test "$(stat -c %Y "$T/d/tree/app/demo.dpr")" -gt "$(stat -c %Y "$T/c/work/app/demo.dpr")"
 run backup 'C:\DEMO.DBB' --to 'D:\flat' --mkdir
 check "a flat copy lands in capitals" test "$(ls "$T/d/flat" | tr '\n' ' ')" = "DEMO.DPR GREET.PAS VERSION.INC "
 does_not_build() { command -v fpc > /dev/null || return 0; ! builds "$1"; }
@@ -87,7 +88,7 @@ check "KeepFolders=1 in the settings file keeps folders" test -f "$T/d/set/lib/g
 check "KeepDates=1 keeps dates" test "$(stat -c %Y "$T/d/set/lib/greet.pas")" = "$(stat -c %Y "$T/c/work/lib/greet.pas")"
 run backup 'C:\DEMO.DBB' --to 'D:\noset' --mkdir --no-keep-folders --no-keep-dates
 check "--no-keep-folders wins over the file" test -f "$T/d/noset/GREET.PAS"
-check "--no-keep-dates too" test "$(stat -c %Y "$T/d/noset/GREET.PAS")" -gt 981000000
+check "--no-keep-dates too" test "$(stat -c %Y "$T/d/noset/GREET.PAS")" -gt "$(stat -c %Y "$T/c/work/lib/greet.pas")"
 rm "$XDG_CONFIG_HOME/pelbury/PELBURY.INI"
 
 # --- a folder that cannot be made ------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -58,7 +60,9 @@ void expectScans(const std::vector<Case>& cases)
         const Scan s = scan(c.files, c.project);
         EXPECT_THAT(sorted(s.entries), ElementsAreArray(sorted(c.entries))) << c.name;
         EXPECT_THAT(s.missing, ElementsAreArray(c.missing)) << c.name;
-        EXPECT_EQ(sorted(s.entries).size(), s.entries.size()) << c.name;
+        std::set<std::string> once;   // each file once, whatever the case it was named in
+        for (const std::string& e : s.entries) once.insert(dos::upper(e));
+        EXPECT_EQ(once.size(), s.entries.size()) << c.name;
     }
 }
 
