@@ -34,18 +34,33 @@ std::string parentOf(const std::string& full)
     return dir;
 }
 
-std::vector<std::string> splitAtBlanks(const std::string& text)
+// The names of a multiple choice: apart at blanks, a name in double quotes
+// (one with blanks of its own) taken whole. No DOS name holds a quote.
+std::vector<std::string> splitNames(const std::string& text)
 {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && text[i] == ' ') ++i;
+        if (i == text.size()) break;
+        const char end = text[i] == '"' ? '"' : ' ';
+        if (end == '"') ++i;
         std::size_t j = i;
-        while (j < text.size() && text[j] != ' ') ++j;
+        while (j < text.size() && text[j] != end) ++j;
         if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
+        i = j + 1;
     }
     return out;
+}
+
+void warnNoPath(const std::string& full)
+{
+    messageBox(MsgKind::Warning, full + "\nPath does not exist.\nPlease verify the correct path was given.", mbOK);
+}
+
+void warnNoFile(const std::string& full)
+{
+    messageBox(MsgKind::Warning, full + "\nFile not found.\nPlease verify the correct file name was given.", mbOK);
 }
 
 } // namespace
@@ -150,10 +165,12 @@ void DosFileDialog::done(int result)
 
 void DosFileDialog::showNames()
 {
+    const bool several = settings_.options & ofAllowMultiSelect;
     std::string names;
     for (QListWidgetItem* item : fileList->selectedItems()) {
         if (!names.empty()) names += ' ';
-        names += item->text().toStdString();
+        const std::string name = item->text().toStdString();
+        names += several && name.find(' ') != std::string::npos ? '"' + name + '"' : name;
     }
     if (!names.empty()) fileNameEdit->setText(qs(names));
 }
@@ -168,9 +185,9 @@ void DosFileDialog::accept()
 {
     const std::string text = fileNameEdit->text().trimmed().toStdString();
     if (text.empty()) return;
-    const std::vector<std::string> names = splitAtBlanks(text);
-    const bool taken = (settings_.options & ofAllowMultiSelect) && names.size() > 1 ? takeSeveral(names)
-                                                                                   : takeOne(text);
+    const std::vector<std::string> names =
+        (settings_.options & ofAllowMultiSelect) ? splitNames(text) : std::vector<std::string>{text};
+    const bool taken = names.size() > 1 ? takeSeveral(names) : !names.empty() && takeOne(names.front());
     if (taken) QDialog::accept();
 }
 
@@ -182,7 +199,7 @@ bool DosFileDialog::takeOne(const std::string& typed)
     if (hasWildcard(name) || dos::directoryExists(full)) {
         const std::string target = hasWildcard(name) ? dir : full;
         if (!dos::directoryExists(target)) {
-            messageBox(MsgKind::Warning, full + "\nPath does not exist.\nPlease verify the correct path was given.", mbOK);
+            warnNoPath(full);
             return false;
         }
         goTo(target);
@@ -194,11 +211,11 @@ bool DosFileDialog::takeOne(const std::string& typed)
     if (mode_ == Save && !settings_.defaultExt.empty() && dos::extensionPart(name).empty())
         full += "." + settings_.defaultExt;
     if ((settings_.options & (ofPathMustExist | ofFileMustExist)) && !dos::directoryExists(dir)) {
-        messageBox(MsgKind::Warning, full + "\nPath does not exist.\nPlease verify the correct path was given.", mbOK);
+        warnNoPath(full);
         return false;
     }
     if (mode_ == Open && (settings_.options & ofFileMustExist) && !dos::fileExists(full)) {
-        messageBox(MsgKind::Warning, full + "\nFile not found.\nPlease verify the correct file name was given.", mbOK);
+        warnNoFile(full);
         return false;
     }
     if (mode_ == Save && (settings_.options & ofOverwritePrompt) && dos::fileExists(full)
@@ -214,7 +231,7 @@ bool DosFileDialog::takeSeveral(const std::vector<std::string>& names)
     for (const auto& n : names) {
         const std::string full = typedPath(directory(), n);
         if (!dos::fileExists(full)) {
-            messageBox(MsgKind::Warning, full + "\nFile not found.\nPlease verify the correct file name was given.", mbOK);
+            warnNoFile(full);
             return false;
         }
         files.push_back(dos::spelledPath(full));

@@ -305,6 +305,13 @@ TEST_F(TempDrive, FileDialogTakesItsSettings)
     append.fileNameEdit->setText("x.pas ..\\Unit1.pas");
     append.accept();
     EXPECT_EQ(append.dosFiles(), (Names{"C:\\Proj\\Sources\\x.pas", "C:\\Proj\\Unit1.pas"}));
+    // Names with blanks, chosen in the list, come back whole.
+    file("Proj/Sources/my unit.pas");
+    DosFileDialog blanks(several, DosFileDialog::Open);
+    blanks.fileList->selectAll();
+    EXPECT_EQ(blanks.fileNameEdit->text(), "\"my unit.pas\" x.pas");
+    blanks.accept();
+    EXPECT_EQ(blanks.dosFiles(), (Names{"C:\\Proj\\Sources\\my unit.pas", "C:\\Proj\\Sources\\x.pas"}));
 }
 
 TEST(DosMessageBox, ButtonsAnswersAndClosing)
