@@ -9,8 +9,7 @@ M="$T/xfs"
 mkdir -p "$M"
 if ! command -v mkfs.xfs > /dev/null || ! truncate -s 300M "$T/xfs.img" \
     || ! mkfs.xfs -q -m reflink=1 "$T/xfs.img" 2> /dev/null || ! mount -o loop "$T/xfs.img" "$M" 2> /dev/null; then
-    echo "skip file systems that share blocks: no XFS image can be mounted here"
-    exit 0
+    skip "no XFS image can be mounted here for file systems that share blocks"
 fi
 at_end 'umount "$M" 2> /dev/null'
 program_dir "$M/prog"

@@ -1,5 +1,5 @@
 # Sourced by the end-to-end scripts: a scratch directory $T (removed when
-# every check passed, kept for a look when one failed), `check` and `fail`,
+# every check passed, kept for a look when one failed), `check`, `fail` and `skip`,
 # `run`, a program directory of the script's own, and one closing line.
 set -u
 BUILT=${PELBURY_PROGRAM_DIR:?}
@@ -7,12 +7,18 @@ SCRIPT=$(basename "$0" .sh)
 # Below $TMPDIR (or /tmp); its name has a blank, as a user's directories may.
 T=$(mktemp -d "${TMPDIR:-/tmp}/pelbury $SCRIPT.XXXXXX")
 fails=0
+skipped=""
 prog="$BUILT/pelbury"   # the program `run` starts; program_dir changes it
 e2e_cleanups=()
 
 e2e_end() {   # e2e_end [STATUS]: the script's status, $? unless given
     local rc=${1:-$?} c
     for c in "${e2e_cleanups[@]}"; do eval "$c" || true; done
+    if [ -n "$skipped" ] && [ "$fails" -eq 0 ]; then
+        rm -rf "$T"
+        echo "$SCRIPT: skipped: $skipped"
+        exit 77   # ctest counts it as skipped, not passed
+    fi
     if [ "$fails" -eq 0 ] && [ "$rc" -eq 0 ]; then
         rm -rf "$T"
         echo "$SCRIPT: ok"
@@ -30,6 +36,11 @@ at_end() { e2e_cleanups+=("$1"); }
 
 check() {   # check DESCRIPTION COMMAND...
     if "${@:2}"; then echo "ok   $1"; else echo "FAIL $1"; fails=$((fails + 1)); fi
+}
+
+skip() {   # skip REASON: the whole script cannot run here
+    skipped=$*
+    exit 77
 }
 
 fail() {   # fail DESCRIPTION: a check that failed where the script cannot go on
