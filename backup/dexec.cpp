@@ -28,16 +28,6 @@ void pumpAndPause(int instance)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-int showCodeFor(TExec::Tshow show)
-{
-    switch (show) {
-    case TExec::Minimized: return exec::swShowMinNoActive;
-    case TExec::Maximized: return exec::swShowMaximized;
-    case TExec::Normal: break;
-    }
-    return exec::swShowNormal;
-}
-
 } // namespace
 
 TExec::TExec(QObject* owner) : QObject(owner) {}
@@ -75,13 +65,11 @@ void TExec::Execute()
 
     // A monotonic clock: a wait that runs past midnight still ends.
     const auto start = std::chrono::steady_clock::now();
-    const int showCode = showCodeFor(show_);
     const ShortString<255> cmdLine(progName_.str() + " " + progParams_.str());
 
     const exec::Lifetime lifetime = wait_ ? exec::Lifetime::EndsWithUs : exec::Lifetime::Own;
     const auto r = static_cast<std::uint16_t>(
-        exec::startProgram(arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, showCode, lifetime,
-                           report_));
+        exec::startProgram(arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, lifetime, report_));
     if (r < 32) {
         returncode_ = 1;
         reasoncode_ = static_cast<std::int16_t>(r);

@@ -37,6 +37,7 @@ public:
     void setProgName(const std::string& s) { progName_ = s; }
     const std::string& progParams() const { return progParams_; }
     void setProgParams(const std::string& s) { progParams_ = s; }
+    // Kept as callers set it; a host program picks its own window state.
     Tshow show() const { return show_; }
     void setShow(Tshow s) { show_ = s; }
     bool wait() const { return wait_; }

@@ -11,8 +11,6 @@ namespace {
 constexpr int kNoProject = 1062;          // "<none>"
 constexpr int kStartFailed = 1023;
 constexpr int kCheckDelphiPath = 1011;
-constexpr int kShowNormal = 1;
-constexpr int kShowMinimized = 2;
 
 bool withProject(std::string_view run, std::string_view projectField)
 {
@@ -45,8 +43,7 @@ void RunIde(const std::string& projectField)
 {
     // Not cut to a fixed length: a cut line would hand the IDE a truncated path.
     const int result =
-        exec::startProgram(IdeArguments(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField),
-                           ProgramSettings.Minimized ? kShowMinimized : kShowNormal);
+        exec::startProgram(IdeArguments(ProgramSettings.DelphiPath.str(), ProgramSettings.Run.str(), projectField));
     if (result >= 32) {
         // A host program picks its own window state; its first window is
         // iconified for it once shown.

@@ -261,13 +261,12 @@ int spawn(const std::string& file, std::vector<char*>& argv, char** envp, Lifeti
 
 } // namespace
 
-int winExec(const std::string& cmdLine, int showCode)
+int winExec(const std::string& cmdLine, int /*showCode: the host program chooses its window state*/)
 {
-    return startProgram(splitCommandLine(cmdLine), showCode);
+    return startProgram(splitCommandLine(cmdLine));
 }
 
-int startProgram(const std::vector<std::string>& parts, int /*showCode: the host program chooses its window state*/,
-                 Lifetime lifetime, const Report& report)
+int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const Report& report)
 {
     if (parts.empty()) return seFileNotFound;
 

@@ -58,8 +58,7 @@ struct Report {
     int fd = -1;
     std::string variable;
 };
-int startProgram(const std::vector<std::string>& args, int showCode, Lifetime lifetime = Lifetime::Own,
-                 const Report& report = {});
+int startProgram(const std::vector<std::string>& args, Lifetime lifetime = Lifetime::Own, const Report& report = {});
 
 // A pipe for a program's report: its write end goes to the program (as a
 // Report), its read end is read here without waiting.
