@@ -32,13 +32,6 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && IsPascalBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsPascalBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // A {#BACKUP name} comment's name part, or nothing for any other comment.
 bool backupName(std::string_view inside, std::string_view& name)
 {
@@ -46,7 +39,7 @@ bool backupName(std::string_view inside, std::string_view& name)
     if (inside.size() < kMarker.size() || !dos::equalsNoCase(inside.substr(0, kMarker.size()), kMarker)) return false;
     const std::string_view rest = inside.substr(kMarker.size());
     if (!rest.empty() && !IsPascalBlank(rest.front())) return false;
-    name = trimmed(rest);
+    name = dos::trimmed(rest);
     return true;
 }
 

@@ -8,7 +8,6 @@
 // gives a sample text. The program chooses no font.
 #pragma once
 
-#include "app/BackupList.h"
 
 #include <QPageLayout>
 

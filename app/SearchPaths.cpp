@@ -17,17 +17,7 @@ struct WrittenPaths {
     std::vector<std::string> units, includes, projectUnits;
 };
 
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
+using dos::trimmed;
 
 // A list of paths separated by ';', each maybe in double quotes.
 void addList(std::vector<std::string>& to, std::string_view list)

@@ -17,21 +17,7 @@ bool withProject(std::string_view run, std::string_view projectField)
     return run != "New" && projectField != LoadStr(kNoProject);
 }
 
-std::string join(std::string_view delphiPath, std::string_view project)
-{
-    std::string line(delphiPath);
-    line += ' ';
-    line += project;
-    return line;
-}
-
 } // namespace
-
-std::string IdeCommandLine(std::string_view delphiPath, std::string_view run, std::string_view projectField)
-{
-    if (!withProject(run, projectField)) return std::string(delphiPath);
-    return join(delphiPath, projectField);
-}
 
 std::vector<std::string> IdeArguments(std::string_view delphiPath, std::string_view run, std::string_view projectField)
 {

@@ -3,7 +3,6 @@
 #include "platform/dos/internal.h"
 #include "platform/dos/text.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -17,6 +16,7 @@
 #include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace dos::detail {
 namespace {

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace dos::detail {
 
@@ -72,7 +71,6 @@ const Listing* listing(const std::string& dir);
 // The cached listing of `dir` when one is held and still valid, else nullptr;
 // never reads the directory.
 const Listing* cachedListing(const std::string& dir);
-
 
 // Counts the reported changes that could alter how a path resolves (all
 // but a new name, new also without regard to case), and every time the

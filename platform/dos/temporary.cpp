@@ -25,6 +25,17 @@ namespace {
 
 constexpr std::string_view kPrefix = "~PB";
 
+// The owner's process id for a name of the layer's temporary form, 0 for any other name.
+long temporaryOwner(std::string_view name)
+{
+    if (!name.starts_with(kPrefix)) return 0;
+    name.remove_prefix(kPrefix.size());
+    long pid = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (ec != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') return 0;
+    return pid;
+}
+
 // An abandoned private directory and what is in it; never through a link.
 void removeTree(const std::string& host)
 {
@@ -54,16 +65,6 @@ std::string detail::tempName()
     char name[48];
     std::snprintf(name, sizeof name, "~PB%ld-%05X.TMP", long(::getpid()), unsigned(gen() & 0xFFFFF));
     return name;
-}
-
-long temporaryOwner(std::string_view name)
-{
-    if (!name.starts_with(kPrefix)) return 0;
-    name.remove_prefix(kPrefix.size());
-    long pid = 0;
-    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (ec != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') return 0;
-    return pid;
 }
 
 bool ownerEnded(long pid)

@@ -11,8 +11,6 @@ namespace dos {
 // What the layer makes for a moment (files that have no final name yet, the
 // directory of one run) is named "~PB<pid>-<tag>", the owner's process id in
 // the name, so that a later process can tell which ones a dead owner left.
-// The owner's process id for a name of that form, 0 for any other name.
-long temporaryOwner(std::string_view name);
 // True when no process of that id runs any more.
 bool ownerEnded(long pid);
 // A second name for the file at `path`: a fresh temporary one beside it (a

@@ -62,6 +62,14 @@ int compareNoCase(std::string_view a, std::string_view b)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+std::string_view trimmed(std::string_view s)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 std::string fileNamePart(std::string_view path)
 {
     const std::size_t i = path.find_last_of("\\/:");

@@ -14,6 +14,8 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 int compareNoCase(std::string_view a, std::string_view b);
 // The first key of that order alone: 0 for texts equal without regard to case.
 int compareFolded(std::string_view a, std::string_view b);
+// The text without the blanks and control characters at either end.
+std::string_view trimmed(std::string_view s);
 // The text after the last '\', '/' or ':'.
 std::string fileNamePart(std::string_view path);
 // Everything up to and including the last '\', '/' or ':'.

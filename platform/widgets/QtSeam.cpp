@@ -1,5 +1,7 @@
 #include "platform/widgets/QtSeam.h"
 
+#include "platform/widgets/DosFileDialog.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>

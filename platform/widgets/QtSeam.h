@@ -1,7 +1,6 @@
 // The modal seam on real Qt dialogs.
 #pragma once
 
-#include "platform/widgets/DosFileDialog.h"
 #include "platform/ui/seam.h"
 
 #include <QMessageBox>

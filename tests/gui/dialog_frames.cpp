@@ -9,6 +9,7 @@
 #include "backup/Frmback.h"
 #include "backup/Frmstatu.h"
 #include "backup/Frmzip.h"
+#include "platform/widgets/DosFileDialog.h"
 #include "platform/widgets/QtSeam.h"
 #include "settings/About.h"
 #include "settings/Frmbrows.h"

@@ -4,6 +4,7 @@
 #include "app/Frmmain.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/widgets/DosFileDialog.h"
 #include "platform/widgets/QtSeam.h"
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"

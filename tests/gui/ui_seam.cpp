@@ -1,6 +1,7 @@
 // The modal seam: the scripted seam tests answer with, and how the Qt seam
 // sets up its message boxes and file dialogs.
 #include "platform/dos/dos.h"
+#include "platform/widgets/DosFileDialog.h"
 #include "platform/widgets/QtSeam.h"
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"

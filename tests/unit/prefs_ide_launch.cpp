@@ -1,4 +1,4 @@
-// Run Delphi: the command line rule, and real starts of a recording "IDE".
+// Run Delphi: which arguments the IDE gets, and real starts of a recording "IDE".
 #include "platform/testing/ScriptedSeam.h"
 #include "settings/IdeLaunch.h"
 #include "settings/SettingsStore.h"
@@ -10,32 +10,30 @@
 
 namespace {
 
-TEST(IdeCommandLine, FollowsTheRunSettingAndTheProjectField)
+TEST(IdeArguments, FollowTheRunSettingAndTheProjectField)
 {
     struct Case {
         const char* path;
         const char* run;
         const char* project;
-        const char* line;
+        bool named;   // the project is the IDE's argument
     };
     const Case cases[] = {
-        {"C:\\DELPHI\\DELPHI.EXE", "New", "C:\\P\\P1.DPR", "C:\\DELPHI\\DELPHI.EXE"},
-        {"C:\\DELPHI\\DELPHI.EXE", "Project", "<none>", "C:\\DELPHI\\DELPHI.EXE"},
-        {"C:\\DELPHI\\DELPHI.EXE", "Project", "C:\\P\\P1.DPR", "C:\\DELPHI\\DELPHI.EXE C:\\P\\P1.DPR"},
-        {"C:\\DELPHI\\DELPHI.EXE", "new", "C:\\P\\P1.DPR", "C:\\DELPHI\\DELPHI.EXE C:\\P\\P1.DPR"},
-        {"C:\\DELPHI\\DELPHI.EXE", "", "<NONE>", "C:\\DELPHI\\DELPHI.EXE <NONE>"},
-        {"C:\\DELPHI\\DELPHI.EXE", "Project", "C:\\MY DIR\\P 1.DPR", "C:\\DELPHI\\DELPHI.EXE C:\\MY DIR\\P 1.DPR"},
-        {"", "Project", "<none>", ""},
-        {"", "Project", "C:\\P\\P1.DPR", " C:\\P\\P1.DPR"},
+        {"C:\\DELPHI\\DELPHI.EXE", "New", "C:\\P\\P1.DPR", false},
+        {"C:\\DELPHI\\DELPHI.EXE", "Project", "<none>", false},
+        {"C:\\DELPHI\\DELPHI.EXE", "Project", "C:\\P\\P1.DPR", true},
+        {"C:\\DELPHI\\DELPHI.EXE", "new", "C:\\P\\P1.DPR", true},
+        {"C:\\DELPHI\\DELPHI.EXE", "", "<NONE>", true},
+        {"", "Project", "<none>", false},
+        {"", "Project", "C:\\P\\P1.DPR", true},
+        // Blanks and quotes split nothing.
+        {"C:\\MY IDE\\IDE", "Project", "C:\\MY DIR\\P 1.DPR", true},
+        {"C:\\MY IDE\\IDE", "Project", "C:\\X\\A\" -m \"B.DPR", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IdeCommandLine(c.path, c.run, c.project), c.line) << c.run << " / " << c.project;
-    // The launcher gets the parts apart: blanks and quotes split nothing.
     using Args = std::vector<std::string>;
-    EXPECT_EQ(IdeArguments("C:\\IDE", "Project", "C:\\MY DIR\\P 1.DPR"), (Args{"C:\\IDE", "C:\\MY DIR\\P 1.DPR"}));
-    EXPECT_EQ(IdeArguments("C:\\IDE", "New", "C:\\MY DIR\\P 1.DPR"), Args{"C:\\IDE"});
-    EXPECT_EQ(IdeArguments("C:\\MY IDE\\IDE", "Project", "C:\\X\\A\" -m \"B.DPR"),
-              (Args{"C:\\MY IDE\\IDE", "C:\\X\\A\" -m \"B.DPR"}));
+    for (const Case& c : cases)
+        EXPECT_EQ(IdeArguments(c.path, c.run, c.project), (c.named ? Args{c.path, c.project} : Args{c.path}))
+            << c.run << " / " << c.project;
 }
 
 class IdeLaunch : public ::testing::Test {
