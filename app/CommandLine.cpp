@@ -135,8 +135,7 @@ int listCommand(const std::vector<std::string>& args)
     bool totals = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--include-dpr" || a == "--no-include-dpr") {
-            include = a == "--include-dpr";
+        if (toggle(a, "include-dpr", include)) {
         } else if (a == "--mask" || a.starts_with("--mask=")) {
             if (a == "--mask" && i + 1 == args.size()) return badUsage("--mask needs a mask, such as .dfm");
             const std::string mask = a == "--mask" ? args[++i] : a.substr(7);

@@ -191,8 +191,9 @@ void report(const char* what, const Built& b, double stats, const char* target)
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char tmpl[] = "/tmp/pelbury-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelbury-bench-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) {
         std::perror("mkdtemp");
         return 1;
     }

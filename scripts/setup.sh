@@ -8,7 +8,7 @@ packages=(
   libzip-dev zlib1g-dev libdeflate-dev
   xvfb xauth x11-apps imagemagick
   fonts-liberation2 fontconfig
-  unzip zip 7zip poppler-utils xfsprogs
+  unzip zip 7zip poppler-utils xfsprogs python3
   fp-compiler
   clang libclang-rt-14-dev
   groff-base man-db bash-completion libxml2-utils shared-mime-info desktop-file-utils dpkg-dev
