@@ -38,6 +38,20 @@ void disk(QPainter& p)
     p.drawRect(5, 10, 7, 5);
 }
 
+// A disc `d` pixels wide at (x, x), a bold letter in its middle.
+void badge(QPainter& p, int x, int d, QColor fill, const char* family, int px, QColor ink, const char* letter)
+{
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(fill);
+    p.drawEllipse(x, x, d, d);
+    QFont f(family);
+    f.setPixelSize(px);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(QRect(x, x, d + 1, d + 1), Qt::AlignCenter, letter);
+}
+
 void draw(QPainter& p, Picture pic)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -61,18 +75,9 @@ void draw(QPainter& p, Picture pic)
         p.setBrush(QColor(0, 150, 0));
         p.drawPolygon(QPolygon({{9, 6}, {17, 11}, {9, 16}}));
         break;
-    case Picture::Delphi: {
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(200, 40, 40));
-        p.drawEllipse(2, 2, 13, 13);
-        QFont f("Liberation Serif");
-        f.setPixelSize(12);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRect(2, 2, 14, 14), Qt::AlignCenter, "D");
+    case Picture::Delphi:
+        badge(p, 2, 13, QColor(200, 40, 40), "Liberation Serif", 12, Qt::white, "D");
         break;
-    }
     case Picture::Append:
         page(p);
         p.setPen(QPen(QColor(0, 140, 0), 2));
@@ -96,18 +101,9 @@ void draw(QPainter& p, Picture pic)
         p.setPen(QColor(0, 160, 0));
         p.drawPoint(14, 9);
         break;
-    case Picture::Help: {
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(QColor(250, 240, 120));
-        p.drawEllipse(1, 1, 15, 15);
-        QFont f("Liberation Sans");
-        f.setPixelSize(13);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(QColor(0, 0, 160));
-        p.drawText(QRect(1, 1, 16, 16), Qt::AlignCenter, "?");
+    case Picture::Help:
+        badge(p, 1, 15, QColor(250, 240, 120), "Liberation Sans", 13, QColor(0, 0, 160), "?");
         break;
-    }
     }
 }
 
