@@ -77,21 +77,18 @@ QPushButton* pushButton(QWidget* parent, const char* name, const char* caption, 
     return b;
 }
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, QRect place)
+// A captioned control, named and placed as the form lays it out.
+template <typename Control>
+Control* captioned(QWidget* parent, const char* name, const char* caption, QRect place)
 {
-    auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
+    auto* c = new Control(QString::fromLatin1(caption), parent);
     c->setObjectName(name);
     c->setGeometry(place);
     return c;
 }
-
-QRadioButton* optionButton(QWidget* parent, const char* name, const char* caption, QRect place)
-{
-    auto* r = new QRadioButton(QString::fromLatin1(caption), parent);
-    r->setObjectName(name);
-    r->setGeometry(place);
-    return r;
-}
+constexpr auto checkBox = captioned<QCheckBox>;
+constexpr auto optionButton = captioned<QRadioButton>;
+constexpr auto groupBox = captioned<QGroupBox>;
 
 // The stand-in fonts run wider than the old ones: a label ends clear of the
 // Browse... button laid out beside it, drawn a little narrower where needed.
@@ -142,9 +139,7 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
 
     QWidget* zip = page(TabbedNotebook1, "Zip Options");
     Bevel3 = bevel(zip, "Bevel3", QFrame::Sunken, {12, 12, 309, 149});
-    RadioGroup1 = new QGroupBox("&Compression Method", zip);
-    RadioGroup1->setObjectName("RadioGroup1");
-    RadioGroup1->setGeometry(24, 24, 285, 121);
+    RadioGroup1 = groupBox(zip, "RadioGroup1", "&Compression Method", {24, 24, 285, 121});
     btnMax = optionButton(zip, "btnMax", "Maximum - Slowest Speed", {86, 53, 173, 20});
     btnImplode = optionButton(zip, "btnImplode", "Implode - Medium Speed", {86, 81, 177, 20});
     btnShrink = optionButton(zip, "btnShrink", "Shrink - Fastest Speed", {86, 109, 181, 20});
@@ -156,18 +151,14 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
     Label2->setBuddy(txtVBDirectory);
     Button1 = pushButton(delphi, "Button1", "&Browse...", {150, 20, 89, 21});
     fitBeside(Label2, Button1);
-    GroupBox1 = new QGroupBox("Run Method:", delphi);
-    GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setGeometry(23, 76, 286, 53);
+    GroupBox1 = groupBox(delphi, "GroupBox1", "Run Method:", {23, 76, 286, 53});
     optCurrentProj = optionButton(GroupBox1, "optCurrentProj", "Current Project", {28, 20, 113, 20});
     optNewProj = optionButton(GroupBox1, "optNewProj", "New Project", {176, 20, 97, 20});
     chkVBMinimized = checkBox(delphi, "chkVBMinimized", "Run Minimized", {24, 132, 113, 20});
 
     QWidget* contents = page(TabbedNotebook1, "Backup Contents");
     Bevel5 = bevel(contents, "Bevel5", QFrame::Sunken, {12, 12, 309, 149});
-    GroupBox2 = new QGroupBox("What a Backup Holds:", contents);
-    GroupBox2->setObjectName("GroupBox2");
-    GroupBox2->setGeometry(24, 24, 285, 121);
+    GroupBox2 = groupBox(contents, "GroupBox2", "What a Backup Holds:", {24, 24, 285, 121});
     chkComplete = checkBox(GroupBox2, "chkComplete", "Every File the Compiler Reads", {16, 24, 253, 20});
     chkKeepFolders = checkBox(GroupBox2, "chkKeepFolders", "Keep Folders and Letter Case", {16, 56, 253, 20});
     chkKeepDates = checkBox(GroupBox2, "chkKeepDates", "Keep File Dates", {16, 88, 253, 20});
