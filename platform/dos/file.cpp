@@ -73,6 +73,7 @@ File& File::operator=(File&& other) noexcept
     notToReplace_ = other.notToReplace_;
     checked_ = other.checked_;
     openedSize_ = other.openedSize_;
+    openedId_ = other.openedId_;
     replaced_ = other.replaced_;
     other.reset();
     return *this;
@@ -96,6 +97,7 @@ void File::reset()
     notToReplace_ = {0, 0};
     checked_ = false;
     openedSize_ = 0;
+    openedId_ = {0, 0};
     replaced_ = {0, 0};
 }
 
@@ -123,6 +125,7 @@ int File::openAt(const Located& where, int flags, Mode mode)
     untouched_ = true;
     mode_ = mode;
     openedSize_ = st.st_size;
+    openedId_ = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
     buf_ = takeBuffer();
     return Ok;
 }
@@ -423,8 +426,11 @@ int File::takeTimesOf(const File& source)
 
 std::pair<std::uint64_t, std::uint64_t> File::identity() const
 {
+    if (fd_ < 0) return {0, 0};
+    // An opened file keeps what its open learned; a made one is asked.
+    if (openedId_.second != 0) return openedId_;
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {0, 0};
+    if (::fstat(fd_, &st) != 0) return {0, 0};
     return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
 }
 

@@ -125,6 +125,7 @@ private:
     std::pair<std::uint64_t, std::uint64_t> notToReplace_{0, 0};
     bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
     std::int64_t openedSize_ = 0;
+    std::pair<std::uint64_t, std::uint64_t> openedId_{0, 0};   // device and inode when opened
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int openAt(const Located& where, int flags, Mode mode);
     int place();
