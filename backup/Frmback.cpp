@@ -272,7 +272,7 @@ void TBackupForm::cmdBackupClick()
     }
     // Files of one name land on one another in a flat destination: the user
     // hears of it before anything is copied, and may stop.
-    if (!ProgramSettings.KeepFolders) {
+    if (!layout().keepFolders) {
         if (const auto clashes = backup::NameClashes(source_.entries()); !clashes.empty()
             && ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes), ui::mbOK | ui::mbCancel, true)
                    != ui::mbOK) {
