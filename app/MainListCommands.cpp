@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/help/help.h"
 #include "platform/ui/application.h"
+#include "platform/ui/qtext.h"
 #include "resources/strings.h"
 #include "settings/SettingsStore.h"
 
@@ -22,10 +23,7 @@
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+using ui::qs;
 
 // One trailing backslash goes, unless the text is a drive's root.
 std::string withoutTrailingBackslash(std::string dir)

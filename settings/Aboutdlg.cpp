@@ -2,6 +2,7 @@
 
 #include "components/ToolbarPictures.h"
 #include "platform/sysinfo/sysinfo.h"
+#include "platform/ui/qtext.h"
 #include "platform/ui/seam.h"
 #include "settings/About.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr int kDriveC = 3;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using ui::qs;
 
 std::string versionText(unsigned major, unsigned minor)
 {

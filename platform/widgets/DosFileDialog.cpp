@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
+#include "platform/ui/qtext.h"
 #include "platform/widgets/DialogParts.h"
 #include "platform/widgets/FileCtrl.h"
 
@@ -13,8 +14,6 @@
 namespace ui {
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 bool hasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 

@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "platform/ui/application.h"
 #include "platform/ui/filedialog.h"
+#include "platform/ui/qtext.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -22,7 +23,7 @@ constexpr int PathRole = Qt::UserRole;
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int LevelIndent = 12;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using ui::qs;
 
 std::string addBackslash(const std::string& dir)
 {

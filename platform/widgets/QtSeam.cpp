@@ -1,5 +1,6 @@
 #include "platform/widgets/QtSeam.h"
 
+#include "platform/ui/qtext.h"
 #include "platform/widgets/DosFileDialog.h"
 
 #include <QApplication>
@@ -20,8 +21,6 @@
 namespace ui {
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // What a title bar takes beside the caption: the window icon and up to three
 // buttons, with the gaps between them.
