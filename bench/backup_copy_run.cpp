@@ -7,6 +7,7 @@
 // dirty pages are synced between runs. Prints the best of seven and the
 // ratio; the best of several, as other work on the machine slows single runs.
 #include "bench/support/peer.h"
+#include "bench/support/work_directory.h"
 #include "backup/BackupRun.h"
 #include "platform/dos/dos.h"
 
@@ -92,12 +93,7 @@ void freshDir(const fs::path& p)
 
 int main()
 {
-    char tmpl[] = "/tmp/pelbury-bench-run-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = tmpl;
+    const fs::path root = workDirectory("run");
     setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
     dos::reloadDrives();
 

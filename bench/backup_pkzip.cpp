@@ -9,6 +9,7 @@
 // program directory beside this benchmark.
 #include "bench/support/peer.h"
 #include "bench/support/source_text.h"
+#include "bench/support/work_directory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +51,7 @@ int main(int, char** argv)
         std::fprintf(stderr, "no archiver at %s\n", pkzip.c_str());
         return 1;
     }
-    char tmpl[] = "/tmp/pelbury-bench-zip-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = tmpl;
+    const fs::path root = workDirectory("zip");
     std::mt19937 rng(42);
 
     struct Set {

@@ -21,6 +21,7 @@
 #include "bench/support/peer.h"
 #include "bench/support/programs.h"
 #include "bench/support/source_text.h"
+#include "bench/support/work_directory.h"
 #include "platform/dos/processors.h"
 
 #include <sched.h>
@@ -118,13 +119,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no %s in %s\n", p, built.c_str());
             return 1;
         }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string where = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelbury-bench-zip-run-XXXXXX";
-    if (!mkdtemp(where.data())) {
-        std::perror(where.c_str());
-        return 1;
-    }
-    const fs::path root = where;
+    const fs::path root = workDirectory("zip-run");
     const fs::path prog = root / "prog", c = root / "c", d = root / "d", out = d / "out", log = root / "log";
     fs::create_directories(prog);
     for (const char* p : {"pelbury", "PKZ.BAT", "PKZIP.EXE"}) fs::copy_file(built / p, prog / p);

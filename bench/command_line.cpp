@@ -12,6 +12,7 @@
 #include "bench/support/peer.h"
 #include "bench/support/programs.h"
 #include "bench/support/source_text.h"
+#include "bench/support/work_directory.h"
 
 #include <unistd.h>
 
@@ -74,13 +75,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no pelbury in %s\n", prog.c_str());
         return 1;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string where = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelbury-bench-command-line-XXXXXX";
-    if (!mkdtemp(where.data())) {
-        std::perror(where.c_str());
-        return 1;
-    }
-    const fs::path root = where, c = root / "c", d = root / "d", log = root / "log";
+    const fs::path root = workDirectory("command-line"), c = root / "c", d = root / "d", log = root / "log";
     fs::create_directories(d);
     setenv("PELBURY_DRIVES", ("C=" + c.string() + ";D=" + d.string()).c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);

@@ -6,6 +6,7 @@
 // Arguments change the counts, for profiling a smaller run:
 //   bench_copy_files [SMALL_FILES [BIG_FILES [ROUNDS]]]
 #include "bench/support/peer.h"
+#include "bench/support/work_directory.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
@@ -77,12 +78,7 @@ int main(int argc, char** argv)
     const int bigCount = argc > 2 ? std::atoi(argv[2]) : 4;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
 
-    char tmpl[] = "/tmp/pelbury-bench-copy-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = tmpl;
+    const fs::path root = workDirectory("copy");
     setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
     dos::reloadDrives();
 

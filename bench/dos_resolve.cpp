@@ -4,6 +4,7 @@
 // capitals, so every one misses the exact-name test and needs the cached listing.
 // Measured with listings kept by change notification (local disks) and with
 // listings checked by one stat per directory (network drives).
+#include "bench/support/work_directory.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
 
@@ -33,12 +34,7 @@ double millisSince(std::chrono::steady_clock::time_point start)
 
 int main()
 {
-    char tmpl[] = "/tmp/pelbury-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string root = tmpl;
+    const std::string root = workDirectory("resolve");
     const std::string dir = root + "/proj";
     std::filesystem::create_directory(dir);
     std::vector<std::string> names;

@@ -23,6 +23,7 @@
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "bench/support/programs.h"
+#include "bench/support/work_directory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -175,11 +176,7 @@ const char* const kPeers[] = {"find -printf %s", "cat > file", "wc -l", "xargs c
 int main(int argc, char** argv)
 {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    const fs::path work = argc > 1 && *argv[1] ? fs::path(argv[1]) : fs::path([] {
-        char tmpl[] = "/tmp/pelbury-load-XXXXXX";
-        if (!::mkdtemp(tmpl)) die("mkdtemp");
-        return std::string(tmpl);
-    }());
+    const fs::path work = argc > 1 && *argv[1] ? fs::path(argv[1]) : workDirectory("load");
     const fs::path prog = programDir(argv[0]);
     if (!fs::exists(prog / "PKZIP.EXE")) die("no PKZIP.EXE in " + prog.string());
 

@@ -15,6 +15,7 @@
 //
 // Then 50,000 entries inserted into the main window's list box, which must
 // take under a second.
+#include "bench/support/work_directory.h"
 #include "app/BackupList.h"
 #include "app/CompleteList.h"
 #include "app/Frmmain.h"
@@ -191,13 +192,7 @@ void report(const char* what, const Built& b, double stats, const char* target)
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelbury-bench-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string root = tmpl;
+    const std::string root = workDirectory("scan");
     const std::vector<std::string> plainFiles = writePlainProject(root);
     const std::vector<std::string> fullFiles = writeFullProject(root);
     ::setenv("PELBURY_DRIVES", ("B=" + root).c_str(), 1);
