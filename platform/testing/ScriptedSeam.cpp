@@ -171,6 +171,7 @@ ScriptedSeam::Answer ScriptedSeam::next(const Question& q, std::initializer_list
 
 std::vector<std::string> ScriptedSeam::typedChoice(const Question& q, bool save, const std::vector<std::string>& texts)
 {
+    if (texts.empty()) throw ScriptError("scripted seam: nothing to type into the " + describe(q));
     DosFileDialog dlg(q.file, save ? DosFileDialog::Save : DosFileDialog::Open);
     dlg.show();
     for (const auto& text : texts) {
