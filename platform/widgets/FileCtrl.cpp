@@ -105,14 +105,19 @@ bool userMayExecute(const std::string& dosPath)
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
+    // Watching before the box is filled keeps `last_` the drive shown: had it
+    // stayed the first drive of the table, choosing that one would be no change.
+    connect(this, &QComboBox::currentIndexChanged, this, &TDriveComboBox::announceDrive);
     reload();
     setDrive(dos::currentDrive());
-    connect(this, &QComboBox::currentIndexChanged, this, [this] {
-        const char d = drive();
-        if (d == last_) return;
-        last_ = d;
-        emit changed();
-    });
+}
+
+void TDriveComboBox::announceDrive()
+{
+    const char d = drive();
+    if (d == last_) return;
+    last_ = d;
+    emit changed();
 }
 
 char TDriveComboBox::drive() const
@@ -130,7 +135,7 @@ void TDriveComboBox::setDrive(char letter)
 void TDriveComboBox::reload()
 {
     const char keep = drive();
-    const QSignalBlocker block(this);
+    QSignalBlocker block(this);
     clear();
     for (const auto& d : dos::drives()) {
         std::string name = dos::fileNamePart(d.root);
@@ -139,7 +144,9 @@ void TDriveComboBox::reload()
     }
     const int i = findData(static_cast<int>(keep));
     setCurrentIndex(i >= 0 ? i : 0);
-    last_ = drive();
+    block.unblock();
+    // A drive that left the table gives way to the first one: a change.
+    announceDrive();
 }
 
 // ---- directory list box ---------------------------------------------------------

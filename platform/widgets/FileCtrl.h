@@ -20,13 +20,16 @@ public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
     char drive() const;          // 'A'..'Z'; 0 when no drive is mapped
     void setDrive(char letter);  // either case; a drive not in the table is ignored
-    void reload();               // re-reads the drive table, keeping the drive
+    // Re-reads the drive table, keeping the drive; when that has gone, the
+    // first drive is shown and changed() says so.
+    void reload();
 
 signals:
     void changed();              // the drive changed, by the user or by setDrive
 
 private:
-    char last_ = 0;
+    void announceDrive();   // emits changed() when the drive shown is not the last announced
+    char last_ = 0;         // the drive last announced
 };
 
 // The current directory as a tree of opened folders from the drive's root

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -55,6 +56,18 @@ TEST_F(FileControls, DriveComboListsTheMappedDrives)
     QTest::keyClick(&drives, Qt::Key_Up);   // the user picks C
     EXPECT_EQ(drives.drive(), 'C');
     EXPECT_EQ(changed.count(), 2);
+
+    // Re-reading keeps the drive; a drive that left the table gives way to
+    // the first one, and that is a change.
+    drives.setDrive('D');
+    drives.reload();
+    EXPECT_EQ(changed.count(), 3);
+    ::setenv("PELBURY_DRIVES", ("C=" + host("c")).c_str(), 1);
+    dos::reloadDrives();
+    drives.reload();
+    EXPECT_EQ(drives.count(), 2);
+    EXPECT_EQ(drives.drive(), 'C');
+    EXPECT_EQ(changed.count(), 4);
 }
 
 TEST_F(FileControls, DirectoryListShowsThePathThenTheSubdirectories)
