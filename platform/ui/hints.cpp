@@ -62,10 +62,17 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::ActionAdded
-            && type != QEvent::Polish && type != QEvent::Hide)
+            && type != QEvent::Polish && type != QEvent::Hide && type != QEvent::ToolTip)
             return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w) return false;
+        if (type == QEvent::ToolTip) {
+            // As on the old platform, a disabled control pops up no hint: the
+            // question passes on to the control that encloses it.
+            if (w->isEnabled()) return false;
+            event->ignore();
+            return true;
+        }
         auto* menu = qobject_cast<QMenu*>(w);
         if (menu || qobject_cast<QMenuBar*>(w)) {
             if (type == QEvent::ActionAdded || type == QEvent::Polish) watchMenu(w);

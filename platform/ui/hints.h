@@ -13,7 +13,8 @@ class QWidget;
 namespace ui {
 
 // `showTooltip`: the hint also pops up as the control's tooltip (toolbar
-// buttons); otherwise it only reaches the hint handler.
+// buttons), while the control is enabled; otherwise it only reaches the hint
+// handler.
 void setHint(QWidget* w, const std::string& hint, bool showTooltip = false);
 void setHint(QAction* a, const std::string& hint, bool showTooltip = false);
 // The control's or item's own hint (not inherited).

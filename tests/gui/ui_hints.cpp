@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,30 @@ TEST_F(HintWindow, ToolTipsOnlyWhereTheControlSaysSo)
     EXPECT_EQ(ui::hint(panel), "Ready");
     EXPECT_EQ(ui::hint(list), "");   // own hint only
     EXPECT_EQ(ui::effectiveHint(list), "Ready");
+}
+
+TEST_F(HintWindow, ADisabledControlPopsUpNoToolTip)
+{
+    // What the application asks when the mouse rests on a control.
+    auto restOn = [](QWidget* w) {
+        QToolTip::hideText();
+        QHelpEvent rest(QEvent::ToolTip, w->rect().center(), w->mapToGlobal(w->rect().center()));
+        QApplication::sendEvent(w, &rest);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(restOn(button), "Start Backup");
+    button->setEnabled(false);
+    EXPECT_EQ(restOn(button), "");
+    // The enclosing control answers instead, as if the disabled one were not there.
+    ui::setHint(toolbar, "Toolbar", true);
+    EXPECT_EQ(restOn(button), "Toolbar");
+    // The status line still names the disabled control.
+    moveTo(button);
+    EXPECT_EQ(ui::currentHint(), "Start Backup");
+    button->setEnabled(true);
+    ui::setHint(toolbar, "");
+    EXPECT_EQ(restOn(button), "Start Backup");
+    QToolTip::hideText();
 }
 
 TEST_F(HintWindow, HighlightedMenuItemsShowTheirHints)
