@@ -48,16 +48,18 @@ void TMainForm::mnuCheckClick()
 void TMainForm::mnuVerifyClick()
 {
     ui::FileDialogSettings dialog = OpenDialog;
-    dialog.title = "Verify Backup";
+    dialog.title = "Verify Backup: Choose a .ZIP File or a Directory";
     dialog.filter = "ZIP Archives (*.zip)|*.zip|Files in a Backup Directory (*.*)|*.*";
     dialog.fileName = "*.zip";
     dialog.initialDir = {};
+    dialog.options |= ui::ofAllowDirectory;
     std::vector<std::string> chosen;
     if (!ui::seam().openDialog(dialog, chosen)) return;
-    // An archive, or any file of a backup directory for the directory.
-    const std::string backupPath = dos::equalsNoCase(dos::extensionPart(chosen.front()), ".zip")
-                                       ? chosen.front()
-                                       : RemoveBackslash(dos::directoryPart(chosen.front()));
+    // A directory, an archive, or any other file of a backup directory for the directory.
+    const std::string& choice = chosen.front();
+    const std::string backupPath = dos::directoryExists(choice) || dos::equalsNoCase(dos::extensionPart(choice), ".zip")
+                                       ? choice
+                                       : RemoveBackslash(dos::directoryPart(choice));
     SetScreenCursor(ui::Cursor::HourGlass);
     const std::vector<std::string> entries = lstFiles->model().list().items();
     const backup::Layout layout{ProgramSettings.KeepFolders, false};

@@ -59,6 +59,10 @@ bool matchesAnyMask(std::string_view name, const std::vector<std::string>& masks
 void changeToChosenDirectory(const FileDialogSettings& s, const std::string& dosFile)
 {
     if (s.options & ofNoChangeDir) return;
+    if (dos::directoryExists(dosFile)) {
+        dos::changeDirectory(dosFile);
+        return;
+    }
     std::string dir = dos::directoryPart(dosFile);
     if (dir.empty()) return;
     // "C:\PROJ\" -> "C:\PROJ"; a drive's root keeps its backslash.

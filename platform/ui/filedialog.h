@@ -26,8 +26,8 @@ std::vector<std::string> splitMasks(std::string_view masks);
 // A file name against DOS masks, without regard to case.
 bool matchesAnyMask(std::string_view name, const std::vector<std::string>& masks);
 
-// A confirmed open or save dialog makes the chosen file's directory the
-// current one, unless ofNoChangeDir is given.
+// A confirmed open or save dialog makes the chosen file's directory (or the
+// chosen directory) the current one, unless ofNoChangeDir is given.
 void changeToChosenDirectory(const FileDialogSettings& s, const std::string& dosFile);
 
 // The full DOS path a name typed into a file dialog stands for, the dialog

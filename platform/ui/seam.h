@@ -37,6 +37,9 @@ enum FileOption : unsigned {
     // Host programs rarely carry a program extension: also list the files
     // the user may execute, whatever the filter.
     ofShowExecutables = 0x40,
+    // An open dialog that may also answer a directory: a "Use This Directory"
+    // button takes the one shown (or the one the name field names).
+    ofAllowDirectory = 0x80,
 };
 
 struct FileDialogSettings {

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -70,8 +72,12 @@ DosFileDialog::DosFileDialog(const FileDialogSettings& s, Mode mode, QWidget* pa
     setObjectName("DosFileDialog");
     setWindowFlags(kDialogFlags);
     setWindowTitle(qs(s.title.empty() ? (mode == Save ? "Save As" : "Open") : s.title));
-    setFixedSize(430, 254);
     setFont(fonts::layoutFont("MS Sans Serif", -11));
+    // A directory choice widens the button column to its longest caption.
+    const bool directories = mode == Open && (s.options & ofAllowDirectory);
+    const int buttonWidth =
+        directories ? std::max(70, fontMetrics().horizontalAdvance(QStringLiteral("Use This Directory")) + 16) : 70;
+    setFixedSize(352 + buttonWidth + 8, 254);
 
     fileNameEdit = new QLineEdit(this);
     fileNameEdit->setObjectName("fileNameEdit");
@@ -103,12 +109,19 @@ DosFileDialog::DosFileDialog(const FileDialogSettings& s, Mode mode, QWidget* pa
 
     okButton = new QPushButton("OK", this);
     okButton->setObjectName("okButton");
-    okButton->setGeometry(352, 24, 70, 26);
+    okButton->setGeometry(352, 24, buttonWidth, 26);
     okButton->setDefault(true);
     cancelButton = new QPushButton("Cancel", this);
     cancelButton->setObjectName("cancelButton");
-    cancelButton->setGeometry(352, 56, 70, 26);
+    cancelButton->setGeometry(352, 56, buttonWidth, 26);
     cancelButton->setAutoDefault(false);
+    if (directories) {
+        directoryButton = new QPushButton("&Use This Directory", this);
+        directoryButton->setObjectName("directoryButton");
+        directoryButton->setGeometry(352, 88, buttonWidth, 26);
+        directoryButton->setAutoDefault(false);
+        connectGuarded(directoryButton, &QPushButton::clicked, this, [this] { useDirectory(); });
+    }
 
     dirList->setDirLabel(dirLabel);
     dirList->setFileList(fileList);
@@ -180,14 +193,32 @@ void DosFileDialog::goTo(const std::string& dir)
     driveCombo->setDrive(dirList->drive());
 }
 
-void DosFileDialog::accept()
+std::vector<std::string> DosFileDialog::typedNames() const
 {
     const std::string text = fileNameEdit->text().trimmed().toStdString();
-    if (text.empty()) return;
-    const std::vector<std::string> names =
-        (settings_.options & ofAllowMultiSelect) ? splitNames(text) : std::vector<std::string>{text};
+    if (text.empty()) return {};
+    return (settings_.options & ofAllowMultiSelect) ? splitNames(text) : std::vector<std::string>{text};
+}
+
+void DosFileDialog::accept()
+{
+    const std::vector<std::string> names = typedNames();
     const bool taken = names.size() > 1 ? takeSeveral(names) : !names.empty() && takeOne(names.front());
     if (taken) QDialog::accept();
+}
+
+void DosFileDialog::useDirectory()
+{
+    // A pattern, or several names, names no one place: the directory shown.
+    const std::vector<std::string> names = typedNames();
+    if (names.size() == 1 && !hasWildcard(names.front())) {
+        const std::string full = typedPath(directory(), names.front());
+        if (dos::directoryExists(full)) goTo(full);
+        else if (dos::fileExists(full)) goTo(parentOf(full));
+        else return warnNoPath(full);
+    }
+    chosen_ = {directory()};
+    QDialog::accept();
 }
 
 bool DosFileDialog::takeOne(const std::string& typed)

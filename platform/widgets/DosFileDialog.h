@@ -45,14 +45,19 @@ public:
     TDriveComboBox* driveCombo = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
+    QPushButton* directoryButton = nullptr;   // "Use This Directory", with ofAllowDirectory
 
 public slots:
     // Takes what the name field holds: a pattern filters the list, a
     // directory opens, a file (or several, in a multiple choice) confirms.
     void accept() override;
+    // Confirms a directory: the one the name field names (a file's own
+    // directory for a file), else the one the lists show.
+    void useDirectory();
     void done(int result) override;
 
 private:
+    std::vector<std::string> typedNames() const;
     bool takeOne(const std::string& typed);
     bool takeSeveral(const std::vector<std::string>& names);
     void showNames();

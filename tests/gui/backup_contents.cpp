@@ -129,5 +129,19 @@ TEST_F(BackupContents, CheckAndVerifyShowWhatTheyFoundInAListWindow)
     noteResults();
     main->mnuVerify->trigger();
     EXPECT_THAT(resultLines, ElementsAre("Different: C:\\PROJ\\UNIT1.PAS"));
-    EXPECT_EQ(seam.questions(ui::Asked::Open).back().file.title, "Verify Backup");
+    EXPECT_EQ(seam.questions(ui::Asked::Open).back().file.title,
+              "Verify Backup: Choose a .ZIP File or a Directory");
+}
+
+TEST_F(BackupContents, VerifyTakesTheBackupDirectoryItselfAnEmptyOneToo)
+{
+    list({"C:\\PROJ\\UNIT1.PAS"});
+    tree.mkdir("d/empty");
+    seam.open("D:\\EMPTY");
+    noteResults();
+    main->mnuVerify->trigger();
+    EXPECT_TRUE(seam.questions(ui::Asked::Open).back().file.options & ui::ofAllowDirectory);
+    EXPECT_THAT(resultLines, ElementsAre("Missing:   C:\\PROJ\\UNIT1.PAS"));
+    EXPECT_EQ(resultSummary, "1 file is missing from the backup D:\\EMPTY or different there.");
+    EXPECT_EQ(dos::currentDirectory(), "D:\\empty");   // the chosen directory, as after any choice
 }

@@ -223,8 +223,15 @@ TEST_F(TempDrive, ConfirmedFileDialogsMoveTheCurrentDirectoryUnlessTold)
     EXPECT_FALSE(seam().saveDialog(open, saved));
     EXPECT_EQ(saved, "C:\\Sets\\A.DBB");
 
+    // A directory chosen is itself the current one.
+    FileDialogSettings directory = open;
+    directory.options = ofAllowDirectory;
+    s.open("C:\\Proj");
+    ASSERT_TRUE(seam().openDialog(directory, files));
+    EXPECT_TRUE(dos::equalsNoCase(dos::currentDirectory(), "C:\\Proj"));
+
     const auto opens = s.questions(Asked::Open);
-    ASSERT_EQ(opens.size(), 2u);
+    ASSERT_EQ(opens.size(), 3u);
     EXPECT_EQ(opens[0].file.title, "Open Project .DPR file");
     EXPECT_EQ(opens[0].file.fileName, "*.dpr");
     EXPECT_EQ(opens[0].file.initialDir, "C:\\");
@@ -313,6 +320,58 @@ TEST_F(TempDrive, FileDialogTakesItsSettings)
     EXPECT_EQ(blanks.fileNameEdit->text(), "\"my unit.pas\" x.pas");
     blanks.accept();
     EXPECT_EQ(blanks.dosFiles(), (Names{"C:\\Proj\\Sources\\my unit.pas", "C:\\Proj\\Sources\\x.pas"}));
+}
+
+TEST_F(TempDrive, AFileDialogThatTakesADirectoryConfirmsTheOneShownOrNamed)
+{
+    file("Led/LEDGER.ZIP");
+    mkdir("Empty");
+    ASSERT_EQ(dos::changeDirectory("C:\\"), dos::Ok);
+    ScriptedSeam seam;   // a question unasked for fails the test
+    FileDialogSettings s;
+    s.filter = "ZIP Archives (*.zip)|*.zip|Files in a Backup Directory (*.*)|*.*";
+    s.fileName = "*.zip";
+    s.options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofAllowDirectory;
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(DosFileDialog(FileDialogSettings{}, DosFileDialog::Open).directoryButton, nullptr);
+    EXPECT_EQ(DosFileDialog(s, DosFileDialog::Save).directoryButton, nullptr);
+
+    struct Case {
+        const char* typed;
+        const char* chosen;
+    } cases[] = {
+        {"*.zip", "C:\\"},                  // a pattern names no place: the directory shown
+        {"", "C:\\"},
+        {"empty", "C:\\Empty"},             // an empty directory, below the one shown
+        {"c:\\LED", "C:\\Led"},             // spelt as stored
+        {"led\\ledger.zip", "C:\\Led"},     // a file: its directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DosFileDialog d(s, DosFileDialog::Open);
+        d.fileNameEdit->setText(c.typed);
+        d.directoryButton->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.dosFiles(), Names{c.chosen});
+    }
+
+    seam.answer(mbOK);
+    DosFileDialog d(s, DosFileDialog::Open);
+    d.show();
+    d.fileNameEdit->setText("Gone");
+    d.directoryButton->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.dosFiles().empty());
+    ASSERT_EQ(seam.questions(Asked::Message).size(), 1u);
+    EXPECT_EQ(seam.log()[0].text, "C:\\Gone\nPath does not exist.\nPlease verify the correct path was given.");
+    // OK on a directory still opens it; the button then takes it.
+    d.fileNameEdit->setText("led");
+    d.okButton->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.directory(), "C:\\Led");
+    d.directoryButton->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.dosFiles(), Names{"C:\\Led"});
 }
 
 TEST(DosMessageBox, ButtonsAnswersAndClosing)
