@@ -28,7 +28,7 @@ int WriteBackupSet(const std::string& path, std::string_view setName, std::strin
 
 void ReadBackupSet(const std::string& path, const BackupSetTarget& target)
 {
-    TextLineReader reader(TextLineReader::LoneLineFeed::Ordinary);
+    TextLineReader reader;
     reader.open(path);
     try {
         target.setName(reader.readLine(kSetNameLength));
@@ -45,16 +45,21 @@ void ReadBackupSet(const std::string& path, const BackupSetTarget& target)
     reader.close();
 }
 
+BackupSetTarget GatherBackupSet(BackupSetData& data)
+{
+    return {
+        [&data](const std::string& s) { data.setName = s; },
+        [&data](const std::string& s) { data.projectFile = s; },
+        [&data](const std::string& s) { data.date = s; },
+        [&data] { data.entries.clear(); },
+        [&data](const std::string& s) { data.entries.push_back(s); },
+    };
+}
+
 BackupSetData ReadBackupSet(const std::string& path)
 {
     BackupSetData data;
-    ReadBackupSet(path, {
-        [&](const std::string& s) { data.setName = s; },
-        [&](const std::string& s) { data.projectFile = s; },
-        [&](const std::string& s) { data.date = s; },
-        [&] { data.entries.clear(); },
-        [&](const std::string& s) { data.entries.push_back(s); },
-    });
+    ReadBackupSet(path, GatherBackupSet(data));
     return data;
 }
 

@@ -41,10 +41,10 @@ struct BackupSetTarget {
     std::function<void(const std::string&)> addEntry;
 };
 
-// Reads a set file: a line ends at CR, an LF right after it is skipped, a lone
-// LF is an ordinary character, a Ctrl-Z ends the file, each line is cut to
-// its capacity, missing header lines read as empty texts, and at least one
-// entry is read. Throws EFOpenError or EFReadError naming the file.
+// Reads a set file: a line ends at CR, CR LF or a lone LF (a set written by
+// hand, or by a checkout that changed its line ends), a Ctrl-Z ends the file,
+// each line is cut to its capacity, missing header lines read as empty texts,
+// and at least one entry is read. Throws EFOpenError or EFReadError naming the file.
 void ReadBackupSet(const std::string& path, const BackupSetTarget& target);
 
 struct BackupSetData {
@@ -54,6 +54,8 @@ struct BackupSetData {
     std::vector<std::string> entries;   // in file order
 };
 BackupSetData ReadBackupSet(const std::string& path);
+// The target ReadBackupSet(path) reads into: each item into its field of `data`.
+BackupSetTarget GatherBackupSet(BackupSetData& data);
 
 // The standard date-and-time text with the system's regional formats: the
 // short date, then a blank and the long time unless the time of day is

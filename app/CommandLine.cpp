@@ -4,12 +4,14 @@
 #include "app/ListLoader.h"
 #include "app/Terminal.h"
 #include "app/Report.h"
+#include "app/SourceRecognition.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
 #include "backup/Verify.h"
 #include "backup/dexec.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/ui/display.h"
 #include "resources/strings.h"
 #include "settings/SettingsStore.h"
 
@@ -30,13 +32,15 @@ std::string usage()
            "\n"
            "With no command, opens the main window: with a backup set file, opened as\n"
            "Open Backup Set opens it; with a project file, the list New Backup builds.\n"
+           "The window needs a display; the commands do not.\n"
            "\n"
            "Commands:\n"
            "  list PROJECT [--include-dpr | --no-include-dpr] [--mask M]... [--complete] [--totals]\n"
            "               print the backup list New Backup builds from the project file,\n"
            "               one entry a line; the masks and the include setting come from\n"
-           "               PELBURY.INI unless given (--mask up to five times, at most 4\n"
-           "               characters each, such as .dfm); --totals adds the totals line\n"
+           "               PELBURY.INI unless given (--mask up to five times, an extension\n"
+           "               of at most 4 characters with its dot, such as .dfm or dfm);\n"
+           "               --totals adds the totals line\n"
            "  show SET     print a backup set file (.dbb): set name, project, date and entries\n"
            "  backup SOURCE --to DIR [--overwrite] [--zip] [--yes] [--mkdir] [--quiet]\n"
            "                [--complete] [--keep-folders] [--keep-dates]\n"
@@ -71,6 +75,8 @@ std::string usage()
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
+           "A file given as a set that is no backup set, or as a project that does not look\n"
+           "like a Delphi or Lazarus project, is refused (exit 1).\n"
            "Paths may be host paths or DOS paths (C:\\PROJ\\PROJECT1.DPR); drives map to host\n"
            "directories through PELBURY_DRIVES, for example C=/home/me;D=/mnt/usb.\n"
            "Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or files skipped.\n";
@@ -83,6 +89,30 @@ int badUsage(const std::string& message)
     say(std::cerr, "pelbury: " + message);
     std::cerr << "Try 'pelbury --help'.\n";
     return BadUsage;
+}
+
+// A path on a drive the drive table does not map, named with where drives come from.
+bool onUnmappedDrive(const std::string& path)
+{
+    if (!dos::hasDrive(path) || dos::driveRoot(path[0])) return false;
+    say(std::cerr, "pelbury: drive " + dos::upper(path.substr(0, 2)) + " is not mapped (PELBURY_DRIVES)");
+    return true;
+}
+
+// A source that could not be read; one that is not the kind its command takes
+// is named as the user typed it.
+int loadFailed(const EStreamError& e, const std::string& typed, const std::string& path)
+{
+    const auto* refused = dynamic_cast<const EUnrecognisedFile*>(&e);
+    say(std::cerr, "pelbury: " + (refused && refused->path() == path ? typed + refused->verdict() : std::string(e.what())));
+    return Failed;
+}
+
+// A mask is an extension with its dot: "dfm" stands for ".dfm".
+std::string maskArgument(std::string mask)
+{
+    if (!mask.empty() && mask.front() != '.') mask.insert(0, 1, '.');
+    return mask;
 }
 
 bool isOption(const std::string& arg)
@@ -138,7 +168,7 @@ int listCommand(const std::vector<std::string>& args)
         if (toggle(a, "include-dpr", include)) {
         } else if (a == "--mask" || a.starts_with("--mask=")) {
             if (a == "--mask" && i + 1 == args.size()) return badUsage("--mask needs a mask, such as .dfm");
-            const std::string mask = a == "--mask" ? args[++i] : a.substr(7);
+            const std::string mask = maskArgument(a == "--mask" ? args[++i] : a.substr(7));
             if (mask.size() > ShortString<4>::capacity)
                 return badUsage("the mask '" + mask + "' is longer than 4 characters");
             if (!masks) masks.emplace();
@@ -166,16 +196,17 @@ int listCommand(const std::vector<std::string>& args)
     }
 
     const std::string path = dos::fromArgument(*project);
+    if (onUnmappedDrive(path)) return Failed;
     SortedStringList list;
     const ListTarget target{
         {[&](const std::string& entry) { list.add(entry); }, warnMissing},
         [&](const ExclusionMasks& m) { RemoveExcluded(list, m); },
     };
     try {
+        RequireProject(path);
         BuildProjectList(path, path, options, target);
     } catch (const EStreamError& e) {
-        say(std::cerr, std::string("pelbury: ") + e.what());
-        return Failed;
+        return loadFailed(e, *project, path);
     }
 
     for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, list.at(i));
@@ -191,9 +222,12 @@ int showCommand(const std::vector<std::string>& args)
 {
     if (args.size() != 2 || isOption(args[1])) return badUsage("show takes one backup set file (.dbb)");
     const std::string path = dos::fromArgument(args[1]);
+    if (onUnmappedDrive(path)) return Failed;
     BackupSetData set;
     try {
-        set = ReadBackupSet(path);
+        set = ReadRecognisedBackupSet(path);
+    } catch (const EUnrecognisedFile& e) {
+        return loadFailed(e, args[1], path);
     } catch (const EStreamError&) {
         say(std::cerr, "pelbury: " + LoadStr(1012) + " " + path);
         return Failed;
@@ -294,6 +328,16 @@ int backupCommand(const std::vector<std::string>& args)
                                 keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string dir = dos::expand(dos::fromArgument(*to));
+    if (onUnmappedDrive(sourcePath) || onUnmappedDrive(dir)) return Failed;
+
+    // The source is read before --mkdir makes anything: a wrong one leaves no directory behind.
+    MissingUnits missing;
+    LoadedList loaded;
+    try {
+        loaded = LoadList(sourcePath, options, [&](const std::string& name) { missing(name); });
+    } catch (const EStreamError& e) {
+        return loadFailed(e, *source, sourcePath);
+    }
     if (mkdir) {
         if (const int rc = dos::makeDirectories(dir); rc != dos::Ok) {
             say(std::cerr, "pelbury: cannot create directory " + dir + ": " + dos::errorMessage(rc));
@@ -302,15 +346,6 @@ int backupCommand(const std::vector<std::string>& args)
     }
     if (!dos::directoryExists(dir)) {
         say(std::cerr, "pelbury: no such directory " + dir);
-        return Failed;
-    }
-
-    MissingUnits missing;
-    LoadedList loaded;
-    try {
-        loaded = LoadList(sourcePath, options, [&](const std::string& name) { missing(name); });
-    } catch (const EStreamError& e) {
-        say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
     }
     const std::string& project = loaded.projectFile;
@@ -417,6 +452,7 @@ int reportCommand(const std::vector<std::string>& args, ReportWriter writeReport
 
     // The texts the window would show for this list.
     const std::string sourcePath = dos::fromArgument(*source);
+    if (onUnmappedDrive(sourcePath) || (dos::hasDrive(*pdf) && onUnmappedDrive(dos::expand(*pdf)))) return Failed;
     ReportData data;
     data.dateTime = DateTimeToStr(QDateTime::currentDateTime());
     LoadedList loaded;
@@ -426,8 +462,7 @@ int reportCommand(const std::vector<std::string>& args, ReportWriter writeReport
         if (complete) options.complete = *complete;
         loaded = LoadList(sourcePath, options, warnMissing);
     } catch (const EStreamError& e) {
-        say(std::cerr, std::string("pelbury: ") + e.what());
-        return Failed;
+        return loadFailed(e, *source, sourcePath);
     }
     data.project = loaded.projectFile;
     data.setName = loaded.fromSet ? loaded.setName : LoadStr(998);
@@ -464,14 +499,15 @@ int checkCommand(const std::vector<std::string>& args)
         source = a;
     }
     if (!source) return badUsage("check needs a project file (.DPR) or a backup set (.dbb)");
+    const std::string path = dos::fromArgument(*source);
+    if (onUnmappedDrive(path)) return Failed;
     ListOptions options = StoredListOptions();
     if (complete) options.complete = *complete;
     std::vector<std::string> lacking;
     try {
-        lacking = ListLacks(dos::fromArgument(*source), options, warnMissing);
+        lacking = ListLacks(path, options, warnMissing);
     } catch (const EStreamError& e) {
-        say(std::cerr, std::string("pelbury: ") + e.what());
-        return Failed;
+        return loadFailed(e, *source, path);
     }
     for (const std::string& file : lacking) say(std::cout, file);
     say(std::cout, LacksSummary(lacking.size()));
@@ -501,11 +537,15 @@ int verifyCommand(const std::vector<std::string>& args)
     if (!against) return badUsage("verify needs --against DIR or ARCHIVE");
     const ListOptions options = StoredListOptions();
     const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders), false};
+    const std::string sourcePath = dos::fromArgument(*source);
     const std::string backupPath = dos::expand(dos::fromArgument(*against));
+    if (onUnmappedDrive(sourcePath) || onUnmappedDrive(backupPath)) return Failed;
     std::vector<backup::Difference> differences;
     try {
-        const std::vector<std::string> entries = LoadList(dos::fromArgument(*source), options, warnMissing).entries.items();
+        const std::vector<std::string> entries = LoadList(sourcePath, options, warnMissing).entries.items();
         differences = backup::VerifyBackup(entries, backupPath, layout);
+    } catch (const EStreamError& e) {
+        return loadFailed(e, *source, sourcePath);
     } catch (const std::exception& e) {
         say(std::cerr, std::string("pelbury: ") + e.what());
         return Failed;
@@ -520,11 +560,26 @@ int verifyCommand(const std::vector<std::string>& args)
     return differences.empty() ? Done : Skipped;
 }
 
+// The window needs a display; without one Qt would abort with a core dump.
+std::optional<int> windowStart()
+{
+    if (ui::displayAvailable()) return std::nullopt;
+    say(std::cerr, "pelbury: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                   "the commands work without one: pelbury --help");
+    return Failed;
+}
+
 } // namespace
+
+void warnIgnoredDrives()
+{
+    for (const std::string& entry : dos::ignoredDriveEntries())
+        say(std::cerr, "pelbury: PELBURY_DRIVES: '" + entry + "' is not LETTER=DIRECTORY and is left out");
+}
 
 std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window, ReportWriter writeReport)
 {
-    if (args.empty()) return std::nullopt;
+    if (args.empty()) return windowStart();
     const std::string& first = args[0];
     if (first == "--classic" || windowFile(first)) {
         const bool classic = first == "--classic";
@@ -532,8 +587,11 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
             return badUsage("the window takes one backup set or project file");
         window.classicLook = classic;
         if (args.size() > std::size_t(classic)) window.file = args.back();
-        return std::nullopt;
+        return windowStart();
     }
+    // The window program draws the report, and names the drive table's faults there.
+    if (first == "report" && !writeReport) return std::nullopt;
+    warnIgnoredDrives();
     if (first == "--help" || first == "-h") {
         std::cout << usage();
         return Done;
@@ -545,10 +603,7 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
     if (first == "list") return listCommand(args);
     if (first == "show") return showCommand(args);
     if (first == "backup") return backupCommand(args);
-    if (first == "report") {
-        if (!writeReport) return std::nullopt;
-        return reportCommand(args, writeReport);
-    }
+    if (first == "report") return reportCommand(args, writeReport);
     if (first == "check") return checkCommand(args);
     if (first == "verify") return verifyCommand(args);
     say(std::cerr, "pelbury: unknown command or option '" + first + "'");

@@ -23,11 +23,17 @@ struct WindowOptions {
 using ReportWriter = void (*)(const ReportData& data, const std::string& file);
 
 // Runs a subcommand when the arguments name one and returns its exit code;
-// returns nothing when the window should open (with `window` filled in),
+// returns nothing when the window should open (with `window` filled in; a
+// start without a display is refused with exit code 1 instead),
 // and for `report` when no `writeReport` is given: drawing needs the window
 // system, which the command-line program does not load.
 std::optional<int> run(const std::vector<std::string>& args, WindowOptions& window,
                        ReportWriter writeReport = nullptr);
+
+// Names each entry of PELBURY_DRIVES that the drive table left out, on
+// standard error. run() does it for the commands it runs; the window program,
+// when its window opens.
+void warnIgnoredDrives();
 
 // The usage text of --help.
 std::string usage();

@@ -2,6 +2,7 @@
 
 #include "app/BackupSet.h"
 #include "app/CompleteList.h"
+#include "app/SourceRecognition.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 #include "settings/SettingsStore.h"
@@ -31,7 +32,7 @@ LoadedList LoadList(const std::string& source, const ListOptions& options,
 {
     LoadedList loaded;
     if (dos::equalsNoCase(dos::extensionPart(source), ".dbb")) {
-        const BackupSetData set = ReadBackupSet(source);
+        const BackupSetData set = ReadRecognisedBackupSet(source);
         loaded.fromSet = true;
         loaded.setName = set.setName;
         loaded.projectFile = set.projectFile;
@@ -39,6 +40,7 @@ LoadedList LoadList(const std::string& source, const ListOptions& options,
         for (const auto& e : set.entries) loaded.entries.add(e);
         return loaded;
     }
+    RequireProject(source);
     loaded.projectFile = source;
     SortedStringList& list = loaded.entries;
     const ListTarget target{

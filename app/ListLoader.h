@@ -49,7 +49,8 @@ ListTotals TotalsOf(const SortedStringList& list);
 
 // A list for the command line: a backup set (.dbb) read whole, anything else
 // built as a project; `missingUnit` hears of each unit a project names that
-// is not there. Raises EStreamError naming the file it could not read.
+// is not there. Raises EStreamError naming the file it could not read, and
+// EUnrecognisedFile for one that is not a set or a project.
 struct LoadedList {
     SortedStringList entries;
     bool fromSet = false;

@@ -77,7 +77,7 @@ std::string TextLineReader::readLine(std::size_t capacity)
             if (peek() == '\n') ++pos_;
             return line;
         }
-        if (c == '\n' && loneLineFeed_ == LoneLineFeed::EndsLine) return line;
+        if (c == '\n') return line;
         if (line.size() < capacity) line += char(c);
     }
 }
@@ -124,7 +124,7 @@ std::string ChangeExtension(std::string_view path, std::string_view extension)
 
 void ScanUnits(const std::string& projectPath, const ScanTarget& target, const std::function<void()>& opened)
 {
-    TextLineReader reader(TextLineReader::LoneLineFeed::EndsLine);
+    TextLineReader reader;
     reader.open(projectPath);
     try {
         if (opened) opened();

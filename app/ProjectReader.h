@@ -18,13 +18,10 @@
 
 // A text file read the way the old run-time library read text: a line ends at
 // a carriage return and a line feed right after it belongs to that line end;
-// a Ctrl-Z ends the text. Project files, often saved by editors that write
-// line feeds alone, also end a line at a lone line feed; backup set files keep
-// it as an ordinary character.
+// a Ctrl-Z ends the text. Files saved by editors or checkouts that write line
+// feeds alone end a line at a lone line feed too.
 class TextLineReader {
 public:
-    enum class LoneLineFeed { Ordinary, EndsLine };
-    explicit TextLineReader(LoneLineFeed loneLineFeed) : loneLineFeed_(loneLineFeed) {}
 
     // Throws EFOpenError naming the file.
     void open(const std::string& path);
@@ -41,7 +38,6 @@ private:
     int peek();   // the next byte, or -1 at the end of the file
     void fill();
 
-    LoneLineFeed loneLineFeed_;
     dos::File file_;
     std::string path_;
     std::vector<char> buf_;

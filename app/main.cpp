@@ -17,6 +17,7 @@ int main(int argc, char** argv)
 {
     cli::WindowOptions window;
     if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window, WriteReportPdf)) return *code;
+    cli::warnIgnoredDrives();
 
     ui::Application app(argc, argv);
     ui::QtSeam dialogs;

@@ -31,6 +31,7 @@ struct State {
     std::vector<std::string> physicalRoots;  // per drive: its root with links resolved, if that differs
     std::array<std::string, 26> current{};   // per drive: current directory as a DOS path, empty = root
     char drive = 'C';
+    std::vector<std::string> ignored;        // entries of PELBURY_DRIVES that name no drive
 };
 
 State& rawState()
@@ -134,7 +135,11 @@ void reloadDrives()
             const std::size_t semi = rest.find(';');
             const std::string_view entry = rest.substr(0, semi);
             rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-            if (entry.size() < 3 || !isLetter(entry[0]) || entry[1] != '=') continue;
+            if (entry.empty()) continue;   // ";;" or a trailing ';'
+            if (entry.size() < 3 || !isLetter(entry[0]) || entry[1] != '=') {
+                s.ignored.emplace_back(entry);
+                continue;
+            }
             roots[driveIndex(entry[0])] = normalizeHost(entry.substr(2));
             table = true;
         }
@@ -166,6 +171,11 @@ void reloadDrives()
 const std::vector<Drive>& drives()
 {
     return state().drives;
+}
+
+const std::vector<std::string>& ignoredDriveEntries()
+{
+    return state().ignored;
 }
 
 std::optional<std::string> driveRoot(char letter)

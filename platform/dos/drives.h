@@ -21,6 +21,9 @@ struct Drive {
 // if mapped, else the first drive) and forgets cached directory listings.
 void reloadDrives();
 const std::vector<Drive>& drives();
+// The entries of PELBURY_DRIVES that the table left out, as written: not a
+// letter, '=' and a directory ("D", "1=/x", "Q="). Empty entries are not among them.
+const std::vector<std::string>& ignoredDriveEntries();
 std::optional<std::string> driveRoot(char letter);
 
 // Full DOS path: drive and current directory filled in, '/' turned into '\',

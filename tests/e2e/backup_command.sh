@@ -45,7 +45,7 @@ run backup 'C:\TWO.DBB' --to 'D:\SET' --overwrite
 check "and replaces the earlier with it" test "$(cat "$T/d/set/UNIT2.PAS")" = "x"
 check "saying which of the two names is kept" grep -q 'same name UNIT2.PAS: C:\\PROJ\\UNIT2.PAS is kept, not C:\\LIB\\UNIT2.PAS' "$T/err"
 check "and ending with 3, as only one could be kept" test "$rc" -eq 3
-printf 'Gone\r\nC:\\PROJ\\MYAPP.DPR\r\n-\r\nC:\\LIB\\UNIT2.PAS\r\nC:\\PROJ\\ZGONE.PAS\r\n' > "$T/c/gone.dbb"
+printf 'Gone\r\nC:\\PROJ\\MYAPP.DPR\r\n1/2/24\r\nC:\\LIB\\UNIT2.PAS\r\nC:\\PROJ\\ZGONE.PAS\r\n' > "$T/c/gone.dbb"
 run backup 'C:\gone.dbb' --to 'D:\SET' --overwrite
 check "a listed file that is gone fails with its name" test "$rc" -eq 1
 check "and the message names it" grep -q 'Cannot open file C:\\PROJ\\ZGONE.PAS' "$T/err"

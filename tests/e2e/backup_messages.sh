@@ -26,7 +26,7 @@ for zip in "" --zip; do
 done
 
 # --- a listed entry that is no file is refused by name, without hanging ---------------
-printf 'S\r\nC:\\PROJ\\P.DPR\r\nd\r\nC:\\PROJ\\UNIT1.PAS\r\nC:\\PROJ\\PIPE.PAS\r\n' > "$T/c/PIPE.DBB"
+printf 'S\r\nC:\\PROJ\\P.DPR\r\n1/2/24\r\nC:\\PROJ\\UNIT1.PAS\r\nC:\\PROJ\\PIPE.PAS\r\n' > "$T/c/PIPE.DBB"
 "$prog" backup 'C:\PIPE.DBB' --to 'D:\save' --overwrite > /dev/null 2> "$T/err" < /dev/null & pid=$!
 for _ in $(seq 1 100); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
 check "a FIFO in a set does not hang the run" bash -c "! kill -0 $pid 2> /dev/null"
@@ -34,7 +34,7 @@ kill -9 $pid 2> /dev/null; wait $pid; rc=$?
 check "and fails naming it" test "$rc" -eq 1 -a "$(tail -1 "$T/err")" = 'pelbury: Cannot open file C:\PROJ\PIPE.PAS'
 
 # --- files left alone are named, also when a later entry fails --------------------------
-printf 'S\r\nC:\\PROJ\\P.DPR\r\nd\r\nC:\\PROJ\\UNIT1.PAS\r\nC:\\PROJ\\ZGONE.PAS\r\n' > "$T/c/GONE.DBB"
+printf 'S\r\nC:\\PROJ\\P.DPR\r\n1/2/24\r\nC:\\PROJ\\UNIT1.PAS\r\nC:\\PROJ\\ZGONE.PAS\r\n' > "$T/c/GONE.DBB"
 printf 'older' > "$T/d/save/UNIT1.PAS"
 run backup 'C:\GONE.DBB' --to 'D:\save'
 check "a failure after a file left alone exits 1" test "$rc" -eq 1
@@ -42,7 +42,7 @@ check "naming the file left alone" grep -qx 'pelbury: already there, left alone:
 check "and the failure" grep -qx 'pelbury: Cannot open file C:\\PROJ\\ZGONE.PAS' "$T/err"
 
 # --- a file that cannot be created: the window's message, then the file ------------------
-printf 'S\r\nC:\\PROJ\\P.DPR\r\nd\r\nC:\\PROJ\\UNIT1.PAS\r\n' > "$T/c/SELF.DBB"
+printf 'S\r\nC:\\PROJ\\P.DPR\r\n1/2/24\r\nC:\\PROJ\\UNIT1.PAS\r\n' > "$T/c/SELF.DBB"
 run backup 'C:\SELF.DBB' --to 'C:\PROJ' --overwrite
 check "a copy onto its own source exits 1" test "$rc" -eq 1
 check "with message 1021 first" \
@@ -54,7 +54,7 @@ check "and the source is untouched" test "$(cat "$T/c/proj/UNIT1.PAS")" = 'unit 
 # A listed name with an escape sequence; no DOS path holds it, so its copy
 # is refused, naming it.
 esc=$'\e[31mRed.pas'
-printf 'S\r\nC:\\PROJ\\P.DPR\r\nd\r\nC:\\PROJ\\%s\r\n' "$esc" > "$T/c/ESC.DBB"
+printf 'S\r\nC:\\PROJ\\P.DPR\r\n1/2/24\r\nC:\\PROJ\\%s\r\n' "$esc" > "$T/c/ESC.DBB"
 run backup 'C:\ESC.DBB' --to 'D:\save' --overwrite
 check "to a pipe the bytes stay as they are" grep -qF "Cannot create file D:\\SAVE\\${esc^^}" "$T/err"
 script -qec "'$prog' backup 'C:\\ESC.DBB' --to 'D:\\save' --overwrite" /dev/null < /dev/null > "$T/tty" 2>&1
@@ -63,7 +63,7 @@ check "and not sent" bash -c "! grep -q $'\\e\\[31' '$T/tty'"
 
 # --- progress on a terminal, and only there ------------------------------------------
 for i in $(seq 1 200); do printf 'unit U%d;' "$i" > "$T/c/proj/U$i.PAS"; done
-{ printf 'Many\r\nC:\\PROJ\\P.DPR\r\nd\r\n'; for i in $(seq 1 200); do printf 'C:\\PROJ\\U%d.PAS\r\n' "$i"; done; } > "$T/c/MANY.DBB"
+{ printf 'Many\r\nC:\\PROJ\\P.DPR\r\n1/2/24\r\n'; for i in $(seq 1 200); do printf 'C:\\PROJ\\U%d.PAS\r\n' "$i"; done; } > "$T/c/MANY.DBB"
 on_tty() { script -qec "$1" /dev/null < /dev/null > "$T/tty" 2>&1; tr '\r' '\n' < "$T/tty"; }
 shown=$(on_tty "'$prog' backup 'C:\\MANY.DBB' --to 'D:\\tty' --mkdir")
 check "on a terminal the copy run shows files, bytes and the meter" \

@@ -78,10 +78,10 @@ check "show prints the header and the entries in list order" same "$T/out" "Set 
 "$prog" show "$T/c/week.dbb" > "$T/out2"
 check "show by host path gives the same" cmp -s "$T/out" "$T/out2"
 
-printf 'Name\nC:\\P.DPR\nDate\n' > "$T/c/lf.dbb"
+printf 'Name\nC:\\P.DPR\n3/9/24\nC:\\B.PAS\n' > "$T/c/lf.dbb"
 "$prog" show 'C:\LF.DBB' > "$T/out"
-check "a set written with line feeds alone is one long first line" same "$T/out" "Set Name: Name" 'C:\P.DPR' \
-    "Date" "" "Project Name: " "Modified Date/Time: " "File List:" ""
+check "a set written with line feeds alone reads as one with CR LF" same "$T/out" "Set Name: Name" \
+    'Project Name: C:\P.DPR' "Modified Date/Time: 3/9/24" "File List:" 'C:\B.PAS'
 
 "$prog" show 'C:\MISSING.DBB' > "$T/out" 2> "$T/err"
 check "an unreadable set exits 1" test $? -eq 1

@@ -210,6 +210,18 @@ TEST_F(Sets, ASavedSetOpensAgainAsItWasSaved)
     EXPECT_THAT(status->texts, ElementsAre(" Getting File List Data...", " Ready"));
 }
 
+// As a hand-written set is, or one from a checkout that changed its line ends.
+TEST_F(Sets, ASetWithLineFeedsAloneOpensAsOneWithCrLf)
+{
+    drive.write("lf.dbb", "Weekly\nC:\\P.DPR\n3/9/24 10:15:00\nC:\\P\\UNIT2.PAS\nC:\\P\\UNIT1.PAS\n");
+    seam.open("C:\\LF.DBB");
+    form->btnOpen->click();
+    EXPECT_THAT(entries(), ElementsAre("C:\\P\\UNIT1.PAS", "C:\\P\\UNIT2.PAS"));
+    EXPECT_EQ(caption(), "Pelbury - Weekly");
+    EXPECT_EQ(text(form->labProject), "C:\\P.DPR");
+    EXPECT_EQ(text(form->labModified), "3/9/24 10:15:00");
+}
+
 TEST_F(Sets, TheOpenDialogStartsInTheDefaultDirectory)
 {
     for (auto [defPath, initialDir] : {std::pair{"C:\\SETS\\", "C:\\SETS"}, {"C:\\", "C:\\"}, {"", ""},

@@ -77,6 +77,12 @@ TEST_F(DosPaths, DriveTableFromEnvironment)
     }
     EXPECT_FALSE(dos::driveRoot('Q'));
     EXPECT_EQ(dos::driveRoot('e'), "/e");
+    // The entries left out are kept as written, for the program to name;
+    // empty ones are only separators doubled.
+    EXPECT_EQ(dos::ignoredDriveEntries(), (std::vector<std::string>{"Q=", "1=/x", "D"}));
+    ::setenv("PELBURY_DRIVES", "C=/home/me;", 1);
+    dos::reloadDrives();
+    EXPECT_TRUE(dos::ignoredDriveEntries().empty());
 }
 
 TEST_F(DosPaths, ExpandFoldsAndFillsIn)

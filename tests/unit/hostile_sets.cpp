@@ -161,7 +161,7 @@ TEST_F(HostileSets, TenMegabyteLinesAreCutWhileReadingStaysSmall)
         {"set name", "", "\r\nC:\\P.DPR\r\nd\r\nC:\\A.PAS\r\n", 128, 8, 1},
         {"entry", "S\r\nC:\\P.DPR\r\nd\r\nC:\\A.PAS\r\n", "\r\nC:\\B.PAS\r\n", 1, 8, 3},
         {"one line, no line end", "", "", 128, 0, 1},
-        {"line feeds only", "S\n", "\n", 128, 0, 1},
+        {"line feeds only", "S\n", "\n", 1, 255, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

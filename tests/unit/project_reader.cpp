@@ -14,9 +14,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::vector<std::string> readAll(const std::string& path, TextLineReader::LoneLineFeed lf, std::size_t cap)
+std::vector<std::string> readAll(const std::string& path, std::size_t cap)
 {
-    TextLineReader r(lf);
+    TextLineReader r;
     r.open(path);
     std::vector<std::string> lines;
     while (!r.eof()) lines.push_back(r.readLine(cap));
@@ -60,38 +60,35 @@ protected:
 struct LineCase {
     const char* name;
     std::string text;
-    std::vector<std::string> project;   // lines of a project file
-    std::vector<std::string> set;       // lines of a backup set file
+    std::vector<std::string> lines;
 };
 
-TEST(TextLines, EndAtCarriageReturnsCtrlZAndInProjectFilesAtLoneLineFeeds)
+TEST(TextLines, EndAtCarriageReturnsLoneLineFeedsAndCtrlZ)
 {
     const std::string longLine(300, 'x');
     const LineCase cases[] = {
-        {"CR LF", "a\r\nb\r\n", {"a", "b"}, {"a", "b"}},
-        {"CR alone", "a\rb", {"a", "b"}, {"a", "b"}},
-        {"lone LF", "a\nb\n", {"a", "b"}, {"a\nb\n"}},
-        {"LF CR", "a\n\rb", {"a", "", "b"}, {"a\n", "b"}},
-        {"CR LF LF", "a\r\n\nb", {"a", "", "b"}, {"a", "\nb"}},
-        {"blank lines count", "a\r\n\r\n", {"a", ""}, {"a", ""}},
-        {"Ctrl-Z ends the text", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}, {"a", "b"}},
-        {"Ctrl-Z first", "\x1a" "a\r\n", {}, {}},
-        {"empty file", "", {}, {}},
-        {"long line cut, rest skipped", longLine + "\r\nnext", {longLine.substr(0, 255), "next"},
-         {longLine.substr(0, 255), "next"}},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"CR alone", "a\rb", {"a", "b"}},
+        {"lone LF", "a\nb\n", {"a", "b"}},
+        {"LF CR", "a\n\rb", {"a", "", "b"}},
+        {"CR LF LF", "a\r\n\nb", {"a", "", "b"}},
+        {"blank lines count", "a\r\n\r\n", {"a", ""}},
+        {"Ctrl-Z ends the text", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+        {"Ctrl-Z first", "\x1a" "a\r\n", {}},
+        {"empty file", "", {}},
+        {"long line cut, rest skipped", longLine + "\r\nnext", {longLine.substr(0, 255), "next"}},
     };
     MappedDrive drive;
     for (const auto& c : cases) {
         drive.write("t.txt", c.text);
-        EXPECT_EQ(readAll("C:\\T.TXT", TextLineReader::LoneLineFeed::EndsLine, 255), c.project) << c.name;
-        EXPECT_EQ(readAll("C:\\T.TXT", TextLineReader::LoneLineFeed::Ordinary, 255), c.set) << c.name;
+        EXPECT_EQ(readAll("C:\\T.TXT", 255), c.lines) << c.name;
     }
 }
 
 TEST(TextLines, OpenAndReadFailuresNameTheFile)
 {
     MappedDrive drive;
-    TextLineReader r(TextLineReader::LoneLineFeed::EndsLine);
+    TextLineReader r;
     try {
         r.open("C:\\NONE.DPR");
         FAIL() << "opened a file that does not exist";
