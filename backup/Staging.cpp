@@ -17,8 +17,16 @@
 
 namespace backup {
 
+bool InstalledProgramDirectory(std::string_view programDir)
+{
+    return dos::fileExists(std::string(programDir) + "\\" + kInstalledMarker);
+}
+
 std::string StagingDirectory(std::string_view programDir)
 {
+    // The package owns an installed program's directory, and root may write
+    // it: a backup must leave nothing there, not even a Temp of its own.
+    if (InstalledProgramDirectory(programDir)) return UserStagingDirectory();
     const std::string beside = std::string(programDir) + "\\temp";
     // An installed program's directory belongs to root: stage in the user's
     // cache directory instead, which the archiver reaches the same way.

@@ -1,6 +1,7 @@
 // Where ZIP packaging stages its copies: one directory of each run's own,
-// inside the staging root beside the program (or in the user's cache when
-// the program's directory is not the user's to write).
+// inside the staging root beside a build tree's program (or in the user's
+// cache, for an installed copy and when the program's directory is not the
+// user's to write).
 #pragma once
 
 #include "backup/Layout.h"
@@ -14,9 +15,17 @@
 
 namespace backup {
 
+// The file the install puts in the program directory it installs to, and a
+// build tree's never holds.
+inline constexpr const char* kInstalledMarker = "INSTALLED";
+// Whether program directory P (a DOS path) is an installed copy's, for any
+// install prefix: it holds the marker.
+bool InstalledProgramDirectory(std::string_view programDir);
+
 // The staging root for program directory P (a DOS path without a trailing
-// backslash, "C:" for a root directory): P\temp; when the user may not
-// write there (an installed copy), UserStagingDirectory() instead.
+// backslash, "C:" for a root directory): UserStagingDirectory() for an
+// installed copy, whoever runs it, and when the user may not write P;
+// otherwise P\temp.
 std::string StagingDirectory(std::string_view programDir);
 std::string UserStagingDirectory();   // the user's cache directory's temp, as a DOS path
 

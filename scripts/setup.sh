@@ -11,7 +11,7 @@ packages=(
   unzip zip 7zip poppler-utils xfsprogs python3
   fp-compiler
   clang libclang-rt-14-dev
-  groff-base man-db bash-completion libxml2-utils shared-mime-info desktop-file-utils dpkg-dev
+  groff-base man-db bash-completion libxml2-utils shared-mime-info desktop-file-utils dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do

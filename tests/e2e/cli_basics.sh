@@ -48,3 +48,15 @@ run report 'C:\PROJ\P.dpr' --pdf "$T/q.pdf"
 prog=$built_prog
 [ "$rc" -eq 1 ] || fail "without the window program report gave $rc, not 1"
 grep -qF "cannot start $T/alone/pelbury-window" <<<"$err" || fail "the missing window program is not named: $err"
+
+# An installed copy, whatever its prefix, stages in the user's cache and
+# writes nothing below its program directory, also where it could.
+mkdir -p "$T/zipped"
+printf "program Z;\r\nuses\r\n  U in 'U.PAS';\r\n" >"$T/proj/Z.dpr"
+printf 'unit U;' >"$T/proj/U.PAS"
+shipped=$(ls -A "$dest/usr/lib/pelbury")
+XDG_CACHE_HOME="$T/cache" "$dest/usr/bin/pelbury" backup 'C:\PROJ\Z.dpr' --to "$T/zipped" --zip --yes 2>"$T/err" \
+  || fail "backup --zip by the installed copy: $(cat "$T/err")"
+[ "$(unzip -Z1 "$T/zipped/Z.ZIP")" = U.PAS ] || fail "the installed copy's archive: $(unzip -Z1 "$T/zipped/Z.ZIP")"
+[ -d "$T/cache/pelbury/temp" ] || fail "the installed copy staged nothing in the cache"
+[ "$(ls -A "$dest/usr/lib/pelbury")" = "$shipped" ] || fail "the installed copy wrote in $dest/usr/lib/pelbury"

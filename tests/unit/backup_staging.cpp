@@ -55,6 +55,26 @@ TEST(Staging, BesideTheProgramWhenWritableElseInTheUsersCache)
     ::unsetenv("XDG_CACHE_HOME");
 }
 
+// An installed copy stages in the cache even where its directory may be
+// written, as root may write /usr/lib/pelbury; a build tree's stays beside it.
+TEST(Staging, AnInstalledProgramStagesInTheUsersCacheWhoeverRunsIt)
+{
+    MappedDrive drive;
+    drive.write("build/PKZ.BAT", "");
+    drive.write("usr/lib/pelbury/PKZ.BAT", "");
+    drive.write(std::string("usr/lib/pelbury/") + backup::kInstalledMarker, "installed");
+    ::setenv("XDG_CACHE_HOME", drive.host("cache").c_str(), 1);
+
+    EXPECT_EQ(backup::StagingDirectory("C:\\build"), "C:\\build\\temp");
+    EXPECT_EQ(backup::StagingDirectory("C:\\usr\\lib\\pelbury"), "C:\\cache\\pelbury\\temp");
+    {
+        const StagingRun run("C:\\usr\\lib\\pelbury");
+        EXPECT_EQ(dos::directoryPart(run.directory()), "C:\\cache\\pelbury\\temp\\");
+    }
+    EXPECT_EQ(dos::findAll("C:\\usr\\lib\\pelbury\\*.*", dos::faAnyFile).size(), 2u) << "nothing made beside it";
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
 class StagingTree : public ::testing::Test {
 protected:
     StagingTree()
