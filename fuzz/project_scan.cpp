@@ -2,10 +2,12 @@
 // project file: every line naming a unit gives one entry or one missing-unit
 // report, a unit's entry names an ordinary file, entries are full, folded,
 // upper-case paths of at most 255 characters, and at most twelve resource
-// files join.
+// files join. A text without NUL bytes with a line naming a unit file looks
+// like a project to the commands.
 #include "fixture.h"
 
 #include "app/ProjectReader.h"
+#include "app/SourceRecognition.h"
 #include "platform/dos/dos.h"
 
 #include <vector>
@@ -20,14 +22,14 @@ const char* const kProjects[] = {"C:\\PROJ\\FUZZ.DPR", "C:\\PROJ\\SUB\\fuzz.dpr"
                                  "C:\\PROJ\\LOOP\\LOOP\\FUZZ.DPR"};
 
 // Lines as a project file holds them: CR, CR LF or a lone LF ends one, Ctrl-Z
-// ends the text, only the first 255 characters count.
-std::size_t unitLines(std::string_view text)
+// ends the text, only the first 255 characters count; those holding `marker`.
+std::size_t linesHolding(std::string_view text, std::string_view marker)
 {
     std::size_t units = 0;
     std::string line;
     bool pending = false;
     auto endLine = [&] {
-        if (line.find(" in ") != std::string::npos) ++units;
+        if (line.find(marker) != std::string::npos) ++units;
         line.clear();
         pending = false;
     };
@@ -109,8 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lastUnit.clear();
     };
     ScanUnits(project, target);
-    fuzz::check(units == unitLines(text), "units reported " + std::to_string(units) + ", lines naming one "
-                                              + std::to_string(unitLines(text)));
+    const std::size_t unitLines = linesHolding(text, " in ");
+    fuzz::check(units == unitLines, "units reported " + std::to_string(units) + ", lines naming one "
+                                        + std::to_string(unitLines));
+    const std::string_view body = std::string_view(text).substr(0, text.find('\x1a'));
+    if (body.find('\0') == std::string_view::npos && linesHolding(text, " in '") > 0)
+        fuzz::check(LooksLikeProject(project), "a text naming a unit file is not taken for a project");
     fuzz::check(forms <= units, "more forms than units");
 
     std::vector<std::string> others;
