@@ -1,6 +1,7 @@
 #include "app/ProjectReader.h"
 
 #include "components/Helpers.h"
+#include "resources/strings.h"
 
 namespace {
 
@@ -84,15 +85,23 @@ std::string TextLineReader::readLine(std::size_t capacity)
 
 // ---- names --------------------------------------------------------------------------
 
-std::optional<std::string> UnitName(std::string_view line)
+std::vector<std::string> UnitNames(std::string_view line)
 {
-    const std::size_t marker = line.find(" in ");
-    if (marker == std::string_view::npos) return std::nullopt;
-    // The character right after the marker is the opening apostrophe of a
-    // well-formed entry; whatever it is, it is not part of the name.
-    const std::size_t start = marker + 5;
-    const std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
-    return std::string(rest.substr(0, rest.find('\'')));
+    std::vector<std::string> names;
+    std::size_t marker = line.find(" in ");
+    while (marker != std::string_view::npos) {
+        // The character right after the first marker is the opening apostrophe
+        // of a well-formed entry; whatever it is, it is not part of the name.
+        const std::size_t start = marker + 5;
+        const std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
+        const std::size_t close = rest.find('\'');
+        names.emplace_back(rest.substr(0, close));
+        if (close == std::string_view::npos) break;
+        // Later entries are taken only as they are written in a uses clause,
+        // so that a comment or a string further on names nothing.
+        marker = line.find(" in '", start + close + 1);
+    }
+    return names;
 }
 
 std::string CompleteIn(std::string_view name, const std::string& dir)
@@ -120,6 +129,32 @@ std::string ChangeExtension(std::string_view path, std::string_view extension)
     return std::string(path.substr(0, path.size() - old.size())) + std::string(extension);
 }
 
+// ---- what a scan misses ----------------------------------------------------------------
+
+std::string MissingWhere(const MissingFile& missing)
+{
+    const bool package = missing.kind == MissingFile::Package;
+    std::string text = package ? "package " + missing.name : missing.name;
+    if (missing.namedIn.empty()) return text;
+    std::string where = missing.namedIn;
+    if (missing.line > 0) where += " line " + std::to_string(missing.line);
+    if (missing.kind == MissingFile::Unknown) return text + " (" + where + ")";
+    return text + (package ? ", required by " : ", named in ") + where;
+}
+
+std::string MissingText(const MissingFile& missing)
+{
+    switch (missing.kind) {
+    case MissingFile::Unknown: return MissingWhere(missing);
+    case MissingFile::Package:
+        return "The " + MissingWhere(missing) + (missing.namedIn.empty() ? "" : ",")
+               + " is found nowhere! Its files are not in the backup list.";
+    default: break;
+    }
+    // The project reader's own words, with where the name comes from.
+    return LoadStr(1092) + MissingWhere(missing) + (missing.namedIn.empty() ? "" : ",") + LoadStr(1093);
+}
+
 // ---- the scan -----------------------------------------------------------------------
 
 void ScanUnits(const std::string& projectPath, const ScanTarget& target, const std::function<void()>& opened)
@@ -131,17 +166,17 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
         const std::string dir = projectDirectory(projectPath);
         dos::ReadBatch batch;
         while (!reader.eof()) {
-            const auto unit = UnitName(reader.readLine(kProjectLineLength));
-            if (!unit) continue;
-            const std::string name = CompleteIn(*unit, dir);
-            if (!dos::fileExists(name)) {
-                target.missingUnit(name);
-                batch.recheck();   // the warning waits for the user
-                continue;
+            for (const std::string& unit : UnitNames(reader.readLine(kProjectLineLength))) {
+                const std::string name = CompleteIn(unit, dir);
+                if (!dos::fileExists(name)) {
+                    target.missing({MissingFile::Unit, name});
+                    batch.recheck();   // the warning waits for the user
+                    continue;
+                }
+                target.add(name);
+                const std::string form = cut(dos::upper(ChangeExtension(name, ".dfm")), kEntryLength);
+                if (dos::fileExists(form)) target.add(form);
             }
-            target.add(name);
-            const std::string form = cut(dos::upper(ChangeExtension(name, ".dfm")), kEntryLength);
-            if (dos::fileExists(form)) target.add(form);
         }
     } catch (...) {
         reader.close();

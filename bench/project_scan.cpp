@@ -170,7 +170,7 @@ Built buildList(ScanFn scan)
     b.build = best([&] {
         list.clear();
         const ScanTarget target{[&](const std::string& e) { list.add(e); },
-                                [](const std::string& n) { std::fprintf(stderr, "missing %s\n", n.c_str()); }};
+                                [](const MissingFile& m) { std::fprintf(stderr, "%s\n", MissingText(m).c_str()); }};
         scan(target);
         RemoveExcluded(list, masks);
         b.listed = list.size();
@@ -203,7 +203,7 @@ int main(int argc, char** argv)
     std::int64_t plainStat = 0;
     const double plainStats = statAll(plainFiles, plainStat);
     const Built full = buildList(
-        [](const ScanTarget& target) { ScanComplete("B:\\FULL\\FULL.DPR", true, "B:\\FULL\\FULL.DPR", target); });
+        [](const ScanTarget& target) { ScanComplete("B:\\FULL\\FULL.DPR", "B:\\FULL\\FULL.DPR", target); });
     std::int64_t fullStat = 0;
     const double fullStats = statAll(fullFiles, fullStat);
 

@@ -1,5 +1,5 @@
 // The project scan over a small fixed tree, with the fuzzer's bytes as the
-// project file: every line naming a unit gives one entry or one missing-unit
+// project file: every unit a line names gives one entry or one missing-unit
 // report, a unit's entry names an ordinary file, entries are full, folded,
 // upper-case paths of at most 255 characters, and at most twelve resource
 // files join.
@@ -26,8 +26,15 @@ std::size_t unitLines(std::string_view text)
     std::size_t units = 0;
     std::string line;
     bool pending = false;
+    // The first " in " names a unit, then each " in '" after the apostrophe
+    // that closes the name before.
     auto endLine = [&] {
-        if (line.find(" in ") != std::string::npos) ++units;
+        std::size_t marker = line.find(" in ");
+        while (marker != std::string::npos) {
+            ++units;
+            const std::size_t close = line.find('\'', marker + 5);
+            marker = close == std::string::npos ? close : line.find(" in '", close + 1);
+        }
         line.clear();
         pending = false;
     };
@@ -103,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(e.find('\0') == std::string::npos, "an entry holds a NUL: " + e);
         fuzz::check(dos::fileExists(e), "entry names no ordinary file: " + e);
     };
-    target.missingUnit = [&](const std::string& name) {
+    target.missing = [&](const MissingFile& missing) {
+        const std::string& name = missing.name;
+        fuzz::check(missing.kind == MissingFile::Unit && missing.namedIn.empty(), "a missing unit told as more");
         checkEntry(name, "missing unit");
         ++units;
         lastUnit.clear();
@@ -118,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkEntry(e, "resource or options entry");
         others.push_back(e);
     };
-    target.missingUnit = [](const std::string&) { fuzz::fail("a missing unit outside the unit scan"); };
+    target.missing = [](const MissingFile&) { fuzz::fail("a missing unit outside the unit scan"); };
     ScanResources(project, target);
     fuzz::check(others.size() <= kMaxResourceFiles, "more than twelve resource files");
     const std::string dir = dos::upper(dos::directoryPart(dos::expand(project)));

@@ -24,7 +24,8 @@ TEST_F(Building, NewBackupBuildsTheListWithItsTextsInOrder)
     const auto open = seam.questions(ui::Asked::Open);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].file.title, "Open Project .DPR file");
-    EXPECT_EQ(open[0].file.filter, "Delphi Project (*.dpr)|*.dpr|All Files (*.*)|*.*");
+    EXPECT_EQ(open[0].file.filter,
+              "Delphi Project (*.dpr)|*.dpr|Lazarus Project (*.lpr;*.lpi)|*.lpr;*.lpi|All Files (*.*)|*.*");
     EXPECT_EQ(open[0].file.fileName, "*.dpr");
     EXPECT_EQ(open[0].file.initialDir, "C:\\PROJ\\");
     EXPECT_EQ(open[0].file.options, unsigned(ui::ofHideReadOnly | ui::ofPathMustExist | ui::ofFileMustExist));

@@ -1,0 +1,143 @@
+#include "app/LazarusPackages.h"
+
+#include "app/ProjectReader.h"
+#include "app/SourceFiles.h"
+#include "components/Helpers.h"
+#include "platform/dos/dos.h"
+
+#include <QByteArray>
+#include <QXmlStreamReader>
+
+#include <set>
+
+namespace {
+
+// Below the tree's root, folders this deep are not searched.
+constexpr int kMostDepth = 24;
+
+// The user's links: the Name and Filename of each item of UserPkgLinks.
+std::unordered_map<std::string, std::vector<std::string>> readUserLinks(const std::string& bytes)
+{
+    std::unordered_map<std::string, std::vector<std::string>> links;
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    int depth = 0, userDepth = -1;
+    std::string name, file;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const std::string value = xml.attributes().value(QLatin1String("Value")).toString().toStdString();
+            if (xml.name() == QLatin1String("UserPkgLinks")) userDepth = depth;
+            else if (userDepth > 0 && depth == userDepth + 1) name.clear(), file.clear();
+            else if (userDepth > 0 && depth == userDepth + 2 && xml.name() == QLatin1String("Name")) name = value;
+            else if (userDepth > 0 && depth == userDepth + 2 && xml.name() == QLatin1String("Filename")) file = value;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (userDepth > 0 && depth == userDepth + 1 && !name.empty() && !file.empty())
+                links[dos::upper(name)].push_back(file);
+            if (depth == userDepth) userDepth = -1;
+            --depth;
+        }
+    }
+    return links;
+}
+
+// The folder whose tree is searched for packages: the nearest one holding a
+// repository, the project's own included, else two levels up; never above
+// the drive's root.
+std::string treeRoot(const std::string& project)
+{
+    std::string dir = RemoveBackslash(dos::directoryPart(project));
+    for (std::string d = dir;; d = RemoveBackslash(dos::directoryPart(d))) {
+        for (const char* mark : {"\\.git", "\\.hg", "\\.svn"})
+            if (dos::stat(d + mark)) return AddBackslash(d);
+        if (d.size() <= 3) break;   // "C:\"
+    }
+    for (int up = 0; up < 2 && dir.size() > 3; ++up) dir = RemoveBackslash(dos::directoryPart(dir));
+    return AddBackslash(dir);
+}
+
+// Every .lpk below `root`, by name; each folder read once, links that lead
+// back to a folder seen are not followed again.
+void indexTree(const std::string& dir, int depth, std::set<std::pair<std::uint64_t, std::uint64_t>>& seen,
+               std::unordered_map<std::string, std::vector<std::string>>& index)
+{
+    if (depth > kMostDepth || !seen.insert(dos::fileIdentity(dir)).second) return;
+    for (const auto& entry : dos::findAll(dir + "*", dos::faDirectory)) {
+        if (entry.attr & dos::faDirectory) {
+            if (!entry.name.starts_with('.')) indexTree(dir + entry.name + "\\", depth + 1, seen, index);
+        } else if (dos::equalsNoCase(dos::extensionPart(entry.name), ".lpk")) {
+            const std::string name = entry.name.substr(0, entry.name.size() - 4);
+            index[dos::upper(name)].push_back(EntryText(dir + entry.name));
+        }
+    }
+}
+
+} // namespace
+
+PackageFinder::PackageFinder(const LazarusMachine& machine, const std::string& projectPath)
+    : machine_(machine), project_(EntryText(projectPath))
+{
+    if (!machine.lazarusDir.empty())
+        if (const std::string dir = dos::fromHost(machine.lazarusDir); !dir.empty())
+            lazarusDir_ = AddBackslash(EntryText(dir));
+}
+
+PackageFinder::Found PackageFinder::found(std::string file) const
+{
+    if (!lazarusDir_.empty() && file.starts_with(lazarusDir_)) return {Found::Library, std::move(file)};
+    return {Found::Listed, std::move(file)};
+}
+
+PackageFinder::Found PackageFinder::find(const RequiredPackage& package)
+{
+    if (package.fpmake) return {Found::Library, {}};
+    for (const auto& file : package.defaultFiles)
+        if (dos::fileExists(file)) return found(file);
+    const std::string key = dos::upper(package.name);
+    if (std::string file = userLink(key); !file.empty()) return found(std::move(file));
+    if (globalLink(key)) return {Found::Library, {}};
+    if (std::string file = inTree(key); !file.empty()) return found(std::move(file));
+    return {};
+}
+
+std::string PackageFinder::userLink(const std::string& key)
+{
+    if (!userLinks_) {
+        const std::string file = dos::fromHost(machine_.configDir + "/packagefiles.xml");
+        userLinks_ = file.empty() || !dos::fileExists(file) ? decltype(userLinks_)::value_type{}
+                                                             : readUserLinks(ReadTextOrNothing(file));
+    }
+    if (const auto it = userLinks_->find(key); it != userLinks_->end()) {
+        for (const auto& host : it->second) {
+            const std::string file = dos::fromHost(host);
+            if (!file.empty() && dos::fileExists(file)) return EntryText(file);
+        }
+    }
+    return {};
+}
+
+// A global link is named NAME-VERSION.lpl; what it points to is part of the
+// installation whether it is there or not.
+bool PackageFinder::globalLink(const std::string& key)
+{
+    if (!globalLinks_) {
+        globalLinks_.emplace();
+        if (!lazarusDir_.empty())
+            for (const auto& link : dos::findAll(lazarusDir_ + "PACKAGER\\GLOBALLINKS\\*.lpl", 0)) {
+                const std::string base = link.name.substr(0, link.name.size() - 4);
+                (*globalLinks_)[dos::upper(base.substr(0, std::min(base.rfind('-'), base.size())))] = true;
+            }
+    }
+    return globalLinks_->contains(key);
+}
+
+std::string PackageFinder::inTree(const std::string& key)
+{
+    if (!tree_) {
+        tree_.emplace();
+        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+        indexTree(treeRoot(project_), 0, seen, *tree_);
+    }
+    if (const auto it = tree_->find(key); it != tree_->end()) return it->second.front();
+    return {};
+}
