@@ -12,6 +12,7 @@
 #include <array>
 #include <deque>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -66,36 +67,11 @@ std::string starsReplaced(std::string_view name, const std::string& base)
     return out;
 }
 
-// True for a name below a directory with nothing to fold: no drive, no
-// root, no empty, "." or ".." part.
-bool isPlainRelative(std::string_view name)
-{
-    if (name.find(':') != std::string_view::npos) return false;
-    for (;;) {
-        const std::size_t end = std::min(name.find_first_of("\\/"), name.size());
-        const std::string_view part = name.substr(0, end);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (end == name.size()) return true;
-        name.remove_prefix(end + 1);
-    }
-}
-
-// CompleteIn, for a plain relative name at the cost of joining two texts:
-// a scan completes many thousands.
-std::string inDirectory(std::string_view name, const std::string& dir)
-{
-    if (!isPlainRelative(name)) return CompleteIn(name, dir);
-    std::string full = dir + dos::upper(name);
-    std::replace(full.begin() + std::ptrdiff_t(dir.size()), full.end(), '/', '\\');
-    if (full.size() > kEntryLength) full.resize(kEntryLength);
-    return full;
-}
-
 // The first of `names` in `dir` that is an ordinary file; empty for none.
 std::string firstFile(const std::string& dir, const std::vector<std::string>& names)
 {
     for (const auto& name : names)
-        if (std::string file = inDirectory(name, dir); dos::fileExists(file)) return file;
+        if (std::string file = CompleteBelow(name, dir); dos::fileExists(file)) return file;
     return {};
 }
 
@@ -103,8 +79,8 @@ std::string firstFile(const std::string& dir, const std::vector<std::string>& na
 // extension and no file has that name.
 std::string unitFile(const std::string& path, const std::string& dir)
 {
-    std::string file = inDirectory(path, dir);
-    if (dos::extensionPart(path).empty() && !dos::fileExists(file)) return inDirectory(path + ".pas", dir);
+    std::string file = CompleteBelow(path, dir);
+    if (dos::extensionPart(path).empty() && !dos::fileExists(file)) return CompleteBelow(path + ".pas", dir);
     return file;
 }
 
@@ -135,10 +111,10 @@ public:
     {
         Context& project = contexts_.front();
         files_[project_].unit = true;   // read already
-        knownUnits(project, paths_.files);
+        const std::vector<bool> there = knownUnits(project, paths_.files);
+        for (const auto& package : paths_.packages) require(package, {&project});
         take(ReadPascalSource(projectText), project_, {&project, interned(dir_), true});
-        takeFiles(project, paths_.files, paths_.lpi);
-        for (const auto& package : paths_.packages) require(package);
+        takeFiles(project, paths_.files, there, paths_.lpi);
         for (const auto& unknown : paths_.unknown) warnOnce(unknown);
         drain();
         const ScanTarget once{[this](const std::string& entry) { add(entry); }, target_.missing};
@@ -200,6 +176,7 @@ private:
         // are looked up from, with the files found for them.
         std::unordered_map<std::string, Found> units;
         std::unordered_map<std::string, std::unordered_map<std::string, Found>> includes;
+        std::optional<std::unordered_map<std::string, std::string>> unitIndex;   // made when first asked
     };
     // What a source queued for reading is, in the queue's order.
     struct Queued {
@@ -242,7 +219,7 @@ private:
     // `name` (wildcards matched) against `dir`; whether anything matched.
     bool addMatches(std::string_view name, const std::string& dir)
     {
-        const std::string full = inDirectory(name, dir);
+        const std::string full = CompleteBelow(name, dir);
         if (!hasWildcards(full)) return addFile(full);
         const std::string where = dos::directoryPart(full);
         const auto matches = dos::findAll(full, 0);
@@ -381,6 +358,10 @@ private:
     {
         const std::string key = dos::upper(name);
         if (const auto known = context.units.find(key); known != context.units.end()) return known->second;
+        if (const auto indexed = unitIndex(context).find(key); indexed != context.unitIndex->end())
+            if (dos::fileExists(indexed->second)) return context.units.emplace(key, Found{indexed->second}).first->second;
+        // Not where the listings said: looked for one by one, as a file
+        // that is no ordinary one may stand in the way.
         std::string file;
         for (const auto& dir : context.unitDirs) {
             for (const auto ext : context.unitExtensions) {
@@ -390,6 +371,23 @@ private:
             }
         }
         return context.units.emplace(key, Found{}).first->second;
+    }
+
+    // The unit files on a run's unit path by their names, the first of each
+    // in the order the compiler looks: a search of each directory costs far
+    // less than looking for every name the clauses hold in each of them.
+    const std::unordered_map<std::string, std::string>& unitIndex(Context& context)
+    {
+        if (context.unitIndex) return *context.unitIndex;
+        auto& index = context.unitIndex.emplace();
+        for (const auto& dir : context.unitDirs)
+            for (const auto ext : context.unitExtensions)
+                for (const auto& match : dos::findAll(dir + "*" + std::string(ext), 0)) {
+                    if (dos::upper(dos::extensionPart(match.name)) != ext) continue;
+                    std::string file = EntryText(dir + match.name);
+                    if (file.size() <= kEntryLength) index.emplace(baseName(file), std::move(file));
+                }
+        return index;
     }
 
     // The directories a file named from `dir` is looked for in, as the
@@ -430,7 +428,7 @@ private:
         for (const auto& inc : facts.includes) {
             Found& found = findInclude(inc.name, dir, place);
             if (found.file.empty()) {
-                warnOnce({MissingFile::Include, inDirectory(inc.name, dir), source, lineIn(source, inc.offset)});
+                warnOnce({MissingFile::Include, CompleteBelow(inc.name, dir), source, lineIn(source, inc.offset)});
                 continue;
             }
             Known& known = found.of(files_);
@@ -441,7 +439,7 @@ private:
             std::string name = starsReplaced(resource.name, baseName(source));
             if (dos::extensionPart(name).empty()) name += ".res";
             if (firstOf(dir, place, [&](const std::string& d) { return addMatches(name, d); })) continue;
-            const std::string file = inDirectory(name, dir);
+            const std::string file = CompleteBelow(name, dir);
             if (!resource.made && !madeByTheBuild(file, source) && !formOfTheOtherCompiler(file))
                 warnOnce({MissingFile::Resource, file, source, lineIn(source, resource.offset)});
         }
@@ -540,21 +538,31 @@ private:
     }
 
     // The units a project or package file names are those units wherever
-    // their clauses name them.
-    void knownUnits(Context& context, const std::vector<NamedFile>& files)
+    // the clauses of its run, and of the runs in `requiring`, name them.
+    // Whether each file is there.
+    std::vector<bool> knownUnits(Context& context, const std::vector<NamedFile>& files,
+                                 const std::vector<Context*>& requiring = {})
     {
-        for (const auto& f : files)
-            if (extensionIn(f.file, kLazarusUnitExtensions) && dos::fileExists(f.file))
-                context.units.emplace(baseName(f.file), Found{f.file});
+        std::vector<bool> there;
+        for (const auto& f : files) {
+            there.push_back(dos::fileExists(f.file));
+            if (!there.back() || !extensionIn(f.file, kLazarusUnitExtensions)) continue;
+            const std::string name = baseName(f.file);
+            context.units.emplace(name, Found{f.file});
+            for (Context* user : requiring) user->units.emplace(name, Found{f.file});
+        }
+        return there;
     }
 
-    // The files a .lpi or .lpk names. A unit not where the file says is
-    // looked for as a unit of a uses clause is.
-    void takeFiles(Context& context, const std::vector<NamedFile>& files, const std::string& namedIn)
+    // The files a .lpi or .lpk names, with whether each is there. A unit
+    // not where the file says is looked for as a unit of a uses clause is.
+    void takeFiles(Context& context, const std::vector<NamedFile>& files, const std::vector<bool>& there,
+                   const std::string& namedIn)
     {
-        for (const auto& f : files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const NamedFile& f = files[i];
             const bool include = dos::extensionPart(f.file) == ".INC";
-            if (dos::fileExists(f.file)) {
+            if (there[i]) {
                 if (extensionIn(f.file, kSourceExtensions) && !include) listUnit(f.file, context);
                 else add(f.file);
                 continue;
@@ -572,7 +580,9 @@ private:
     }
 
     // A package the project or a package requires, each once, with what it holds.
-    void require(const RequiredPackage& package)
+    // Its units are known by their names to every run that requires it, as
+    // the compiler finds them through the package's output.
+    void require(const RequiredPackage& package, std::vector<Context*> requiring)
     {
         if (!required_.insert(dos::upper(package.name)).second) return;
         const PackageFinder::Found found = packages_.find(package);
@@ -588,9 +598,9 @@ private:
         for (const auto& unknown : paths.unknown) warnOnce(unknown);
         // Lazarus writes the package's own unit itself; a copy of it may be there.
         addFile(cut(ChangeExtension(found.file, ".PAS"), kEntryLength));
-        knownUnits(context, paths.files);
-        takeFiles(context, paths.files, found.file);
-        for (const auto& next : paths.packages) require(next);
+        takeFiles(context, paths.files, knownUnits(context, paths.files, requiring), found.file);
+        requiring.push_back(&context);
+        for (const auto& next : paths.packages) require(next, requiring);
     }
 
     dos::ReadBatch batch_;

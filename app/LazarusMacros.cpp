@@ -165,6 +165,7 @@ std::vector<std::string> LazarusMacros::expand(std::string_view written,
 std::vector<std::string> LazarusMacros::expand(std::string_view written, int depth,
                                                const std::function<void(const std::string&)>& unknown) const
 {
+    if (written.find('$') == std::string_view::npos) return {std::string(written)};
     std::vector<std::string> texts{std::string()};
     std::size_t i = 0;
     while (i < written.size()) {

@@ -2,11 +2,10 @@
 
 #include "app/ProjectReader.h"
 #include "app/SourceFiles.h"
+#include "app/XmlElements.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 
-#include <QByteArray>
-#include <QXmlStreamReader>
 
 #include <set>
 
@@ -19,19 +18,17 @@ constexpr int kMostDepth = 24;
 std::unordered_map<std::string, std::vector<std::string>> readUserLinks(const std::string& bytes)
 {
     std::unordered_map<std::string, std::vector<std::string>> links;
-    QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    XmlElements xml(bytes);
     int depth = 0, userDepth = -1;
     std::string name, file;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
+    for (XmlElements::Event e = xml.next(); e != XmlElements::Done; e = xml.next()) {
+        if (e == XmlElements::Start) {
             ++depth;
-            const std::string value = xml.attributes().value(QLatin1String("Value")).toString().toStdString();
-            if (xml.name() == QLatin1String("UserPkgLinks")) userDepth = depth;
+            if (xml.name() == "UserPkgLinks") userDepth = depth;
             else if (userDepth > 0 && depth == userDepth + 1) name.clear(), file.clear();
-            else if (userDepth > 0 && depth == userDepth + 2 && xml.name() == QLatin1String("Name")) name = value;
-            else if (userDepth > 0 && depth == userDepth + 2 && xml.name() == QLatin1String("Filename")) file = value;
-        } else if (token == QXmlStreamReader::EndElement) {
+            else if (userDepth > 0 && depth == userDepth + 2 && xml.name() == "Name") name = xml.attribute("Value");
+            else if (userDepth > 0 && depth == userDepth + 2 && xml.name() == "Filename") file = xml.attribute("Value");
+        } else {
             if (userDepth > 0 && depth == userDepth + 1 && !name.empty() && !file.empty())
                 links[dos::upper(name)].push_back(file);
             if (depth == userDepth) userDepth = -1;

@@ -3,6 +3,8 @@
 #include "components/Helpers.h"
 #include "resources/strings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kCtrlZ = 26;
@@ -118,6 +120,32 @@ std::string CompleteIn(std::string_view name, const std::string& dir)
     return EntryText(joined);
 }
 
+namespace {
+
+// True for a name below a directory with nothing to fold.
+bool isPlainRelative(std::string_view name)
+{
+    if (name.find(':') != std::string_view::npos) return false;
+    for (;;) {
+        const std::size_t end = std::min(name.find_first_of("\\/"), name.size());
+        const std::string_view part = name.substr(0, end);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == name.size()) return true;
+        name.remove_prefix(end + 1);
+    }
+}
+
+} // namespace
+
+std::string CompleteBelow(std::string_view name, const std::string& dir)
+{
+    if (!isPlainRelative(name)) return CompleteIn(name, dir);
+    std::string full = dir + dos::upper(name);
+    std::replace(full.begin() + std::ptrdiff_t(dir.size()), full.end(), '/', '\\');
+    if (full.size() > kEntryLength) full.resize(kEntryLength);
+    return full;
+}
+
 std::string CompleteName(std::string_view name, std::string_view projectPath)
 {
     return CompleteIn(name, projectDirectory(projectPath));
@@ -169,7 +197,7 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
             for (const std::string& unit : UnitNames(reader.readLine(kProjectLineLength))) {
                 const std::string name = CompleteIn(unit, dir);
                 if (!dos::fileExists(name)) {
-                    target.missing({MissingFile::Unit, name});
+                    target.missing({MissingFile::Unit, name, {}, 0});
                     batch.recheck();   // the warning waits for the user
                     continue;
                 }

@@ -93,6 +93,10 @@ std::string CompleteName(std::string_view name, std::string_view projectPath);
 // The same against a directory worked out beforehand (a full DOS path ending
 // in '\'), so that a scan completes many names at the cost of one.
 std::string CompleteIn(std::string_view name, const std::string& directory);
+// CompleteIn for the names the complete list completes by the many
+// thousand: one with nothing to fold (no drive, no root, no empty, "." or
+// ".." part) costs the joining of two texts.
+std::string CompleteBelow(std::string_view name, const std::string& directory);
 // A path as an entry: full, in capitals, cut to the entry's length.
 std::string EntryText(std::string_view path);
 

@@ -105,7 +105,7 @@ std::string fullPath(const std::string& written, const std::string& dir)
         const std::string dos = dos::fromHost(written);
         return dos.empty() ? std::string() : EntryText(dos);
     }
-    return CompleteIn(written, dir);
+    return CompleteBelow(written, dir);
 }
 
 // Paths gathered from one file or several: directories that exist, each once.

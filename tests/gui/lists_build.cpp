@@ -70,6 +70,19 @@ TEST_F(Building, MasksAndTheIncludeMarkApplyAtTheBuild)
                                        "C:\\PROJ\\UNIT2.PAS"));
 }
 
+TEST_F(Building, ALazarusProjectChosenByItsLpiIsBuiltFromItsProgram)
+{
+    drive.write("laz/demo.lpi", "<CONFIG><ProjectOptions><General><MainUnit Value=\"0\"/></General><Units>"
+                                "<Unit><Filename Value=\"Demo.lpr\"/><IsPartOfProject Value=\"True\"/></Unit>"
+                                "</Units></ProjectOptions></CONFIG>");
+    drive.write("laz/Demo.lpr", "program Demo;\r\nuses\r\n  Main in 'main.pas';\r\n");
+    drive.write("laz/main.pas", "unit Main;");
+    seam.open("C:\\LAZ\\DEMO.LPI");
+    form->mnuNewClick();
+    EXPECT_EQ(form->labProject->text().toStdString(), "C:\\LAZ\\DEMO.LPR");
+    EXPECT_THAT(entries(), ElementsAre("C:\\LAZ\\MAIN.PAS"));
+}
+
 TEST_F(Building, AnEmptyResultStillEnablesTheCommandsAndSelectsNothing)
 {
     drive.write("proj/empty.dpr", "");

@@ -89,7 +89,9 @@ void expectScans(const std::vector<Case>& cases)
         EXPECT_THAT(sorted(s.entries), ElementsAreArray(sorted(entries))) << c.name;
         EXPECT_EQ(s.entries.back(), c.project) << c.name;
         EXPECT_THAT(s.missing, ElementsAreArray(c.missing)) << c.name;
-        if (!c.reports.empty()) EXPECT_THAT(shown(s.reports), ElementsAreArray(c.reports)) << c.name;
+        if (!c.reports.empty()) {
+            EXPECT_THAT(shown(s.reports), ElementsAreArray(c.reports)) << c.name;
+        }
         std::set<std::string> once;   // each file once, whatever the case it was named in
         for (const std::string& e : s.entries) once.insert(dos::upper(e));
         EXPECT_EQ(once.size(), s.entries.size()) << c.name;
