@@ -83,6 +83,21 @@ TEST_F(Building, ALazarusProjectChosenByItsLpiIsBuiltFromItsProgram)
     EXPECT_THAT(entries(), ElementsAre("C:\\LAZ\\MAIN.PAS"));
 }
 
+TEST_F(Building, TheCompleteBuildWarnsOfAnIncludeFileFoundNowhereByTheFileAndLineThatNameIt)
+{
+    drive.write("inc/p.dpr", "program P;\r\nuses\r\n  Main in 'main.pas';\r\nbegin end.\r\n");
+    drive.write("inc/main.pas", "unit Main;\r\n\r\n{$I config-linux.inc}\r\ninterface\r\nend.\r\n");
+    ProgramSettings.Complete = true;
+    seam.open("C:\\INC\\P.DPR").answer(ui::mbOK);
+    form->mnuNewClick();
+    ProgramSettings.Complete = false;
+    EXPECT_THAT(tokens(seam.log()),
+                ElementsAre("open Open Project .DPR file", "beep",
+                            LoadStr(1092) + "C:\\INC\\CONFIG-LINUX.INC, named in C:\\INC\\MAIN.PAS line 3,"
+                                + LoadStr(1093) + " [OK]"));
+    EXPECT_THAT(entries(), ElementsAre("C:\\INC\\MAIN.PAS", "C:\\INC\\P.DPR"));
+}
+
 TEST_F(Building, AnEmptyResultStillEnablesTheCommandsAndSelectsNothing)
 {
     drive.write("proj/empty.dpr", "");
