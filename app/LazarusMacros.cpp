@@ -1,5 +1,7 @@
 #include "app/LazarusMacros.h"
 
+#include "app/XmlElements.h"
+
 #include "platform/dos/dos.h"
 
 #include <algorithm>
@@ -70,13 +72,11 @@ std::string fileText(const std::string& path)
 std::string lazarusDirectoryIn(const std::string& file)
 {
     if (!std::filesystem::is_regular_file(file)) return {};
-    std::string dir;
     const std::string text = fileText(file);
-    const std::string_view key = "<LazarusDirectory Value=\"";
-    if (const std::size_t at = text.find(key); at != std::string::npos) {
-        const std::size_t from = at + key.size();
-        dir = text.substr(from, std::min(text.find('"', from), text.size()) - from);
-    }
+    XmlElements xml(text);
+    std::string dir;
+    for (auto e = xml.next(); e != XmlElements::Done && dir.empty(); e = xml.next())
+        if (e == XmlElements::Start && xml.name() == "LazarusDirectory") dir = xml.attribute("Value");
     if (dir.starts_with("~/")) dir = environment("HOME") + dir.substr(1);
     return dir.starts_with('/') ? withoutTrailingSlash(dir) : std::string();
 }
@@ -146,14 +146,24 @@ LazarusMacros::LazarusMacros(const LazarusMachine& m)
     add("SrcOS2", m.srcOS2);
     add("LCLWidgetType", m.widgetType);
     if (!m.fpcVersion.empty()) add("FPCVer", m.fpcVersion);
-    if (!m.lazarusDir.empty()) add("LazarusDir", m.lazarusDir);
-    add("ConfDir", m.configDir);
+    if (!m.lazarusDir.empty()) addLiteral("LazarusDir", m.lazarusDir);
+    addLiteral("ConfDir", m.configDir);
 }
 
 void LazarusMacros::add(std::string_view name, std::string value)
 {
     auto& values = values_[dos::upper(name)];
     if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
+}
+
+void LazarusMacros::addLiteral(std::string_view name, std::string_view value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '$') escaped += '$';   // "$$" stands for one
+        escaped += c;
+    }
+    add(name, std::move(escaped));
 }
 
 std::vector<std::string> LazarusMacros::expand(std::string_view written,

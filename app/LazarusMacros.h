@@ -29,6 +29,9 @@ public:
     explicit LazarusMacros(const LazarusMachine& machine);
     // One more value that `name` may take; names are without regard to case.
     void add(std::string_view name, std::string value);
+    // The same for a value that holds no macro, such as a directory whose
+    // name happens to hold "$(".
+    void addLiteral(std::string_view name, std::string_view value);
     // Every text that `written` stands for, each macro taken with each of
     // its values in turn (at most a few dozen texts); a text with a macro
     // that has no value is left out and the macro ("$(Name)") told to `unknown`.

@@ -7,12 +7,14 @@
 #include "platform/dos/dos.h"
 
 
+#include <deque>
 #include <set>
 
 namespace {
 
-// Below the tree's root, folders this deep are not searched.
-constexpr int kMostDepth = 24;
+// At most this many folders of a tree are read: a project without a
+// repository may lie two levels below the home directory.
+constexpr std::size_t kMostFolders = 20000;
 
 // The user's links: the Name and Filename of each item of UserPkgLinks.
 std::unordered_map<std::string, std::vector<std::string>> readUserLinks(const std::string& bytes)
@@ -53,20 +55,27 @@ std::string treeRoot(const std::string& project)
     return AddBackslash(dir);
 }
 
-// Every .lpk below `root`, by name; each folder read once, links that lead
-// back to a folder seen are not followed again.
-void indexTree(const std::string& dir, int depth, std::set<std::pair<std::uint64_t, std::uint64_t>>& seen,
-               std::unordered_map<std::string, std::vector<std::string>>& index)
+// Every .lpk below `root`, by name, the shallower first: each folder read
+// once, a link that leads back to a folder seen not followed again.
+std::unordered_map<std::string, std::vector<std::string>> indexTree(const std::string& root)
 {
-    if (depth > kMostDepth || !seen.insert(dos::fileIdentity(dir)).second) return;
-    for (const auto& entry : dos::findAll(dir + "*", dos::faDirectory)) {
-        if (entry.attr & dos::faDirectory) {
-            if (!entry.name.starts_with('.')) indexTree(dir + entry.name + "\\", depth + 1, seen, index);
-        } else if (dos::equalsNoCase(dos::extensionPart(entry.name), ".lpk")) {
-            const std::string name = entry.name.substr(0, entry.name.size() - 4);
-            index[dos::upper(name)].push_back(EntryText(dir + entry.name));
+    std::unordered_map<std::string, std::vector<std::string>> index;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+    std::deque<std::string> folders{root};
+    for (std::size_t read = 0; !folders.empty() && read < kMostFolders; ++read) {
+        const std::string dir = std::move(folders.front());
+        folders.pop_front();
+        if (!seen.insert(dos::fileIdentity(dir)).second) continue;
+        for (const auto& entry : dos::findAll(dir + "*", dos::faDirectory)) {
+            if (entry.attr & dos::faDirectory) {
+                if (!entry.name.starts_with('.')) folders.push_back(dir + entry.name + "\\");
+            } else if (dos::equalsNoCase(dos::extensionPart(entry.name), ".lpk")) {
+                const std::string name = entry.name.substr(0, entry.name.size() - 4);
+                index[dos::upper(name)].push_back(EntryText(dir + entry.name));
+            }
         }
     }
+    return index;
 }
 
 } // namespace
@@ -130,11 +139,7 @@ bool PackageFinder::globalLink(const std::string& key)
 
 std::string PackageFinder::inTree(const std::string& key)
 {
-    if (!tree_) {
-        tree_.emplace();
-        std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-        indexTree(treeRoot(project_), 0, seen, *tree_);
-    }
+    if (!tree_) tree_ = indexTree(treeRoot(project_));
     if (const auto it = tree_->find(key); it != tree_->end()) return it->second.front();
     return {};
 }

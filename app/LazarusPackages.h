@@ -4,7 +4,8 @@
 // global links of the installation (packager/globallinks/*.lpl), and last a
 // .lpk of that name in the project's own tree (below the nearest folder
 // above the project that holds .git, .hg or .svn; without one, below the
-// folder two levels above the project's). Each is read once per finder.
+// folder two levels above the project's; the shallower first, at most some
+// thousands of folders). Each is read once per finder.
 #pragma once
 
 #include "app/LazarusMacros.h"

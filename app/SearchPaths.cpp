@@ -157,7 +157,7 @@ public:
                  const char* outMacro, Collected& collected)
         : file_(file), written_(written), macros_(std::move(macros)), collected_(collected)
     {
-        macros_.add(dirMacro, collected.dir());
+        macros_.addLiteral(dirMacro, collected.dir());
         for (const auto& out : written.outputDirectories) macros_.add(outMacro, out.text);
         if (written.outputDirectories.empty()) macros_.add(outMacro, "lib/$(TargetCPU)-$(TargetOS)");
         for (const auto& mode : written.buildModes) macros_.add("BuildMode", mode);

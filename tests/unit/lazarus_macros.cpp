@@ -19,7 +19,7 @@ const LazarusMachine kMachine{"linux", "x86_64", "unix", "", "gtk2", "3.2.2", "/
 TEST(LazarusMacros, EachMacroOfTheMachineAndEveryValueOfTheOthers)
 {
     LazarusMacros macros(kMachine);
-    macros.add("ProjPath", "C:\\PROJ\\");
+    macros.addLiteral("ProjPath", "C:\\PRO$(J)\\");
     macros.add("LCLWidgetType", "qt5");   // a build mode's
     macros.add("Nested", "$(TargetCPU)-$(TargetOS)");
     macros.add("Loop", "$(Loop)");
@@ -34,7 +34,7 @@ TEST(LazarusMacros, EachMacroOfTheMachineAndEveryValueOfTheOthers)
         {"p/$(srcos2)", {"p/"}},
         {"fpc/$(FPCVer)/$(TargetCPU)", {"fpc/3.2.2/x86_64"}},
         {"$(LazarusDir)/lcl", {"/usr/lib/lazarus/2.2.6/lcl"}},
-        {"$(ProjPath)src", {"C:\\PROJ\\src"}},
+        {"$(ProjPath)src", {"C:\\PRO$(J)\\src"}},
         {"w/$(LCLWidgetType)", {"w/gtk2", "w/qt5"}},
         {"$(LCLWidgetType)-$(LCLWidgetType)", {"gtk2-gtk2", "gtk2-qt5", "qt5-gtk2", "qt5-qt5"}},
         {"lib/$(Nested)", {"lib/x86_64-linux"}},
