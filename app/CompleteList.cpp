@@ -26,6 +26,8 @@ using Extensions = std::span<const std::string_view>;
 constexpr std::string_view kDelphiUnitExtensions[] = {".PAS"};
 constexpr std::string_view kLazarusUnitExtensions[] = {".PP", ".PAS"};
 constexpr std::string_view kIncludeExtensions[] = {".INC", ".PAS", ".PP"};
+// The kinds of files a directory is asked about at once: forms and units.
+constexpr std::string_view kKnownKinds[] = {".DFM", ".LFM", ".FMX", ".XFM", ".PP", ".PAS"};
 // Files whose text names more files.
 constexpr std::string_view kSourceExtensions[] = {".PAS", ".PP", ".P", ".INC", ".DPR", ".LPR"};
 // Enough of an expression to tell which one it is.
@@ -176,7 +178,6 @@ private:
         // are looked up from, with the files found for them.
         std::unordered_map<std::string, Found> units;
         std::unordered_map<std::string, std::unordered_map<std::string, Found>> includes;
-        std::optional<std::unordered_map<std::string, std::string>> unitIndex;   // made when first asked
     };
     // What a source queued for reading is, in the queue's order.
     struct Queued {
@@ -325,13 +326,13 @@ private:
         known.unit = true;
         list(known, entry);
         const std::string dir = dos::directoryPart(entry);
-        const FormKinds& kinds = formKinds(dir);
         std::string form = entry.substr(0, entry.size() - dos::extensionPart(entry).size());
         const std::size_t stem = form.size();
-        for (std::size_t k = 0; k < std::size(kFormExtensions); ++k) {
-            if (!kinds[k]) continue;
+        Kinds& kinds = kindsOf(dir);
+        for (const auto ext : kFormExtensions) {
+            if (!holds(kinds, dir, ext)) continue;
             form.resize(stem);
-            form += kFormExtensions[k];
+            form += ext;
             if (dos::fileExists(form)) add(cut(form, kEntryLength));
         }
         queue(entry, false, {nullptr, false, {&context, interned(dir), false}});
@@ -341,53 +342,40 @@ private:
         if (!unit.file.empty()) listUnit(unit.of(files_), unit.file, context);
     }
 
-    // Which kinds of form files a directory holds at all: most hold one kind
-    // or none, and a search of the directory costs less than looking for
-    // every unit's forms of the other kinds one by one.
-    using FormKinds = std::array<bool, std::size(kFormExtensions)>;
-    const FormKinds& formKinds(const std::string& dir)
+    // Whether a directory holds files of a kind (form or unit) at all, asked
+    // once each: most hold one kind of form or none, and no .pp files, and a
+    // search of the directory costs less than looking for every name in it
+    // with each of the other kinds.
+    using Kinds = std::array<signed char, std::size(kKnownKinds)>;   // -1 until asked
+    Kinds& kindsOf(const std::string& dir)
     {
-        const auto [it, added] = formKinds_.try_emplace(dir);
-        if (added)
-            for (std::size_t k = 0; k < std::size(kFormExtensions); ++k)
-                it->second[k] = dos::findFirst(dir + "*" + std::string(kFormExtensions[k]), 0).has_value();
+        const auto [it, added] = kinds_.try_emplace(dir);
+        if (added) it->second.fill(-1);
         return it->second;
+    }
+    static bool holds(Kinds& kinds, const std::string& dir, std::string_view ext)
+    {
+        const auto k = std::find(std::begin(kKnownKinds), std::end(kKnownKinds), ext) - std::begin(kKnownKinds);
+        signed char& held = kinds[std::size_t(k)];
+        if (held < 0) held = dos::findFirst(dir + "*" + std::string(ext), 0).has_value();
+        return held > 0;
     }
 
     Found& findUnit(const std::string& name, Context& context)
     {
         const std::string key = dos::upper(name);
         if (const auto known = context.units.find(key); known != context.units.end()) return known->second;
-        if (const auto indexed = unitIndex(context).find(key); indexed != context.unitIndex->end())
-            if (dos::fileExists(indexed->second)) return context.units.emplace(key, Found{indexed->second}).first->second;
-        // Not where the listings said: looked for one by one, as a file
-        // that is no ordinary one may stand in the way.
         std::string file;
         for (const auto& dir : context.unitDirs) {
+            Kinds& kinds = kindsOf(dir);
             for (const auto ext : context.unitExtensions) {
+                if (!holds(kinds, dir, ext)) continue;
                 file.assign(dir).append(key).append(ext);
                 if (file.size() <= kEntryLength && dos::fileExists(file))
                     return context.units.emplace(key, Found{std::move(file)}).first->second;
             }
         }
         return context.units.emplace(key, Found{}).first->second;
-    }
-
-    // The unit files on a run's unit path by their names, the first of each
-    // in the order the compiler looks: a search of each directory costs far
-    // less than looking for every name the clauses hold in each of them.
-    const std::unordered_map<std::string, std::string>& unitIndex(Context& context)
-    {
-        if (context.unitIndex) return *context.unitIndex;
-        auto& index = context.unitIndex.emplace();
-        for (const auto& dir : context.unitDirs)
-            for (const auto ext : context.unitExtensions)
-                for (const auto& match : dos::findAll(dir + "*" + std::string(ext), 0)) {
-                    if (dos::upper(dos::extensionPart(match.name)) != ext) continue;
-                    std::string file = EntryText(dir + match.name);
-                    if (file.size() <= kEntryLength) index.emplace(baseName(file), std::move(file));
-                }
-        return index;
     }
 
     // The directories a file named from `dir` is looked for in, as the
@@ -619,7 +607,7 @@ private:
     std::vector<std::string> definers_;   // the project file and its include files, in order
     std::size_t definersRead_ = 0;
     std::unordered_map<std::string, std::string> defined_;   // by name in capitals
-    std::unordered_map<std::string, FormKinds> formKinds_;   // by directory
+    std::unordered_map<std::string, Kinds> kinds_;   // by directory
     std::vector<Joined> joined_;
     SourceQueue sources_;
     std::deque<Queued> queue_;   // what each source of `sources_` is, in its order
