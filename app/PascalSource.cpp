@@ -168,10 +168,18 @@ private:
     // that ends it.
     PascalToken inPart()
     {
+        // The operands of a join, noted without a copy: almost every "in"
+        // holds one string, which is no join.
+        struct Operand {
+            bool isName;
+            std::string_view word;   // a name's
+            std::size_t path;        // a string's, in `paths`
+        };
         std::vector<std::string> paths;
-        std::vector<PathPart> parts;
+        Operand first{};
+        std::vector<Operand> more;
         bool other = false, joined = true, operand = true;   // an operand is due next
-        std::size_t from = std::string_view::npos, to = 0, depth = 0;
+        std::size_t operands = 0, from = std::string_view::npos, to = 0, depth = 0;
         PascalToken t = next();
         for (; t.kind != PascalToken::End; t = next()) {
             if (depth == 0 && (isSymbol(t, ',') || isSymbol(t, ';') || isReserved(t))) break;
@@ -181,7 +189,9 @@ private:
             from = std::min(from, at);
             to = at + t.text.size();
             if (operand && (t.kind == PascalToken::String || t.kind == PascalToken::Word)) {
-                parts.push_back({t.kind == PascalToken::Word, t.kind == PascalToken::Word ? std::string(t.text) : t.value});
+                const Operand o{t.kind == PascalToken::Word, t.text, paths.size()};
+                if (operands++ == 0) first = o;
+                else more.push_back(o);
                 operand = false;
             } else if (!operand && isSymbol(t, '+')) {
                 operand = true;
@@ -193,11 +203,18 @@ private:
         }
         if (!other && !paths.empty()) {
             for (auto& p : paths) facts_.units.push_back({name_, std::move(p), std::nullopt, {}, nameOffset_});
-        } else {
-            const std::string_view written = from < to ? text_.substr(from, to - from) : std::string_view();
-            if (!joined || operand) parts.clear();
-            facts_.units.push_back({std::move(name_), std::nullopt, blanksRunTogether(written), std::move(parts), nameOffset_});
+            return t;
         }
+        std::vector<PathPart> parts;
+        if (joined && !operand && operands > 0) {
+            const auto take = [&](const Operand& o) {
+                parts.push_back({o.isName, o.isName ? std::string(o.word) : std::move(paths[o.path])});
+            };
+            take(first);
+            for (const auto& o : more) take(o);
+        }
+        const std::string_view written = from < to ? text_.substr(from, to - from) : std::string_view();
+        facts_.units.push_back({std::move(name_), std::nullopt, blanksRunTogether(written), std::move(parts), nameOffset_});
         return t;
     }
 
