@@ -26,7 +26,7 @@ using Extensions = std::span<const std::string_view>;
 constexpr std::string_view kDelphiUnitExtensions[] = {".PAS"};
 constexpr std::string_view kLazarusUnitExtensions[] = {".PP", ".PAS"};
 constexpr std::string_view kIncludeExtensions[] = {".INC", ".PAS", ".PP"};
-// The kinds of files a directory is asked about at once: forms and units.
+// The kinds of files a directory is asked whether it holds any of: forms and units.
 constexpr std::string_view kKnownKinds[] = {".DFM", ".LFM", ".FMX", ".XFM", ".PP", ".PAS"};
 // Files whose text names more files.
 constexpr std::string_view kSourceExtensions[] = {".PAS", ".PP", ".P", ".INC", ".DPR", ".LPR"};
@@ -141,10 +141,9 @@ private:
         bool operator==(const Place&) const = default;
     };
     // An include file read once for each way of reading it (inside a uses
-    // clause or not) and taken in once for each place that names it: most
-    // are named in one place only.
+    // clause or not), queued when first named, and taken in once for each
+    // place that names it: most are named in one place only.
     struct AsInclude {
-        bool queued = false;
         const std::optional<SourceFacts>* facts = nullptr;   // once read
         Place first;
         std::vector<Place> more, waiting;
@@ -305,9 +304,7 @@ private:
     {
         std::uint32_t& index = known.asInclude[inUses];
         if (index == 0) {
-            AsInclude& as = includes_.emplace_back();
-            as.queued = true;
-            as.first = place;
+            includes_.emplace_back().first = place;
             index = std::uint32_t(includes_.size());
             queue(entry, inUses, {&known, inUses, place});
             return;
