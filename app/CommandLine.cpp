@@ -43,7 +43,7 @@ std::string usage()
            "               --totals adds the totals line\n"
            "  show SET     print a backup set file (.dbb): set name, project, date and entries\n"
            "  backup SOURCE --to DIR [--overwrite] [--zip] [--yes] [--mkdir] [--quiet]\n"
-           "                [--complete] [--keep-folders] [--keep-dates]\n"
+           "                [--include-dpr] [--complete] [--keep-folders] [--keep-dates]\n"
            "               copy every file of the list into DIR, as Start Backup does; SOURCE is\n"
            "               a project (the list as list builds it) or a backup set (.dbb).\n"
            "               Existing files in DIR are left alone and named unless --overwrite;\n"
@@ -52,19 +52,25 @@ std::string usage()
            "               without it they are asked on a terminal and count as Cancel otherwise.\n"
            "               --mkdir makes DIR (and missing parents) first; --quiet shows no\n"
            "               progress line on the terminal. Files of one name, in a flat\n"
-           "               destination, are named on standard error (exit 3: one is kept)\n"
+           "               destination, are named on standard error (exit 3: one is kept);\n"
+           "               so is a file of the project that is missing (exit 3)\n"
            "  report SOURCE --pdf FILE [--complete]\n"
            "               write the report Print makes of a project's list or a backup set\n"
            "               (.dbb) to FILE as a PDF, page by page as a printer would get it\n"
-           "  check SOURCE [--complete]\n"
-           "               print each file the complete list of SOURCE's project holds that\n"
-           "               SOURCE's list lacks (exit 3 when one does)\n"
-           "  verify SOURCE --against DIR|ARCHIVE [--keep-folders]\n"
+           "  check SOURCE [--include-dpr] [--complete]\n"
+           "               would a build from SOURCE's list find everything? Prints each file\n"
+           "               of the complete list of SOURCE's project that the list lacks (those\n"
+           "               the masks leave out as such) and each file the build reads that is\n"
+           "               found nowhere, with the file and line that names it (exit 3 when\n"
+           "               there is one)\n"
+           "  verify SOURCE --against DIR|ARCHIVE [--keep-folders] [--include-dpr] [--complete]\n"
            "               compare every file of SOURCE's list with its copy in a backup\n"
            "               directory or its member in a ZIP archive (exit 3 when one differs)\n"
            "\n"
            "Backup contents (PELBURY.INI unless given; --no-... turns one off):\n"
-           "  --complete      every file the compiler reads: includes, search paths, resources\n"
+           "  --include-dpr   the project file itself, in the list a project's units make\n"
+           "  --complete      every file the compiler reads: the project file, includes, search\n"
+           "                  paths, resources, the Lazarus packages it requires\n"
            "  --keep-folders  each file in its folder below the folder all files share, in its\n"
            "                  own letter case, in the copy and in the archive\n"
            "  --keep-dates    copies and archive members keep their sources' times\n"
@@ -75,6 +81,7 @@ std::string usage()
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
+           "A project is a Delphi (.DPR) or Lazarus (.LPR, or its .LPI) project file.\n"
            "A file given as a set that is no backup set, or as a project that does not look\n"
            "like a Delphi or Lazarus project, is refused (exit 1).\n"
            "Paths may be host paths or DOS paths (C:\\PROJ\\PROJECT1.DPR); drives map to host\n"
@@ -129,19 +136,49 @@ bool toggle(const std::string& arg, std::string_view name, std::optional<bool>& 
     return true;
 }
 
-// The warning for a unit the project names that is not there.
-void warnMissing(const std::string& name)
+// The warning for a file the project names that is not there.
+void warnMissing(const MissingFile& missing)
 {
-    say(std::cerr, LoadStr(1092) + name + LoadStr(1093));
+    say(std::cerr, MissingText(missing));
 }
 
-// The same, counted: a list that lacks a unit makes an incomplete backup.
-struct MissingUnits {
+// The same, counted: a list that lacks a file the build reads makes an
+// incomplete backup.
+struct MissingFiles {
     std::size_t count = 0;
-    void operator()(const std::string& name)
+    void operator()(const MissingFile& missing)
     {
-        ++count;
-        warnMissing(name);
+        if (missing.kind != MissingFile::Unknown) ++count;
+        warnMissing(missing);
+    }
+};
+
+// One line when the complete list holds files that a project's plain list
+// lacks; nothing else changes.
+void hintComplete(const std::vector<std::string>& list, const std::string& project, const ListOptions& options)
+{
+    if (options.complete) return;
+    std::size_t lacking = 0;
+    try {
+        lacking = CheckList(list, project, options.masks).lacking.size();
+    } catch (const EStreamError&) {
+        return;   // the list itself was read; this is only a hint
+    }
+    if (lacking == 1) say(std::cerr, "1 file the compiler reads is not in this list: --complete adds it");
+    else if (lacking > 1)
+        say(std::cerr, std::to_string(lacking) + " files the compiler reads are not in this list: --complete adds them");
+}
+
+// "--include-dpr" and "--complete", which every command that builds a list takes.
+struct ListToggles {
+    std::optional<bool> include, complete;
+    bool take(const std::string& arg) { return toggle(arg, "include-dpr", include) || toggle(arg, "complete", complete); }
+    ListOptions options() const
+    {
+        ListOptions o = StoredListOptions();
+        if (include) o.includeProject = *include;
+        if (complete) o.complete = *complete;
+        return o;
     }
 };
 
@@ -153,6 +190,7 @@ bool windowFile(const std::string& arg)
     if (isOption(arg) || std::find(std::begin(commands), std::end(commands), arg) != std::end(commands)) return false;
     const std::string ext = dos::extensionPart(arg);
     return dos::equalsNoCase(ext, ".dbb") || dos::equalsNoCase(ext, ".dpr") || dos::equalsNoCase(ext, ".lpr")
+           || dos::equalsNoCase(ext, ".lpi")
            || dos::fileExists(dos::fromArgument(arg));
 }
 
@@ -160,12 +198,12 @@ bool windowFile(const std::string& arg)
 int listCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> project;
-    std::optional<bool> include, complete;
+    ListToggles toggles;
     std::optional<std::vector<std::string>> masks;
     bool totals = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (toggle(a, "include-dpr", include)) {
+        if (toggles.take(a)) {
         } else if (a == "--mask" || a.starts_with("--mask=")) {
             if (a == "--mask" && i + 1 == args.size()) return badUsage("--mask needs a mask, such as .dfm");
             const std::string mask = maskArgument(a == "--mask" ? args[++i] : a.substr(7));
@@ -176,7 +214,6 @@ int listCommand(const std::vector<std::string>& args)
             if (masks->size() > 5) return badUsage("at most five masks can be given");
         } else if (a == "--totals") {
             totals = true;
-        } else if (toggle(a, "complete", complete)) {
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for list");
         } else if (project) {
@@ -187,16 +224,15 @@ int listCommand(const std::vector<std::string>& args)
     }
     if (!project) return badUsage("list needs a project file (.DPR)");
 
-    ListOptions options = StoredListOptions();
-    if (include) options.includeProject = *include;
-    if (complete) options.complete = *complete;
+    ListOptions options = toggles.options();
     if (masks) {
         options.masks = {};
         for (std::size_t i = 0; i < masks->size(); ++i) options.masks[i] = (*masks)[i];
     }
 
-    const std::string path = dos::fromArgument(*project);
-    if (onUnmappedDrive(path)) return Failed;
+    const std::string typedPath = dos::fromArgument(*project);
+    if (onUnmappedDrive(typedPath)) return Failed;
+    const std::string path = ProjectFileOf(typedPath);
     SortedStringList list;
     const ListTarget target{
         {[&](const std::string& entry) { list.add(entry); }, warnMissing},
@@ -214,6 +250,8 @@ int listCommand(const std::vector<std::string>& args)
         const ListTotals t = TotalsOf(list);
         std::cout << t.files << ", " << t.bytes << "\n";
     }
+    std::cout << std::flush;
+    hintComplete(list.items(), path, options);
     return Done;
 }
 
@@ -293,7 +331,8 @@ int backupCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> source, to;
     bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false;
-    std::optional<bool> complete, keepFolders, keepDates;
+    ListToggles toggles;
+    std::optional<bool> keepFolders, keepDates;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--to" || a.starts_with("--to=")) {
@@ -309,8 +348,7 @@ int backupCommand(const std::vector<std::string>& args)
             quiet = true;
         } else if (a == "--mkdir") {
             mkdir = true;
-        } else if (toggle(a, "complete", complete) || toggle(a, "keep-folders", keepFolders)
-                   || toggle(a, "keep-dates", keepDates)) {
+        } else if (toggles.take(a) || toggle(a, "keep-folders", keepFolders) || toggle(a, "keep-dates", keepDates)) {
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for backup");
         } else if (source) {
@@ -322,8 +360,7 @@ int backupCommand(const std::vector<std::string>& args)
     if (!source) return badUsage("backup needs a project file (.DPR) or a backup set (.dbb)");
     if (!to) return badUsage("backup needs --to DIR");
 
-    ListOptions options = StoredListOptions();
-    if (complete) options.complete = *complete;
+    const ListOptions options = toggles.options();
     const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders),
                                 keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*source);
@@ -331,10 +368,10 @@ int backupCommand(const std::vector<std::string>& args)
     if (onUnmappedDrive(sourcePath) || onUnmappedDrive(dir)) return Failed;
 
     // The source is read before --mkdir makes anything: a wrong one leaves no directory behind.
-    MissingUnits missing;
+    MissingFiles missing;
     LoadedList loaded;
     try {
-        loaded = LoadList(sourcePath, options, [&](const std::string& name) { missing(name); });
+        loaded = LoadList(sourcePath, options, [&](const MissingFile& m) { missing(m); });
     } catch (const EStreamError& e) {
         return loadFailed(e, *source, sourcePath);
     }
@@ -369,8 +406,9 @@ int backupCommand(const std::vector<std::string>& args)
     // A list that lacks units the project names backs up incompletely, and
     // so does one whose names clash.
     const auto finish = [&](int code) {
+        if (!loaded.fromSet) hintComplete(entries, project, options);
         if (missing.count > 0)
-            say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " unit" : " units")
+            say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " file" : " files")
                                + " of the project " + (missing.count == 1 ? "is" : "are")
                                + " missing: the backup is incomplete");
         if (!clashes.empty())
@@ -486,14 +524,14 @@ int reportCommand(const std::vector<std::string>& args, ReportWriter writeReport
     return Done;
 }
 
-// pelbury check SOURCE: what SOURCE's list lacks of its project's complete list.
+// pelbury check SOURCE: would a build from SOURCE's list find everything?
 int checkCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> source;
-    std::optional<bool> complete;
+    ListToggles toggles;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (toggle(a, "complete", complete)) continue;
+        if (toggles.take(a)) continue;
         if (isOption(a)) return badUsage("unknown option '" + a + "' for check");
         if (source) return badUsage("check takes one project or backup set");
         source = a;
@@ -501,17 +539,15 @@ int checkCommand(const std::vector<std::string>& args)
     if (!source) return badUsage("check needs a project file (.DPR) or a backup set (.dbb)");
     const std::string path = dos::fromArgument(*source);
     if (onUnmappedDrive(path)) return Failed;
-    ListOptions options = StoredListOptions();
-    if (complete) options.complete = *complete;
-    std::vector<std::string> lacking;
+    BuildCheck check;
     try {
-        lacking = ListLacks(path, options, warnMissing);
+        check = CheckSource(path, toggles.options(), warnMissing);
     } catch (const EStreamError& e) {
         return loadFailed(e, *source, path);
     }
-    for (const std::string& file : lacking) say(std::cout, file);
-    say(std::cout, LacksSummary(lacking.size()));
-    return lacking.empty() ? Done : Skipped;
+    for (const std::string& line : CheckLines(check)) say(std::cout, line);
+    say(std::cout, CheckSummary(check));
+    return check.passes() ? Done : Skipped;
 }
 
 // pelbury verify SOURCE --against DIR|ARCHIVE: the backup against the list.
@@ -519,12 +555,13 @@ int verifyCommand(const std::vector<std::string>& args)
 {
     std::optional<std::string> source, against;
     std::optional<bool> keepFolders;
+    ListToggles toggles;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--against" || a.starts_with("--against=")) {
             if (a == "--against" && i + 1 == args.size()) return badUsage("--against needs a directory or archive");
             against = a == "--against" ? args[++i] : a.substr(10);
-        } else if (toggle(a, "keep-folders", keepFolders)) {
+        } else if (toggles.take(a) || toggle(a, "keep-folders", keepFolders)) {
         } else if (isOption(a)) {
             return badUsage("unknown option '" + a + "' for verify");
         } else if (source) {
@@ -535,7 +572,7 @@ int verifyCommand(const std::vector<std::string>& args)
     }
     if (!source) return badUsage("verify needs a project file (.DPR) or a backup set (.dbb)");
     if (!against) return badUsage("verify needs --against DIR or ARCHIVE");
-    const ListOptions options = StoredListOptions();
+    const ListOptions options = toggles.options();
     const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders), false};
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string backupPath = dos::expand(dos::fromArgument(*against));

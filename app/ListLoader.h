@@ -6,6 +6,8 @@
 #include "app/BackupList.h"
 #include "app/ProjectReader.h"
 
+#include <cstddef>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,9 +49,15 @@ struct ListTotals {
 };
 ListTotals TotalsOf(const SortedStringList& list);
 
+// The project file an argument or a dialog names: the program of a Lazarus
+// project file (.lpi), anything else itself.
+std::string ProjectFileOf(const std::string& path);
+
+using MissingReport = std::function<void(const MissingFile& missing)>;
+
 // A list for the command line: a backup set (.dbb) read whole, anything else
-// built as a project; `missingUnit` hears of each unit a project names that
-// is not there. Raises EStreamError naming the file it could not read, and
+// built as a project; `missing` hears of each file a project names that is
+// not there. Raises EStreamError naming the file it could not read, and
 // EUnrecognisedFile for one that is not a set or a project.
 struct LoadedList {
     SortedStringList entries;
@@ -57,16 +65,27 @@ struct LoadedList {
     std::string setName, date;   // a set's; empty for a project
     std::string projectFile;     // a set's project, or the project itself
 };
-LoadedList LoadList(const std::string& source, const ListOptions& options,
-                    const std::function<void(const std::string& name)>& missingUnit);
+LoadedList LoadList(const std::string& source, const ListOptions& options, const MissingReport& missing);
 
-// What `list` lacks of the complete list of `project` (built with `options`
-// and every file the compiler reads), in list order. Raises as
-// BuildProjectList does.
-std::vector<std::string> CompleteListLacks(const std::vector<std::string>& list, const std::string& project,
-                                           const ListOptions& options);
-// The same for SOURCE's list (LoadList) and its project.
-std::vector<std::string> ListLacks(const std::string& source, const ListOptions& options,
-                                   const std::function<void(const std::string& name)>& missingUnit);
-// The line that sums up what a list lacks, `lacking` files.
-std::string LacksSummary(std::size_t lacking);
+// Would a build from a list find everything? What the complete list of its
+// project holds (masks left aside) that the list lacks, the masks being the
+// reason for some; and what the build reads that is found nowhere.
+struct BuildCheck {
+    std::vector<std::string> lacking;        // in list order
+    struct Masked {
+        std::string mask;   // in capitals
+        std::string entry;
+    };
+    std::vector<Masked> masked;              // by mask, then in list order
+    std::vector<MissingFile> nowhere;        // units, includes, resources, packages
+    std::vector<MissingFile> unknown;        // what cannot be worked out
+    bool passes() const { return lacking.empty() && masked.empty() && nowhere.empty(); }
+};
+// `list` against the complete list of `project`. Raises as BuildProjectList does.
+BuildCheck CheckList(const std::vector<std::string>& list, const std::string& project, const ExclusionMasks& masks);
+// SOURCE's list (as LoadList builds it, `missing` hearing of what that
+// list misses) against the complete list of its project, which is built once.
+BuildCheck CheckSource(const std::string& source, const ListOptions& options, const MissingReport& missing);
+// The lines that show a check, one a file, by group, and the line that sums it up.
+std::vector<std::string> CheckLines(const BuildCheck& check);
+std::string CheckSummary(const BuildCheck& check);

@@ -33,16 +33,15 @@ std::string counted(std::size_t n, const char* one, const char* many)
 void TMainForm::mnuCheckClick()
 {
     SetScreenCursor(ui::Cursor::HourGlass);
-    const ListOptions options{mnuInclude->isChecked(), ProgramSettings.Masks, true};
-    std::vector<std::string> lacking;
+    BuildCheck check;
     try {
-        lacking = CompleteListLacks(lstFiles->model().list().items(), labProject->text().toStdString(), options);
+        check = CheckList(lstFiles->model().list().items(), labProject->text().toStdString(), ProgramSettings.Masks);
     } catch (const EStreamError& e) {
         SetScreenCursor(ui::Cursor::Default);
         ui::showException(e);
         return;
     }
-    showResults(*this, "Check Backup List", lacking, LacksSummary(lacking.size()));
+    showResults(*this, "Check Backup List", CheckLines(check), CheckSummary(check));
 }
 
 void TMainForm::mnuVerifyClick()

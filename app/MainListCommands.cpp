@@ -99,13 +99,21 @@ ListTarget targetOf(TMainForm& form)
     return {
         {
             [&form](const std::string& entry) { form.lstFiles->add(entry); },
-            [](const std::string& name) {
+            [](const MissingFile& missing) {
                 SetScreenCursor(ui::Cursor::Default);
-                ui::messageBox(ui::MsgKind::Warning, LoadStr(1092) + name + LoadStr(1093), ui::mbOK, true);
+                ui::messageBox(ui::MsgKind::Warning, MissingText(missing), ui::mbOK, true);
             },
         },
         [&form](const ExclusionMasks&) { form.RemoveExcluded(); },
     };
+}
+
+// The open dialog's choices: Delphi's projects, then Lazarus's, then every file.
+std::string ProjectFilter()
+{
+    const std::string delphi = LoadStr(1041);
+    const std::size_t all = delphi.find('|', delphi.find('|') + 1) + 1;
+    return delphi.substr(0, all) + "Lazarus Project (*.lpr;*.lpi)|*.lpr;*.lpi|" + delphi.substr(all);
 }
 
 ListOptions optionsOf(const TMainForm& form)
@@ -168,11 +176,11 @@ void TMainForm::NewFromProject()
 {
     OpenDialog.title = LoadStr(1040);
     OpenDialog.fileName = "*.dpr";
-    OpenDialog.filter = LoadStr(1041);
+    OpenDialog.filter = ProjectFilter();
     OpenDialog.initialDir = ProgramSettings.DefPath.str();
     std::vector<std::string> chosen;
     if (!ui::seam().openDialog(OpenDialog, chosen)) return;
-    NewFromProjectFile(chosen.front());
+    NewFromProjectFile(ProjectFileOf(chosen.front()));
 }
 
 void TMainForm::NewFromProjectFile(const std::string& project)
@@ -455,5 +463,5 @@ void TMainForm::OpenOnStart(const std::string& file)
 {
     const std::string path = dos::fromArgument(file);
     if (dos::equalsNoCase(dos::extensionPart(path), ".dbb")) OpenBackupSetFile(path);
-    else NewFromProjectFile(path);
+    else NewFromProjectFile(ProjectFileOf(path));
 }

@@ -114,18 +114,20 @@ public:
                 if (isWord(t, "in")) {
                     t = inPart();
                 } else {
-                    facts_.units.push_back({std::move(name_), std::nullopt, std::nullopt});
+                    facts_.units.push_back({std::move(name_), std::nullopt, std::nullopt, {}, nameOffset_});
                 }
                 state_ = List;
                 break;
             }
         }
-        if (state_ == AfterName) facts_.units.push_back({std::move(name_), std::nullopt, std::nullopt});
+        if (state_ == AfterName) facts_.units.push_back({std::move(name_), std::nullopt, std::nullopt, {}, nameOffset_});
         return std::move(facts_);
     }
 
 private:
     enum State { Outside, List, AfterName };
+
+    std::size_t offsetOf(std::string_view token) const { return std::size_t(token.data() - text_.data()); }
 
     // The next token that is neither a directive nor a {#BACKUP} comment,
     // taking those in on the way.
@@ -147,6 +149,7 @@ private:
     PascalToken unitName(const PascalToken& first)
     {
         name_ = std::string(first.text);
+        nameOffset_ = offsetOf(first.text);
         PascalToken t = next();
         while (isSymbol(t, '.')) {
             t = next();
@@ -160,13 +163,23 @@ private:
     }
 
     // What follows "in": one quoted path, or one in each branch of a
-    // conditional section; anything else is an expression. Returns the
-    // token that ends it.
+    // conditional section; anything else is an expression, whose operands
+    // are kept when it joins strings and names with '+'. Returns the token
+    // that ends it.
     PascalToken inPart()
     {
+        // The operands of a join, noted without a copy: almost every "in"
+        // holds one string, which is no join.
+        struct Operand {
+            bool isName;
+            std::string_view word;   // a name's
+            std::size_t path;        // a string's, in `paths`
+        };
         std::vector<std::string> paths;
-        bool other = false;
-        std::size_t from = std::string_view::npos, to = 0, depth = 0;
+        Operand first{};
+        std::vector<Operand> more;
+        bool other = false, joined = true, operand = true;   // an operand is due next
+        std::size_t operands = 0, from = std::string_view::npos, to = 0, depth = 0;
         PascalToken t = next();
         for (; t.kind != PascalToken::End; t = next()) {
             if (depth == 0 && (isSymbol(t, ',') || isSymbol(t, ';') || isReserved(t))) break;
@@ -175,15 +188,33 @@ private:
             const std::size_t at = lexer_.offsetOf(t);
             from = std::min(from, at);
             to = at + t.text.size();
+            if (operand && (t.kind == PascalToken::String || t.kind == PascalToken::Word)) {
+                const Operand o{t.kind == PascalToken::Word, t.text, paths.size()};
+                if (operands++ == 0) first = o;
+                else more.push_back(o);
+                operand = false;
+            } else if (!operand && isSymbol(t, '+')) {
+                operand = true;
+            } else {
+                joined = false;
+            }
             if (t.kind == PascalToken::String) paths.push_back(std::move(t.value));
             else other = true;
         }
         if (!other && !paths.empty()) {
-            for (auto& p : paths) facts_.units.push_back({name_, std::move(p), std::nullopt});
-        } else {
-            const std::string_view written = from < to ? text_.substr(from, to - from) : std::string_view();
-            facts_.units.push_back({std::move(name_), std::nullopt, blanksRunTogether(written)});
+            for (auto& p : paths) facts_.units.push_back({name_, std::move(p), std::nullopt, {}, nameOffset_});
+            return t;
         }
+        std::vector<PathPart> parts;
+        if (joined && !operand && operands > 0) {
+            const auto take = [&](const Operand& o) {
+                parts.push_back({o.isName, o.isName ? std::string(o.word) : std::move(paths[o.path])});
+            };
+            take(first);
+            for (const auto& o : more) take(o);
+        }
+        const std::string_view written = from < to ? text_.substr(from, to - from) : std::string_view();
+        facts_.units.push_back({std::move(name_), std::nullopt, blanksRunTogether(written), std::move(parts), nameOffset_});
         return t;
     }
 
@@ -207,9 +238,12 @@ private:
             // Closed, the section leaves the clause ended in the one around it.
             if (resumable_ > depth_) resumable_ = depth_ > clauseDepth_ ? depth_ : 0;
         } else if (d.name == "I" || d.name == "INCLUDE") {
-            for (auto& name : fileNames(d.argument, 1)) facts_.includes.push_back({std::move(name), state_ != Outside});
+            for (auto& name : fileNames(d.argument, 1))
+                facts_.includes.push_back({std::move(name), state_ != Outside, offsetOf(text)});
         } else if (d.name == "R" || d.name == "RESOURCE") {
-            for (auto& name : fileNames(d.argument, 2)) facts_.resources.push_back(std::move(name));
+            auto names = fileNames(d.argument, 2);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                facts_.resources.push_back({std::move(names[i]), offsetOf(text), i == 0 && names.size() == 2});
         }
     }
 
@@ -217,10 +251,79 @@ private:
     PascalLexer lexer_;
     State state_;
     std::string name_;            // the unit whose "in" may follow
+    std::size_t nameOffset_ = 0;    // where its name stands
     std::size_t depth_ = 0;         // conditional sections open
     std::size_t clauseDepth_ = 0;   // those open where the last clause began
     std::size_t resumable_ = 0;     // the depth at which it ended inside more of them, or 0
     SourceFacts facts_;
+};
+
+// The string values a text defines, a token at a time.
+class DefinitionReader {
+public:
+    std::vector<Definition> read(std::string_view text)
+    {
+        PascalLexer lexer(text);
+        for (PascalToken t = lexer.next(); t.kind != PascalToken::End; t = lexer.next()) {
+            if (t.kind == PascalToken::Directive) directive(t.text);
+            else if (t.kind != PascalToken::Backup) token(t);
+        }
+        return std::move(definitions_);
+    }
+
+private:
+    // How far a declaration "NAME = 'value';" or "NAME: T = 'value';" has come.
+    enum Constant { NoConstant, ConstName, ConstColon, ConstType, ConstEquals, ConstValue };
+
+    // A declaration starts after "const" or a ';'.
+    void token(const PascalToken& t)
+    {
+        const bool word = t.kind == PascalToken::Word;
+        switch (constant_) {
+        case ConstName:
+            constant_ = isSymbol(t, '=') ? ConstEquals : isSymbol(t, ':') ? ConstColon : NoConstant;
+            break;
+        case ConstColon: constant_ = word ? ConstType : NoConstant; break;
+        case ConstType: constant_ = isSymbol(t, '=') ? ConstEquals : NoConstant; break;
+        case ConstEquals:
+            constant_ = t.kind == PascalToken::String ? ConstValue : NoConstant;
+            if (constant_ == ConstValue) value_ = t.value;
+            break;
+        case ConstValue:
+            if (isSymbol(t, ';')) definitions_.push_back({dos::upper(name_), std::move(value_)});
+            constant_ = NoConstant;
+            break;
+        case NoConstant:
+            if (word && mayStart_) {
+                constant_ = ConstName;
+                name_ = t.text;
+            }
+            break;
+        }
+        mayStart_ = isSymbol(t, ';') || isWord(t, "const") || isWord(t, "resourcestring");
+    }
+
+    // {$DEFINE NAME:='value'}, a macro whose value is one string.
+    void directive(std::string_view text)
+    {
+        const DirectiveParts d = SplitDirective(text);
+        if (d.name != "DEFINE") return;
+        const std::string_view argument = dos::trimmed(d.argument);
+        std::size_t end = 0;
+        while (end < argument.size() && !IsPascalBlank(argument[end]) && argument[end] != ':') ++end;
+        const std::string_view name = argument.substr(0, end), rest = dos::trimmed(argument.substr(end));
+        if (name.empty() || !rest.starts_with(":=")) return;
+        PascalLexer value(rest.substr(2));
+        PascalToken literal = value.next();
+        if (literal.kind == PascalToken::String && value.next().kind == PascalToken::End)
+            definitions_.push_back({dos::upper(name), std::move(literal.value)});
+    }
+
+    Constant constant_ = NoConstant;
+    bool mayStart_ = false;
+    std::string_view name_;
+    std::string value_;
+    std::vector<Definition> definitions_;
 };
 
 } // namespace
@@ -228,4 +331,20 @@ private:
 SourceFacts ReadPascalSource(std::string_view text, bool startsInUses)
 {
     return SourceReader(text, startsInUses).read();
+}
+
+std::vector<Definition> ReadDefinitions(std::string_view text)
+{
+    return DefinitionReader().read(text);
+}
+
+LineIndex::LineIndex(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) starts_.push_back(i + 1);
+}
+
+std::size_t LineIndex::lineAt(std::size_t offset) const
+{
+    return std::size_t(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) + 1;
 }

@@ -1,6 +1,9 @@
 #include "app/ProjectReader.h"
 
 #include "components/Helpers.h"
+#include "resources/strings.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -84,15 +87,23 @@ std::string TextLineReader::readLine(std::size_t capacity)
 
 // ---- names --------------------------------------------------------------------------
 
-std::optional<std::string> UnitName(std::string_view line)
+std::vector<std::string> UnitNames(std::string_view line)
 {
-    const std::size_t marker = line.find(" in ");
-    if (marker == std::string_view::npos) return std::nullopt;
-    // The character right after the marker is the opening apostrophe of a
-    // well-formed entry; whatever it is, it is not part of the name.
-    const std::size_t start = marker + 5;
-    const std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
-    return std::string(rest.substr(0, rest.find('\'')));
+    std::vector<std::string> names;
+    std::size_t marker = line.find(" in ");
+    while (marker != std::string_view::npos) {
+        // The character right after the first marker is the opening apostrophe
+        // of a well-formed entry; whatever it is, it is not part of the name.
+        const std::size_t start = marker + 5;
+        const std::string_view rest = start < line.size() ? line.substr(start) : std::string_view();
+        const std::size_t close = rest.find('\'');
+        names.emplace_back(rest.substr(0, close));
+        if (close == std::string_view::npos) break;
+        // Later entries are taken only as they are written in a uses clause,
+        // so that a comment or a string further on names nothing.
+        marker = line.find(" in '", start + close + 1);
+    }
+    return names;
 }
 
 std::string CompleteIn(std::string_view name, const std::string& dir)
@@ -109,6 +120,32 @@ std::string CompleteIn(std::string_view name, const std::string& dir)
     return EntryText(joined);
 }
 
+namespace {
+
+// True for a name below a directory with nothing to fold.
+bool isPlainRelative(std::string_view name)
+{
+    if (name.find(':') != std::string_view::npos) return false;
+    for (;;) {
+        const std::size_t end = std::min(name.find_first_of("\\/"), name.size());
+        const std::string_view part = name.substr(0, end);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == name.size()) return true;
+        name.remove_prefix(end + 1);
+    }
+}
+
+} // namespace
+
+std::string CompleteBelow(std::string_view name, const std::string& dir)
+{
+    if (!isPlainRelative(name)) return CompleteIn(name, dir);
+    std::string full = dir + dos::upper(name);
+    std::replace(full.begin() + std::ptrdiff_t(dir.size()), full.end(), '/', '\\');
+    if (full.size() > kEntryLength) full.resize(kEntryLength);
+    return full;
+}
+
 std::string CompleteName(std::string_view name, std::string_view projectPath)
 {
     return CompleteIn(name, projectDirectory(projectPath));
@@ -118,6 +155,32 @@ std::string ChangeExtension(std::string_view path, std::string_view extension)
 {
     const std::string old = dos::extensionPart(path);
     return std::string(path.substr(0, path.size() - old.size())) + std::string(extension);
+}
+
+// ---- what a scan misses ----------------------------------------------------------------
+
+std::string MissingWhere(const MissingFile& missing)
+{
+    const bool package = missing.kind == MissingFile::Package;
+    std::string text = package ? "package " + missing.name : missing.name;
+    if (missing.namedIn.empty()) return text;
+    std::string where = missing.namedIn;
+    if (missing.line > 0) where += " line " + std::to_string(missing.line);
+    if (missing.kind == MissingFile::Unknown) return text + " (" + where + ")";
+    return text + (package ? ", required by " : ", named in ") + where;
+}
+
+std::string MissingText(const MissingFile& missing)
+{
+    switch (missing.kind) {
+    case MissingFile::Unknown: return MissingWhere(missing);
+    case MissingFile::Package:
+        return "The " + MissingWhere(missing) + (missing.namedIn.empty() ? "" : ",")
+               + " is found nowhere! Its files are not in the backup list.";
+    default: break;
+    }
+    // The project reader's own words, with where the name comes from.
+    return LoadStr(1092) + MissingWhere(missing) + (missing.namedIn.empty() ? "" : ",") + LoadStr(1093);
 }
 
 // ---- the scan -----------------------------------------------------------------------
@@ -131,17 +194,17 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
         const std::string dir = projectDirectory(projectPath);
         dos::ReadBatch batch;
         while (!reader.eof()) {
-            const auto unit = UnitName(reader.readLine(kProjectLineLength));
-            if (!unit) continue;
-            const std::string name = CompleteIn(*unit, dir);
-            if (!dos::fileExists(name)) {
-                target.missingUnit(name);
-                batch.recheck();   // the warning waits for the user
-                continue;
+            for (const std::string& unit : UnitNames(reader.readLine(kProjectLineLength))) {
+                const std::string name = CompleteIn(unit, dir);
+                if (!dos::fileExists(name)) {
+                    target.missing({MissingFile::Unit, name, {}, 0});
+                    batch.recheck();   // the warning waits for the user
+                    continue;
+                }
+                target.add(name);
+                const std::string form = cut(dos::upper(ChangeExtension(name, ".dfm")), kEntryLength);
+                if (dos::fileExists(form)) target.add(form);
             }
-            target.add(name);
-            const std::string form = cut(dos::upper(ChangeExtension(name, ".dfm")), kEntryLength);
-            if (dos::fileExists(form)) target.add(form);
         }
     } catch (...) {
         reader.close();

@@ -47,11 +47,26 @@ private:
 
 using ExclusionMasks = std::array<ShortString<4>, 5>;
 
-// Where a scan puts its entries and to whom it reports a unit file that does
-// not exist (the completed name, in capitals).
+// What a scan could not take in: a file the build reads that is not there
+// (a unit, an include file, a resource, a package by its name), or what the
+// scan cannot work out by itself, said whole in `name`.
+struct MissingFile {
+    enum Kind { Unit, Include, Resource, Package, Unknown };
+    Kind kind = Unit;
+    std::string name;
+    std::string namedIn;     // the file that names it; empty for the project reader's own scan
+    std::size_t line = 0;    // its line there, 0 when not known
+};
+// "NAME" or "NAME, named in FILE line N": the file, or the package, and where from.
+std::string MissingWhere(const MissingFile& missing);
+// The warning a scan shows for it.
+std::string MissingText(const MissingFile& missing);
+
+// Where a scan puts its entries and to whom it reports a file that does not
+// exist (for a unit of the project file: the completed name, in capitals).
 struct ScanTarget {
     std::function<void(const std::string& entry)> add;
-    std::function<void(const std::string& name)> missingUnit;
+    std::function<void(const MissingFile& missing)> missing;
 };
 
 // An entry holds at most this many characters.
@@ -61,10 +76,11 @@ inline constexpr std::size_t kProjectLineLength = 255;
 // At most this many resource files join one list.
 inline constexpr std::size_t kMaxResourceFiles = 12;
 
-// The unit name a project line holds: the text after the first " in " and the
-// character after it, up to the next apostrophe (or the end of the line).
-// Nothing when the line holds no " in ".
-std::optional<std::string> UnitName(std::string_view line);
+// The unit names a project line holds. The first is the text after the
+// first " in " and the character after it, up to the next apostrophe (or the
+// end of the line); each later one follows " in '" after the apostrophe that
+// closed the one before. Empty when the line holds no " in ".
+std::vector<std::string> UnitNames(std::string_view line);
 
 // A name completed as the system completes it while the project file's
 // directory is current: relative names join that directory, a leading "\"
@@ -73,6 +89,10 @@ std::string CompleteName(std::string_view name, std::string_view projectPath);
 // The same against a directory worked out beforehand (a full DOS path ending
 // in '\'), so that a scan completes many names at the cost of one.
 std::string CompleteIn(std::string_view name, const std::string& directory);
+// CompleteIn for the names the complete list completes by the many
+// thousand: one with nothing to fold (no drive, no root, no empty, "." or
+// ".." part) costs the joining of two texts.
+std::string CompleteBelow(std::string_view name, const std::string& directory);
 // A path as an entry: full, in capitals, cut to the entry's length.
 std::string EntryText(std::string_view path);
 

@@ -1,5 +1,6 @@
 #include "app/SearchPaths.h"
 
+#include "app/LazarusFiles.h"
 #include "app/ProjectReader.h"
 #include "app/SourceFiles.h"
 #include "components/Helpers.h"
@@ -9,12 +10,13 @@
 #include <QXmlStreamReader>
 
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
-// Paths as the files write them, before they are taken against anything.
+// Paths as Delphi's files write them, before they are taken against anything.
 struct WrittenPaths {
-    std::vector<std::string> units, includes, projectUnits;
+    std::vector<std::string> units, includes;
 };
 
 using dos::trimmed;
@@ -94,72 +96,35 @@ WrittenPaths fromCfg(std::string_view bytes)
     return w;
 }
 
-// Lazarus: SearchPaths of every build mode, and the Units list, whose items
-// are Unit0, Unit1, ... or, in newer files, Unit.
-WrittenPaths fromLpi(std::string_view bytes)
-{
-    WrittenPaths w;
-    QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
-    int depth = 0, unitsDepth = -1;
-    std::string file;
-    bool part = false;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const auto name = xml.name();
-            const std::string value = xml.attributes().value(QLatin1String("Value")).toString().toStdString();
-            if (name == QLatin1String("OtherUnitFiles")) {
-                addList(w.units, value);
-            } else if (name == QLatin1String("IncludeFiles")) {
-                addList(w.includes, value);
-            } else if (name == QLatin1String("Units") && unitsDepth < 0) {
-                unitsDepth = depth;
-            } else if (unitsDepth >= 0 && depth == unitsDepth + 1) {
-                file.clear();
-                part = false;
-            } else if (unitsDepth >= 0 && depth == unitsDepth + 2) {
-                if (name == QLatin1String("Filename")) file = value;
-                if (name == QLatin1String("IsPartOfProject")) part = dos::equalsNoCase(value, "True");
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (unitsDepth >= 0 && depth == unitsDepth + 1 && part && !file.empty()) w.projectUnits.push_back(file);
-            if (depth == unitsDepth) unitsDepth = -1;
-            --depth;
-        }
-    }
-    return w;
-}
-
 // A written path as a full DOS path in capitals; empty for one that names
 // a macro or lies on no drive.
-std::string fullPath(const std::string& written, const std::string& projectDir)
+std::string fullPath(const std::string& written, const std::string& dir)
 {
     if (written.find('$') != std::string::npos) return {};
     if (written.starts_with('/')) {
         const std::string dos = dos::fromHost(written);
         return dos.empty() ? std::string() : EntryText(dos);
     }
-    return CompleteIn(written, projectDir);
+    return CompleteBelow(written, dir);
 }
 
+// Paths gathered from one file or several: directories that exist, each once.
 class Collected {
 public:
-    explicit Collected(std::string projectPath)
-        : project_(EntryText(projectPath)), dir_(dos::directoryPart(project_))
+    explicit Collected(std::string dir, std::string lazarusDir = {})
+        : dir_(std::move(dir)), lazarusDir_(std::move(lazarusDir))
     {
     }
 
-    void take(const WrittenPaths& w)
+    void units(const std::string& written) { directory(paths_.units, unitSeen_, written); }
+    void includes(const std::string& written) { directory(paths_.includes, includeSeen_, written); }
+    void file(const std::string& written, std::size_t line)
     {
-        for (const auto& p : w.units) directory(paths_.units, unitSeen_, p);
-        for (const auto& p : w.includes) directory(paths_.includes, includeSeen_, p);
-        for (const auto& p : w.projectUnits) {
-            const std::string file = fullPath(p, dir_);
-            if (!file.empty() && file != project_ && fileSeen_.insert(file).second) paths_.projectUnits.push_back(file);
-        }
+        const std::string file = fullPath(written, dir_);
+        if (!file.empty() && fileSeen_.insert(file).second) paths_.files.push_back({file, line});
     }
-    ProjectSearchPaths paths() { return std::move(paths_); }
+    const std::string& dir() const { return dir_; }
+    BuildPaths& paths() { return paths_; }
 
 private:
     void directory(std::vector<std::string>& to, std::unordered_set<std::string>& seen, const std::string& written)
@@ -167,32 +132,158 @@ private:
         const std::string path = fullPath(written, dir_);
         if (path.empty()) return;
         const std::string dir = AddBackslash(path);
+        if (!lazarusDir_.empty() && dir.starts_with(lazarusDir_)) return;
         if (seen.insert(dir).second && dos::directoryExists(dir)) to.push_back(dir);
     }
 
-    std::string project_, dir_;
-    ProjectSearchPaths paths_;
+    std::string dir_, lazarusDir_;
+    BuildPaths paths_;
     std::unordered_set<std::string> unitSeen_, includeSeen_, fileSeen_;
 };
 
+// The Lazarus installation as a DOS directory ending in '\', in capitals.
+std::string lazarusDirectory(const LazarusMachine& machine)
+{
+    if (machine.lazarusDir.empty()) return {};
+    const std::string dir = dos::fromHost(machine.lazarusDir);
+    return dir.empty() ? std::string() : AddBackslash(EntryText(dir));
+}
+
+// What a .lpi or .lpk says, its macros expanded: `file` is its DOS path,
+// `dirMacro` and `outMacro` the names of its own directory and output directory.
+class LazarusPaths {
+public:
+    LazarusPaths(const std::string& file, const LazarusFile& written, LazarusMacros macros, const char* dirMacro,
+                 const char* outMacro, Collected& collected)
+        : file_(file), written_(written), macros_(std::move(macros)), collected_(collected)
+    {
+        macros_.addLiteral(dirMacro, collected.dir());
+        for (const auto& out : written.outputDirectories) macros_.add(outMacro, out.text);
+        if (written.outputDirectories.empty()) macros_.add(outMacro, "lib/$(TargetCPU)-$(TargetOS)");
+        for (const auto& mode : written.buildModes) macros_.add("BuildMode", mode);
+        for (const auto& v : written.macroValues) macros_.add(v.name, v.value);
+    }
+
+    void take(bool allUnits)
+    {
+        for (const auto& list : written_.unitPaths)
+            forEachPath(list, [this](const std::string& p) { collected_.units(p); });
+        for (const auto& list : written_.includePaths)
+            forEachPath(list, [this](const std::string& p) { collected_.includes(p); });
+        for (const auto& unit : written_.units) {
+            if (!allUnits && !unit.part) continue;
+            const auto texts = expanded({unit.file, unit.line});
+            if (!texts.empty()) collected_.file(texts.front(), unit.line);
+        }
+        for (const auto& dependency : written_.required) {
+            RequiredPackage package{dependency.name, {}, dependency.fpmake, file_, dependency.line};
+            if (!dependency.defaultFile.empty())
+                for (const auto& text : expanded({dependency.defaultFile, dependency.line}))
+                    if (std::string full = fullPath(text, collected_.dir()); !full.empty())
+                        package.defaultFiles.push_back(std::move(full));
+            collected_.paths().packages.push_back(std::move(package));
+        }
+    }
+
+private:
+    template <typename Fn>
+    void forEachPath(const LazarusValue& list, Fn fn)
+    {
+        std::vector<std::string> written;
+        addList(written, list.text);
+        for (const auto& w : written)
+            for (const auto& text : expanded({w, list.line})) fn(text);
+    }
+
+    std::vector<std::string> expanded(const LazarusValue& value)
+    {
+        return macros_.expand(value.text, [&](const std::string& macro) {
+            if (!told_.insert(dos::upper(macro)).second) return;
+            collected_.paths().unknown.push_back(
+                {MissingFile::Unknown, "The macro " + macro + " cannot be expanded: the paths that use it are left out",
+                 file_, value.line});
+        });
+    }
+
+    const std::string& file_;
+    const LazarusFile& written_;
+    LazarusMacros macros_;
+    Collected& collected_;
+    std::unordered_set<std::string> told_;
+};
+
+LazarusFile readLazarus(const std::string& file)
+{
+    return ReadLazarusFile(ReadTextOrNothing(file));
+}
+
 } // namespace
 
-ProjectSearchPaths ReadSearchPaths(const std::string& projectPath)
+ProjectSearchPaths ReadSearchPaths(const std::string& projectPath, const LazarusMachine& machine)
 {
     using Reader = WrittenPaths (*)(std::string_view);
     const struct {
         const char* extension;
         Reader read;
-    } kFiles[] = {{".dproj", fromDproj}, {".dof", fromDof}, {".cfg", fromCfg}, {".lpi", fromLpi}};
-    Collected collected(projectPath);
+    } kFiles[] = {{".dproj", fromDproj}, {".dof", fromDof}, {".cfg", fromCfg}};
+    const std::string project = EntryText(projectPath);
+    Collected collected(dos::directoryPart(project), lazarusDirectory(machine));
     for (const auto& f : kFiles) {
         const std::string file = EntryText(ChangeExtension(dos::expand(projectPath), f.extension));
         if (!dos::fileExists(file)) continue;
-        try {
-            collected.take(f.read(ReadSourceText(file)));
-        } catch (const EStreamError&) {
-            // A file that cannot be read names no paths.
-        }
+        const WrittenPaths w = f.read(ReadTextOrNothing(file));
+        for (const auto& p : w.units) collected.units(p);
+        for (const auto& p : w.includes) collected.includes(p);
     }
-    return collected.paths();
+    ProjectSearchPaths paths;
+    paths.lpi = LpiOf(projectPath);
+    if (!paths.lpi.empty()) {
+        const LazarusFile lpi = readLazarus(paths.lpi);
+        LazarusPaths(paths.lpi, lpi, LazarusMacros(machine), "ProjPath", "ProjOutDir", collected).take(false);
+        paths.macroValues = lpi.macroValues;
+    }
+    static_cast<BuildPaths&>(paths) = std::move(collected.paths());
+    std::erase_if(paths.files, [&](const NamedFile& f) { return f.file == project; });
+    return paths;
+}
+
+BuildPaths ReadPackagePaths(const std::string& lpk, const LazarusMachine& machine,
+                            const std::vector<LazarusMacroValue>& project)
+{
+    Collected collected(dos::directoryPart(lpk), lazarusDirectory(machine));
+    LazarusMacros macros(machine);
+    for (const auto& v : project) macros.add(v.name, v.value);
+    const LazarusFile written = readLazarus(lpk);
+    LazarusPaths(lpk, written, std::move(macros), "PkgDir", "PkgOutDir", collected).take(true);
+    return std::move(collected.paths());
+}
+
+namespace {
+
+// The program a .lpi builds, as a full DOS path; empty when it names none.
+std::string mainUnitOf(const std::string& lpi)
+{
+    const LazarusFile written = readLazarus(lpi);
+    if (written.mainUnit >= written.units.size()) return {};
+    return fullPath(written.units[written.mainUnit].file, dos::directoryPart(lpi));
+}
+
+} // namespace
+
+std::string LpiOf(const std::string& projectPath)
+{
+    const std::string project = EntryText(projectPath);
+    const std::string same = cut(ChangeExtension(project, ".LPI"), kEntryLength);
+    if (dos::fileExists(same)) return same;
+    const std::string dir = dos::directoryPart(project);
+    for (const auto& match : dos::findAll(dir + "*.lpi", 0))
+        if (const std::string lpi = EntryText(dir + match.name); mainUnitOf(lpi) == project) return lpi;
+    return {};
+}
+
+std::string ProjectOfLpi(const std::string& lpi)
+{
+    const std::string entry = EntryText(lpi);
+    if (std::string main = mainUnitOf(entry); !main.empty() && dos::fileExists(main)) return main;
+    return cut(ChangeExtension(entry, ".LPR"), kEntryLength);
 }

@@ -53,6 +53,15 @@ std::string ReadSourceText(const std::string& path, const std::function<void()>&
     return text;
 }
 
+std::string ReadTextOrNothing(const std::string& path)
+{
+    try {
+        return ReadSourceText(path);
+    } catch (const EStreamError&) {
+        return {};
+    }
+}
+
 SourceQueue::~SourceQueue()
 {
     {

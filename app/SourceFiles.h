@@ -21,6 +21,8 @@
 // The bytes of the file. `opened` runs once it is open, before the first
 // read. Throws EFOpenError or EFReadError naming the file, which is closed.
 std::string ReadSourceText(const std::string& path, const std::function<void()>& opened = {});
+// The bytes of a file that, when it cannot be read, says nothing.
+std::string ReadTextOrNothing(const std::string& path);
 
 // Sources read in the order they are queued, by as many threads as the
 // length of the queue is worth, the caller's own among them.

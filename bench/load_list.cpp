@@ -226,7 +226,7 @@ int main(int argc, char** argv)
                            return ours(nothing, [&] {
                                SortedStringList built;
                                ScanProject("C:\\PROJ\\LOAD.DPR", false, "",
-                                           {[&](const std::string& e) { built.add(e); }, [](const std::string&) {}});
+                                           {[&](const std::string& e) { built.add(e); }, [](const MissingFile&) {}});
                                ExclusionMasks masks;
                                masks[0] = ".~pa";
                                masks[1] = ".dsk";

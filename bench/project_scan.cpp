@@ -13,6 +13,13 @@
 // and are reached through the uses clauses of the others. Every unit and
 // include file is read, every name looked up without regard to case.
 //
+// The same 5,000 units as a Lazarus project (.lpr, .lpi) that requires a
+// package (.lpk) of 2,000 of them: the project's 3,000 lie in 16 directories
+// on its search path, two thirds of them named in the .lpi's Units as part of
+// the project, the rest reached through the uses clauses; the package's lie in
+// 4 directories on its own path, every one named in its Files, as Lazarus
+// writes them.
+//
 // Then 50,000 entries inserted into the main window's list box, which must
 // take under a second.
 #include "bench/support/work_directory.h"
@@ -42,6 +49,9 @@ constexpr int kUnits = 5000;
 // lie in library directories on its search path.
 constexpr int kUnitsBySearchPath = 1000;
 constexpr int kLibraryDirectories = 4;
+// Units of the Lazarus variant that its required package holds.
+constexpr int kPackageUnits = 2000;
+constexpr int kPackageDirectories = 4;
 constexpr int kRounds = 5;
 constexpr int kListEntries = 50000;
 
@@ -74,16 +84,18 @@ std::string numbered(const char* format, int n)
 }
 
 // A unit of some substance: clauses, directives, comments and strings that
-// the complete list reads past.
-std::string unitText(int u)
+// the complete list reads past. It uses two units of those numbered from
+// `first`, `count` of them: a package's units use none of the program's.
+std::string unitText(int u, int first = 0, int count = kUnits)
 {
+    const auto other = [&](int n) { return numbered("Unit%04d", first + (u - first + n) % count); };
     const std::string name = numbered("Unit%04d", u);
     std::string text = "unit " + name + ";\r\n\r\n{$I common.inc}\r\n\r\ninterface\r\n\r\nuses\r\n"
                        "  {$IFDEF MSWINDOWS} Windows, Messages, {$ENDIF}\r\n"
                        "  SysUtils, Classes, Graphics, Controls, Forms, Dialogs, "
-                       + numbered("Unit%04d", (u + 1) % kUnits) + ";\r\n\r\ntype\r\n  T" + name
+                       + other(1) + ";\r\n\r\ntype\r\n  T" + name
                        + " = class(TForm)\r\n    procedure FormCreate(Sender: TObject);\r\n  end;\r\n\r\n"
-                         "implementation\r\n\r\nuses " + numbered("Unit%04d", (u * 7 + 3) % kUnits)
+                         "implementation\r\n\r\nuses " + other((u - first) * 6 + 3)
                        + "; { the unit that shows the details }\r\n\r\n{$R *.dfm}\r\n{$I " + dos::lower(name)
                        + ".inc}\r\n\r\n";
     for (int p = 0; p < 8; ++p)
@@ -144,6 +156,46 @@ std::vector<std::string> writeFullProject(const std::string& root)
     return hostFiles;
 }
 
+// The Lazarus project and its package.
+std::vector<std::string> writePackageProject(const std::string& root)
+{
+    std::vector<std::string> hostFiles;
+    std::string searchPath, packagePath, packageFiles, projectUnits,
+        program = "program Laz;\r\n\r\n{$I common.inc}\r\n\r\nuses\r\n  Forms";
+    for (int d = 0; d < kDirectories - kLibraryDirectories; ++d) searchPath += numbered("dir%02d;", d);
+    for (int d = 0; d < kPackageDirectories; ++d) packagePath += numbered("pkg%d;", d);
+    for (int u = 0; u < kUnits; ++u) {
+        const bool packaged = u >= kUnits - kPackageUnits;
+        const std::string unit = numbered("unit%04d", u);
+        const std::string dir = packaged ? numbered("pkg%d", u % kPackageDirectories)
+                                         : numbered("dir%02d", u % (kDirectories - kLibraryDirectories));
+        const std::string base = root + "/laz/" + (packaged ? "bigpkg/" : "app/") + dir + "/" + unit;
+        write(hostFiles, base + ".pas", packaged ? unitText(u, kUnits - kPackageUnits, kPackageUnits) : unitText(u));
+        write(hostFiles, base + ".dfm", "object Form: TForm\r\nend\r\n");
+        write(hostFiles, base + ".inc", "{ the unit's own settings }\r\n{$DEFINE " + unit + "}\r\n");
+        const std::string file = "<Filename Value=\"" + dir + "/" + unit + ".pas\"/>";
+        if (packaged) packageFiles += "      <Item>" + file + "</Item>\r\n";
+        else if (u % 3 != 0) projectUnits += "      <Unit>" + file + "<IsPartOfProject Value=\"True\"/></Unit>\r\n";
+        if (!packaged && u % 100 == 0) program += ",\r\n  " + numbered("Unit%04d", u);
+    }
+    for (const char* dir : {"/laz/app/common.inc", "/laz/bigpkg/common.inc"})
+        write(hostFiles, root + dir, "{$IFDEF FPC}{$MODE DELPHI}{$ENDIF}\r\n");
+    write(hostFiles, root + "/laz/bigpkg/bigpkg.lpk",
+          "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <Package Version=\"5\">\r\n    <Name Value=\"bigpkg\"/>\r\n"
+          "    <CompilerOptions><SearchPaths><OtherUnitFiles Value=\"" + packagePath
+              + "\"/></SearchPaths></CompilerOptions>\r\n    <Files>\r\n" + packageFiles
+              + "    </Files>\r\n  </Package>\r\n</CONFIG>\r\n");
+    write(hostFiles, root + "/laz/app/laz.lpi",
+          "<?xml version=\"1.0\"?>\r\n<CONFIG>\r\n  <ProjectOptions>\r\n    <RequiredPackages>\r\n"
+          "      <Item><PackageName Value=\"bigpkg\"/><DefaultFilename Value=\"../bigpkg/bigpkg.lpk\"/></Item>\r\n"
+          "    </RequiredPackages>\r\n    <Units>\r\n      <Unit><Filename Value=\"laz.lpr\"/>"
+          "<IsPartOfProject Value=\"True\"/></Unit>\r\n" + projectUnits + "    </Units>\r\n  </ProjectOptions>\r\n"
+          "  <CompilerOptions><SearchPaths><OtherUnitFiles Value=\"" + searchPath
+              + "\"/></SearchPaths></CompilerOptions>\r\n</CONFIG>\r\n");
+    write(hostFiles, root + "/laz/app/laz.lpr", program + ";\r\n\r\nbegin\r\n  Application.Run;\r\nend.\r\n");
+    return hostFiles;
+}
+
 double statAll(const std::vector<std::string>& hostFiles, std::int64_t& total)
 {
     return best([&] {
@@ -170,7 +222,7 @@ Built buildList(ScanFn scan)
     b.build = best([&] {
         list.clear();
         const ScanTarget target{[&](const std::string& e) { list.add(e); },
-                                [](const std::string& n) { std::fprintf(stderr, "missing %s\n", n.c_str()); }};
+                                [](const MissingFile& m) { std::fprintf(stderr, "%s\n", MissingText(m).c_str()); }};
         scan(target);
         RemoveExcluded(list, masks);
         b.listed = list.size();
@@ -195,6 +247,7 @@ int main(int argc, char** argv)
     const std::string root = workDirectory("scan");
     const std::vector<std::string> plainFiles = writePlainProject(root);
     const std::vector<std::string> fullFiles = writeFullProject(root);
+    const std::vector<std::string> packageFiles = writePackageProject(root);
     ::setenv("PELBURY_DRIVES", ("B=" + root).c_str(), 1);
     dos::reloadDrives();
 
@@ -203,9 +256,13 @@ int main(int argc, char** argv)
     std::int64_t plainStat = 0;
     const double plainStats = statAll(plainFiles, plainStat);
     const Built full = buildList(
-        [](const ScanTarget& target) { ScanComplete("B:\\FULL\\FULL.DPR", true, "B:\\FULL\\FULL.DPR", target); });
+        [](const ScanTarget& target) { ScanComplete("B:\\FULL\\FULL.DPR", "B:\\FULL\\FULL.DPR", target); });
     std::int64_t fullStat = 0;
     const double fullStats = statAll(fullFiles, fullStat);
+    const Built lazarus = buildList(
+        [](const ScanTarget& target) { ScanComplete("B:\\LAZ\\APP\\LAZ.LPR", "B:\\LAZ\\APP\\LAZ.LPR", target); });
+    std::int64_t lazarusStat = 0;
+    const double lazarusStats = statAll(packageFiles, lazarusStat);
 
     QApplication app(argc, argv);
     std::vector<std::string> entries;
@@ -230,6 +287,10 @@ int main(int argc, char** argv)
     std::printf("its complete list, %d units with include files (%zu entries, %lld bytes; stat sees %lld)\n", kUnits,
                 full.listed, static_cast<long long>(full.total), static_cast<long long>(fullStat));
     report("build the complete list", full, fullStats, "3.00");
+    std::printf("the same as a Lazarus project requiring a package of %d units (%zu entries, %lld bytes; stat sees %lld)\n",
+                kPackageUnits, lazarus.listed, static_cast<long long>(lazarus.total),
+                static_cast<long long>(lazarusStat));
+    report("build its complete list", lazarus, lazarusStats, "3.00");
     std::printf("insert %d entries into lstFiles: %.1f ms (target < 1000 ms)\n", kListEntries, insert);
     return 0;
 }

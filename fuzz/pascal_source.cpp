@@ -27,9 +27,13 @@ bool same(const SourceFacts& a, const SourceFacts& b)
     const auto sameInclude = [](const IncludedFile& x, const IncludedFile& y) {
         return x.name == y.name && x.inUses == y.inUses;
     };
+    const auto sameResource = [](const ResourceFile& x, const ResourceFile& y) {
+        return x.name == y.name && x.made == y.made;
+    };
     return std::equal(a.units.begin(), a.units.end(), b.units.begin(), b.units.end(), sameUnit)
            && std::equal(a.includes.begin(), a.includes.end(), b.includes.begin(), b.includes.end(), sameInclude)
-           && a.resources == b.resources && a.backups == b.backups;
+           && std::equal(a.resources.begin(), a.resources.end(), b.resources.begin(), b.resources.end(), sameResource)
+           && a.backups == b.backups;
 }
 
 bool nothing(const SourceFacts& f)
@@ -55,8 +59,22 @@ void checkTokens(const std::string& text)
     }
 }
 
-void checkFacts(const SourceFacts& f)
+// Each offset within the text, never going back.
+template <typename Items>
+void checkOffsets(const Items& items, std::size_t size, const char* what)
 {
+    std::size_t last = 0;
+    for (const auto& item : items) {
+        fuzz::check(item.offset >= last && item.offset < size, std::string(what) + " at " + std::to_string(item.offset));
+        last = item.offset;
+    }
+}
+
+void checkFacts(const SourceFacts& f, std::size_t size)
+{
+    checkOffsets(f.units, size, "a unit");
+    checkOffsets(f.includes, size, "an include");
+    checkOffsets(f.resources, size, "a resource");
     for (const auto& u : f.units) {
         fuzz::check(!u.name.empty() && u.name.front() != '.' && u.name.back() != '.', "unit name " + u.name);
         for (const char c : u.name) fuzz::check(isWordByte(c) || c == '.' || c == '&', "unit name " + u.name);
@@ -71,7 +89,8 @@ void checkFacts(const SourceFacts& f)
         fuzz::check(!i.name.empty() && i.name[0] != '+' && i.name[0] != '-' && i.name[0] != '%',
                     "include " + i.name);
     }
-    for (const auto& r : f.resources) fuzz::check(!r.empty() && r[0] != '+' && r[0] != '-', "resource " + r);
+    for (const auto& r : f.resources)
+        fuzz::check(!r.name.empty() && r.name[0] != '+' && r.name[0] != '-', "resource " + r.name);
     for (const auto& b : f.backups) fuzz::check(!b.empty(), "an empty backup name");
 }
 
@@ -89,8 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = in.rest();
     checkTokens(text);
     const SourceFacts facts = ReadPascalSource(text);
-    checkFacts(facts);
-    checkFacts(ReadPascalSource(text, true));
+    checkFacts(facts, text.size());
+    for (const auto& d : ReadDefinitions(text))
+        fuzz::check(!d.name.empty() && d.name == dos::upper(d.name), "definition " + d.name);
+    checkFacts(ReadPascalSource(text, true), text.size());
 
     fuzz::check(same(ReadPascalSource(text + "\x1a uses Late in 'late.pas'; {$I late.inc}"), facts),
                 "text after a Ctrl-Z was read");

@@ -1,5 +1,5 @@
 // The project scan over a small fixed tree, with the fuzzer's bytes as the
-// project file: every line naming a unit gives one entry or one missing-unit
+// project file: every unit a line names gives one entry or one missing-unit
 // report, a unit's entry names an ordinary file, entries are full, folded,
 // upper-case paths of at most 255 characters, and at most twelve resource
 // files join. A text without NUL bytes with a line naming a unit file looks
@@ -22,14 +22,16 @@ const char* const kProjects[] = {"C:\\PROJ\\FUZZ.DPR", "C:\\PROJ\\SUB\\fuzz.dpr"
                                  "C:\\PROJ\\LOOP\\LOOP\\FUZZ.DPR"};
 
 // Lines as a project file holds them: CR, CR LF or a lone LF ends one, Ctrl-Z
-// ends the text, only the first 255 characters count; those holding `marker`.
-std::size_t linesHolding(std::string_view text, std::string_view marker)
+// ends the text, only the first 255 characters count; what `count` makes of
+// each line, summed.
+template <class Count>
+std::size_t countLines(std::string_view text, Count count)
 {
-    std::size_t units = 0;
+    std::size_t total = 0;
     std::string line;
     bool pending = false;
     auto endLine = [&] {
-        if (line.find(marker) != std::string::npos) ++units;
+        total += count(line);
         line.clear();
         pending = false;
     };
@@ -45,6 +47,20 @@ std::size_t linesHolding(std::string_view text, std::string_view marker)
         if (line.size() < kProjectLineLength) line += c;
     }
     if (pending) endLine();
+    return total;
+}
+
+// The first " in " names a unit, then each " in '" after the apostrophe that
+// closes the name before.
+std::size_t unitsOnLine(const std::string& line)
+{
+    std::size_t units = 0;
+    std::size_t marker = line.find(" in ");
+    while (marker != std::string::npos) {
+        ++units;
+        const std::size_t close = line.find('\'', marker + 5);
+        marker = close == std::string::npos ? close : line.find(" in '", close + 1);
+    }
     return units;
 }
 
@@ -105,17 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check(e.find('\0') == std::string::npos, "an entry holds a NUL: " + e);
         fuzz::check(dos::fileExists(e), "entry names no ordinary file: " + e);
     };
-    target.missingUnit = [&](const std::string& name) {
+    target.missing = [&](const MissingFile& missing) {
+        const std::string& name = missing.name;
+        fuzz::check(missing.kind == MissingFile::Unit && missing.namedIn.empty(), "a missing unit told as more");
         checkEntry(name, "missing unit");
         ++units;
         lastUnit.clear();
     };
     ScanUnits(project, target);
-    const std::size_t unitLines = linesHolding(text, " in ");
-    fuzz::check(units == unitLines, "units reported " + std::to_string(units) + ", lines naming one "
+    const std::size_t unitLines = countLines(text, unitsOnLine);
+    fuzz::check(units == unitLines, "units reported " + std::to_string(units) + ", units the lines name "
                                         + std::to_string(unitLines));
     const std::string_view body = std::string_view(text).substr(0, text.find('\x1a'));
-    if (body.find('\0') == std::string_view::npos && linesHolding(text, " in '") > 0)
+    if (body.find('\0') == std::string_view::npos && countLines(text, [](const std::string& line) { return line.find(" in '") != std::string::npos; }) > 0)
         fuzz::check(LooksLikeProject(project), "a text naming a unit file is not taken for a project");
     fuzz::check(forms <= units, "more forms than units");
 
@@ -124,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkEntry(e, "resource or options entry");
         others.push_back(e);
     };
-    target.missingUnit = [](const std::string&) { fuzz::fail("a missing unit outside the unit scan"); };
+    target.missing = [](const MissingFile&) { fuzz::fail("a missing unit outside the unit scan"); };
     ScanResources(project, target);
     fuzz::check(others.size() <= kMaxResourceFiles, "more than twelve resource files");
     const std::string dir = dos::upper(dos::directoryPart(dos::expand(project)));

@@ -10,6 +10,9 @@ packages=(
   fonts-liberation2 fontconfig
   unzip zip 7zip poppler-utils xfsprogs python3
   fp-compiler
+  # lazbuild, and the Lazarus directory it insists on: the sources (ide/,
+  # packager/registration) and the global package links (lcl-units).
+  lcl-utils-2.2 lazarus-src-2.2 lcl-units-2.2
   clang libclang-rt-14-dev
   groff-base man-db bash-completion libxml2-utils shared-mime-info desktop-file-utils dpkg-dev lintian
 )

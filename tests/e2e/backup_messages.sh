@@ -21,7 +21,7 @@ for zip in "" --zip; do
         test "$(grep -c 'does not exists!' "$T/err")" -eq 2
     check "missing units ${zip:-copy}: a FIFO counts as missing" grep -q 'C:\\PROJ\\PIPE.PAS does not exists!' "$T/err"
     check "missing units ${zip:-copy}: one closing line says so" \
-        test "$(tail -1 "$T/err")" = "pelbury: 2 units of the project are missing: the backup is incomplete"
+        test "$(tail -1 "$T/err")" = "pelbury: 2 files of the project are missing: the backup is incomplete"
     check "missing units ${zip:-copy}: what is there is backed up" test -n "$(ls "$T/d/save")"
 done
 

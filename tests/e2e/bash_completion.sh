@@ -7,7 +7,7 @@ source "$PELBURY_SOURCE_DIR/tests/support/help_names.sh"
 set -eo pipefail
 script="$PELBURY_SOURCE_DIR/resources/pelbury.bash-completion"
 cd "$T"
-touch ledger.dpr SET.DBB notes.txt report.pdf
+touch ledger.dpr SET.DBB notes.txt report.pdf demo.lpr Demo.LPI OLD.DPR
 mkdir out
 
 # completions LINE: what a Tab at the end of LINE offers, sorted, on one line.
@@ -27,14 +27,15 @@ completions() {
 
 cases=(
   "pelbury b|backup"
-  "pelbury |SET.DBB backup check ledger.dpr list out report show verify"
+  "pelbury |Demo.LPI OLD.DPR SET.DBB backup check demo.lpr ledger.dpr list out report show verify"
   "pelbury v|verify"
   "pelbury -|--classic --help --version"
   "pelbury list ledger.dpr --|--complete --include-dpr --mask --no-complete --no-include-dpr --totals"
-  "pelbury list |ledger.dpr out"
+  "pelbury list |Demo.LPI OLD.DPR demo.lpr ledger.dpr out"
   "pelbury list ledger.dpr --mask |"
   "pelbury show |SET.DBB out"
-  "pelbury backup |SET.DBB ledger.dpr out"
+  "pelbury backup |Demo.LPI OLD.DPR SET.DBB demo.lpr ledger.dpr out"
+  "pelbury check x --|--complete --include-dpr --no-complete --no-include-dpr"
   "pelbury backup SET.DBB --k|--keep-dates --keep-folders"
   "pelbury backup SET.DBB --m|--mkdir"
   "pelbury backup SET.DBB --to |out"
@@ -42,7 +43,7 @@ cases=(
   "pelbury backup SET.DBB --zip=|"
   "pelbury report ledger.dpr --pdf |out report.pdf"
   "pelbury report ledger.dpr --pdf=r|report.pdf"
-  "pelbury verify SET.DBB --|--against --keep-folders --no-keep-folders"
+  "pelbury verify SET.DBB --|--against --complete --include-dpr --keep-folders --no-complete --no-include-dpr --no-keep-folders"
   "pelbury frob |"
 )
 for c in "${cases[@]}"; do

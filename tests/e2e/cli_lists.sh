@@ -23,9 +23,13 @@ ALL=("${L}ACCOUNTS.DFM" "${L}ACCOUNTS.PAS" "${L}ICONS.RES" "${L}LEDGER.OPT" "${L
 "$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' > "$T/out" 2> "$T/err"
 check "list by DOS path exits 0" test $? -eq 0
 check "list prints every entry in list order, nothing else" same "$T/out" "${ALL[@]}"
-check "list writes nothing to standard error" test ! -s "$T/err"
+# The project file is what the list lacks of all the compiler reads.
+check "list writes one hint to standard error" same "$T/err" \
+    "1 file the compiler reads is not in this list: --complete adds it"
+"$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' --include-dpr > /dev/null 2> "$T/err"
+check "a list that lacks nothing has no hint" test ! -s "$T/err"
 
-(cd "$T/c/examples" && "$prog" list ledger/ledger.dpr) > "$T/out2" 2>&1
+(cd "$T/c/examples" && "$prog" list ledger/ledger.dpr) > "$T/out2" 2> /dev/null
 check "a relative host path gives the same list" cmp -s "$T/out" "$T/out2"
 
 "$prog" list "$T/c/examples/ledger/ledger.dpr" --include-dpr --totals > "$T/out" 2> "$T/err"
@@ -52,8 +56,9 @@ printf "program Lf;\nuses\n  Main in 'main.pas',\n  Lost in 'lost.pas',\n  Accou
 check "a missing unit still exits 0" test $? -eq 0
 check "every unit of an LF-only project is found" same "$T/out" "${L}ACCOUNTS.DFM" "${L}ACCOUNTS.PAS" \
     "${L}MAIN.DFM" "${L}MAIN.PAS"
-check "the missing unit's warning goes to standard error" same "$T/err" \
-    "The file ${L}LOST.PAS does not exists! Will remove it from the backup list."
+check "the missing unit's warning goes to standard error, the hint after it" same "$T/err" \
+    "The file ${L}LOST.PAS does not exists! Will remove it from the backup list." \
+    "3 files the compiler reads are not in this list: --complete adds them"
 
 "$prog" list 'C:\EXAMPLES\NONE.DPR' > "$T/out" 2> "$T/err"
 check "an unreadable project exits 1" test $? -eq 1

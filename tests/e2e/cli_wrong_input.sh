@@ -78,7 +78,7 @@ unmapped backup 'C:\PROJ\P.DPR' --to 'Q:\'
 unmapped backup 'Q:\S.DBB' --to 'D:\'
 unmapped verify 'C:\PROJ\P.DPR' --against 'Q:\OLD.ZIP'
 unmapped report 'C:\PROJ\P.DPR' --pdf 'Q:\R.PDF'
-PELBURY_DRIVES="C=$T/c;;D;1=/x;D=$T/d;" run list 'C:\PROJ\P.DPR'
+PELBURY_DRIVES="C=$T/c;;D;1=/x;D=$T/d;" run list 'C:\PROJ\P.DPR' --include-dpr
 check "entries that name no drive are each named once, the rest is used" test "$rc" -eq 0 -a "$err" = \
 "pelbury: PELBURY_DRIVES: 'D' is not LETTER=DIRECTORY and is left out
 pelbury: PELBURY_DRIVES: '1=/x' is not LETTER=DIRECTORY and is left out"
@@ -99,5 +99,5 @@ no_display "$prog"
 no_display "$prog" --classic
 no_display "$prog" 'C:\LF.DBB'
 no_display "$T/prog/pelbury-window"
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prog" list 'C:\PROJ\P.DPR' > "$T/out" 2> "$T/err"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prog" list 'C:\PROJ\P.DPR' --include-dpr > "$T/out" 2> "$T/err"
 check "the commands run without one" test $? -eq 0 -a -s "$T/out" -a ! -s "$T/err"

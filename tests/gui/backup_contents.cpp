@@ -109,12 +109,12 @@ TEST_F(BackupContents, KeepFoldersCopiesEachFileIntoItsFolderInItsOwnCaseWithout
 
 TEST_F(BackupContents, CheckAndVerifyShowWhatTheyFoundInAListWindow)
 {
-    // The list lacks Unit2, which the project names.
+    // The list lacks Unit2, which the project names, and the project file.
     list({"C:\\PROJ\\UNIT1.PAS"});
     noteResults();
     main->mnuCheck->trigger();
-    EXPECT_THAT(resultLines, ElementsAre("C:\\LIB\\UNIT2.PAS"));
-    EXPECT_EQ(resultSummary, "1 file the compiler reads is not in the list.");
+    EXPECT_THAT(resultLines, ElementsAre("C:\\LIB\\UNIT2.PAS", "C:\\PROJ\\MYAPP.DPR"));
+    EXPECT_EQ(resultSummary, "2 files the compiler reads are not in the list.");
 
     // A backup of the list; then one copy changes.
     tree.write("d/save/UNIT1.PAS", "unit Unit1;");
@@ -144,4 +144,29 @@ TEST_F(BackupContents, VerifyTakesTheBackupDirectoryItselfAnEmptyOneToo)
     EXPECT_THAT(resultLines, ElementsAre("Missing:   C:\\PROJ\\UNIT1.PAS"));
     EXPECT_EQ(resultSummary, "1 file is missing from the backup D:\\EMPTY or different there.");
     EXPECT_EQ(dos::currentDirectory(), "D:\\empty");   // the chosen directory, as after any choice
+}
+
+TEST_F(BackupContents, CheckComparesWithEveryFileTheCompilerReadsAndNamesWhatTheMasksLeftOut)
+{
+    // Forms and options that masks keep out of New Backup's list; an include
+    // file that is nowhere.
+    tree.write("c/proj/Unit1.dfm", "form");
+    tree.write("c/lib/Unit2.DFM", "form");
+    tree.write("c/proj/MYAPP.OPT", "[Compiler]");
+    tree.write("c/lib/Unit2.pas", "unit Unit2;\r\n{$I settings.inc}\r\n");
+    ProgramSettings.Masks = {".dfm", ".opt"};
+    main->mnuInclude->setChecked(true);
+    seam.open("C:\\PROJ\\MYAPP.DPR");
+    main->mnuNewClick();
+    ASSERT_EQ(main->lstFiles->model().list().size(), 3u);
+
+    resultLines.clear();
+    noteResults();
+    main->mnuCheck->trigger();
+    EXPECT_THAT(resultLines,
+                ElementsAre("left out by the mask .DFM: C:\\LIB\\UNIT2.DFM", "left out by the mask .DFM: C:\\PROJ\\UNIT1.DFM",
+                            "left out by the mask .OPT: C:\\PROJ\\MYAPP.OPT",
+                            "found nowhere: C:\\LIB\\SETTINGS.INC, named in C:\\LIB\\UNIT2.PAS line 2"));
+    EXPECT_EQ(resultSummary,
+              "3 files the compiler reads are not in the list (3 left out by the masks); 1 file it reads is found nowhere.");
 }

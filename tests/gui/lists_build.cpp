@@ -24,7 +24,8 @@ TEST_F(Building, NewBackupBuildsTheListWithItsTextsInOrder)
     const auto open = seam.questions(ui::Asked::Open);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].file.title, "Open Project .DPR file");
-    EXPECT_EQ(open[0].file.filter, "Delphi Project (*.dpr)|*.dpr|All Files (*.*)|*.*");
+    EXPECT_EQ(open[0].file.filter,
+              "Delphi Project (*.dpr)|*.dpr|Lazarus Project (*.lpr;*.lpi)|*.lpr;*.lpi|All Files (*.*)|*.*");
     EXPECT_EQ(open[0].file.fileName, "*.dpr");
     EXPECT_EQ(open[0].file.initialDir, "C:\\PROJ\\");
     EXPECT_EQ(open[0].file.options, unsigned(ui::ofHideReadOnly | ui::ofPathMustExist | ui::ofFileMustExist));
@@ -67,6 +68,34 @@ TEST_F(Building, MasksAndTheIncludeMarkApplyAtTheBuild)
     // ".dpr" does not match the project file's own entry, chosen as "Project1.dpr".
     EXPECT_THAT(entries(), ElementsAre("C:\\PROJ\\Project1.dpr", "C:\\PROJ\\PROJECT1.OPT", "C:\\PROJ\\UNIT1.PAS",
                                        "C:\\PROJ\\UNIT2.PAS"));
+}
+
+TEST_F(Building, ALazarusProjectChosenByItsLpiIsBuiltFromItsProgram)
+{
+    drive.write("laz/demo.lpi", "<CONFIG><ProjectOptions><General><MainUnit Value=\"0\"/></General><Units>"
+                                "<Unit><Filename Value=\"Demo.lpr\"/><IsPartOfProject Value=\"True\"/></Unit>"
+                                "</Units></ProjectOptions></CONFIG>");
+    drive.write("laz/Demo.lpr", "program Demo;\r\nuses\r\n  Main in 'main.pas';\r\n");
+    drive.write("laz/main.pas", "unit Main;");
+    seam.open("C:\\LAZ\\DEMO.LPI");
+    form->mnuNewClick();
+    EXPECT_EQ(form->labProject->text().toStdString(), "C:\\LAZ\\DEMO.LPR");
+    EXPECT_THAT(entries(), ElementsAre("C:\\LAZ\\MAIN.PAS"));
+}
+
+TEST_F(Building, TheCompleteBuildWarnsOfAnIncludeFileFoundNowhereByTheFileAndLineThatNameIt)
+{
+    drive.write("inc/p.dpr", "program P;\r\nuses\r\n  Main in 'main.pas';\r\nbegin end.\r\n");
+    drive.write("inc/main.pas", "unit Main;\r\n\r\n{$I config-linux.inc}\r\ninterface\r\nend.\r\n");
+    ProgramSettings.Complete = true;
+    seam.open("C:\\INC\\P.DPR").answer(ui::mbOK);
+    form->mnuNewClick();
+    ProgramSettings.Complete = false;
+    EXPECT_THAT(tokens(seam.log()),
+                ElementsAre("open Open Project .DPR file", "beep",
+                            LoadStr(1092) + "C:\\INC\\CONFIG-LINUX.INC, named in C:\\INC\\MAIN.PAS line 3,"
+                                + LoadStr(1093) + " [OK]"));
+    EXPECT_THAT(entries(), ElementsAre("C:\\INC\\MAIN.PAS", "C:\\INC\\P.DPR"));
 }
 
 TEST_F(Building, AnEmptyResultStillEnablesTheCommandsAndSelectsNothing)

@@ -73,7 +73,7 @@ TEST(HostileNames, AUnitNameHoldingANulIsReportedMissing)
     drive.write("P/P.DPR", std::string("uses U in 'UNIT1.PAS\0.BAK';\r\n V in 'UNIT1.PAS';\r\n", 48));
     std::vector<std::string> added, missing;
     ScanUnits("C:\\P\\P.DPR", {[&](const std::string& e) { added.push_back(e); },
-                               [&](const std::string& m) { missing.push_back(m); }});
+                               [&](const MissingFile& m) { missing.push_back(m.name); }});
     EXPECT_THAT(added, ElementsAre("C:\\P\\UNIT1.PAS"));
     EXPECT_THAT(missing, ElementsAre(std::string("C:\\P\\UNIT1.PAS\0.BAK", 19)));
 }
@@ -98,7 +98,7 @@ TEST(HostileNames, NamesThatAreNotUtf8AreFoundListedSavedAndCopied)
     SortedStringList list;
     std::vector<std::string> missing;
     ScanProject("C:\\P\\P.DPR", true, "C:\\P\\P.DPR",
-                {[&](const std::string& e) { list.add(e); }, [&](const std::string& m) { missing.push_back(m); }});
+                {[&](const std::string& e) { list.add(e); }, [&](const MissingFile& m) { missing.push_back(m.name); }});
     EXPECT_THAT(list.items(), ElementsAre("C:\\P\\CAF\xe9.DFM", "C:\\P\\CAF\xe9.PAS", "C:\\P\\P.DPR",
                                           "C:\\P\\" + broken + ".RES"));
     EXPECT_THAT(missing, ElementsAre("C:\\P\\" + broken + ".PAS"));

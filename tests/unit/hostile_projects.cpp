@@ -23,7 +23,7 @@ struct Scan {
     ScanTarget target()
     {
         return {[this](const std::string& e) { entries.push_back(e); },
-                [this](const std::string& m) { missing.push_back(m); }};
+                [this](const MissingFile& m) { missing.push_back(m.name); }};
     }
 };
 
@@ -40,7 +40,8 @@ TEST(HostileProjects, OneLineOfAHundredMegabytesIsReadInSmallBlocks)
     const ChildOutcome out = runInChild([]() -> std::string {
         Scan scan;
         ScanUnits("C:\\P\\P.DPR", scan.target());
-        if (scan.entries != std::vector<std::string>{"C:\\P\\UNIT1.PAS"} || !scan.missing.empty())
+        if (scan.entries != std::vector<std::string>{"C:\\P\\UNIT1.PAS"}
+            || scan.missing != std::vector<std::string>{"C:\\P\\UNIT2.PAS"})
             return "scanned " + std::to_string(scan.entries.size()) + " entries";
         return {};
     });

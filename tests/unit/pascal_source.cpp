@@ -79,6 +79,55 @@ TEST(PascalUses, AnInPathBuiltByAnExpressionIsNamedAsWritten)
     });
 }
 
+TEST(PascalUses, AnExpressionOfStringsAndNamesJoinedByPlusKeepsItsParts)
+{
+    const auto parts = [](std::string_view text) {
+        std::vector<std::string> out;
+        for (const auto& u : ReadPascalSource(text).units)
+            for (const auto& p : u.parts) out.push_back((p.isName ? "name " : "string ") + p.text);
+        return out;
+    };
+    EXPECT_THAT(parts("uses A in 'lib\\' + FFMPEG_DIR + '\\a.pas';"),
+                ElementsAreArray({"string lib\\", "name FFMPEG_DIR", "string \\a.pas"}));
+    EXPECT_THAT(parts("uses A in Dir+'a.pas', B in 'b' + 'c';"),
+                ElementsAreArray({"name Dir", "string a.pas", "string b", "string c"}));
+    // Anything else is no join: its parts are not known.
+    for (const char* other : {"uses A in Path('x');", "uses A in 'a' + ;", "uses A in Dir Dir;", "uses A in 'a' - 'b';",
+                              "uses A in ;"})
+        EXPECT_THAT(parts(other), ElementsAreArray<std::string>({})) << other;
+}
+
+TEST(PascalSource, DefinitionsOfStringsByMacroAndByConstant)
+{
+    const std::vector<Definition> definitions = ReadDefinitions(
+        "{$MACRO ON}{$DEFINE FFMPEG_DIR:='ffmpeg'}{$define Other := 'it''s'}{$DEFINE PLAIN}{$DEFINE N:=3}\n"
+        "const\n  LibDir = 'lib';\n  Typed: string = 'typed';\n  Joined = 'a' + 'b';\n  Number = 1;\n"
+        "begin\n  X := 'assigned';\n  if Y = 'compared' then;\nend.");
+    std::vector<std::string> defined;
+    for (const auto& d : definitions) defined.push_back(d.name + "=" + d.value);
+    EXPECT_THAT(defined, ElementsAreArray({"FFMPEG_DIR=ffmpeg", "OTHER=it's", "LIBDIR=lib", "TYPED=typed"}));
+}
+
+TEST(PascalSource, WhatItNamesKnowsItsLine)
+{
+    const std::string text =
+        "program P;\r\nuses\r\n  A,\r\n  B in 'b.pas';\r{ two\nlines }\n{$I x.inc}\n\n{$R 'r.res' 'r.rc'}{$R *.res}";
+    const SourceFacts f = ReadPascalSource(text);
+    const LineIndex lines(text);
+    ASSERT_EQ(f.units.size(), 2u);
+    EXPECT_EQ(lines.lineAt(f.units[0].offset), 3u);
+    EXPECT_EQ(lines.lineAt(f.units[1].offset), 4u);
+    ASSERT_EQ(f.includes.size(), 1u);
+    EXPECT_EQ(lines.lineAt(f.includes[0].offset), 7u);
+    ASSERT_EQ(f.resources.size(), 3u);
+    EXPECT_EQ(lines.lineAt(f.resources[2].offset), 9u);
+    EXPECT_TRUE(f.resources[0].made);   // the build makes r.res from r.rc
+    EXPECT_FALSE(f.resources[1].made);
+    EXPECT_FALSE(f.resources[2].made);
+    EXPECT_EQ(lines.lineAt(0), 1u);
+    EXPECT_EQ(lines.lineAt(text.size()), 9u);
+}
+
 TEST(PascalUses, ConditionalSectionsAreReadThroughEveryBranch)
 {
     expectUnits({
@@ -138,7 +187,9 @@ TEST(PascalDirectives, IncludesResourcesAndBackupComments)
         std::vector<std::string> includes;
         for (const auto& i : f.includes) includes.push_back(i.name);
         EXPECT_THAT(includes, ElementsAreArray(c.includes)) << c.name;
-        EXPECT_THAT(f.resources, ElementsAreArray(c.resources)) << c.name;
+        std::vector<std::string> resources;
+        for (const auto& r : f.resources) resources.push_back(r.name);
+        EXPECT_THAT(resources, ElementsAreArray(c.resources)) << c.name;
         EXPECT_THAT(f.backups, ElementsAreArray(c.backups)) << c.name;
     }
 }

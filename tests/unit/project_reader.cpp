@@ -29,7 +29,7 @@ struct Scan {
     ScanTarget target()
     {
         return {[this](const std::string& e) { entries.push_back(e); },
-                [this](const std::string& n) { missing.push_back(n); }};
+                [this](const MissingFile& m) { missing.push_back(m.name); }};
     }
     std::vector<std::string> sorted() const
     {
@@ -113,26 +113,43 @@ TEST(UnitNames, TheFirstMarkerTheSkippedCharacterAndTheApostrophe)
 {
     struct Case {
         const char* line;
-        std::optional<std::string> name;
+        std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"  Unit1 in 'UNIT1.PAS' {Form1},", "UNIT1.PAS"},
-        {"  Unit2 in '..\\LIB\\unit2.pas';", "..\\LIB\\unit2.pas"},
-        {"  Unit1 in 'UNIT1.PAS', Unit2 in 'UNIT2.PAS';", "UNIT1.PAS"},
-        {"  Application.Title := 'Backup in progress';", "rogress"},
-        {"{ the units in this project }", "his project }"},
-        {"A in ''", ""},
-        {"A in '", ""},
-        {"A in ", ""},
-        {"A in", std::nullopt},
-        {"  Unit1 IN 'UNIT1.PAS',", std::nullopt},
-        {"  Unit1 In 'UNIT1.PAS',", std::nullopt},
-        {"  Unit1 in'UNIT1.PAS',", std::nullopt},
-        {"  Unit1\tin 'UNIT1.PAS',", std::nullopt},
-        {"  Unit1 in\t'UNIT1.PAS',", std::nullopt},
-        {"", std::nullopt},
+        {"  Unit1 in 'UNIT1.PAS' {Form1},", {"UNIT1.PAS"}},
+        {"  Unit2 in '..\\LIB\\unit2.pas';", {"..\\LIB\\unit2.pas"}},
+        {"  Application.Title := 'Backup in progress';", {"rogress"}},
+        {"{ the units in this project }", {"his project }"}},
+        {"A in ''", {""}},
+        {"A in '", {""}},
+        {"A in ", {""}},
+        {"A in", {}},
+        {"  Unit1 IN 'UNIT1.PAS',", {}},
+        {"  Unit1 In 'UNIT1.PAS',", {}},
+        {"  Unit1 in'UNIT1.PAS',", {}},
+        {"  Unit1\tin 'UNIT1.PAS',", {}},
+        {"  Unit1 in\t'UNIT1.PAS',", {}},
+        {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnitName(c.line), c.name) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(UnitNames(c.line), c.names) << c.line;
+}
+
+TEST(UnitNames, EveryUnitOfALineWrittenAsAUsesClauseWritesIt)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"  Unit1 in 'UNIT1.PAS', Unit2 in 'UNIT2.PAS';", {"UNIT1.PAS", "UNIT2.PAS"}},
+        {"uses A in 'a.pas', B in 'b.pas' {Form2}, C in 'c.pas';", {"a.pas", "b.pas", "c.pas"}},
+        // After the first, only " in '" starts a name: comments and strings name nothing.
+        {"  A in 'a.pas' { the form in here },", {"a.pas"}},
+        {"  A in 'a.pas', B in\t'b.pas', C IN 'c.pas', D in 'd.pas", {"a.pas", "d.pas"}},
+        {"  Title := 'Backup in progress', X in 'x.pas';", {"rogress", "x.pas"}},
+        {"{ the units in this project } A in 'a.pas'", {"his project } A in "}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UnitNames(c.line), c.names) << c.line;
 }
 
 TEST(UnitNames, CompletedAgainstTheProjectDirectoryWhateverIsCurrent)
@@ -201,7 +218,7 @@ TEST_F(ProjectReader, NamesThatNameNoOrdinaryFileAreReportedAndTheirFormsLeftOut
             "  Unit1 in 'UNIT1.PAS', Unit2 in 'UNIT2.PAS';\r\n"
             "  Unit2 IN 'UNIT2.PAS', Unit2 In 'UNIT2.PAS', Unit2 in'UNIT2.PAS', Unit2\tin 'UNIT2.PAS'\r\n");
     const Scan s = scanUnits();
-    EXPECT_THAT(s.entries, ElementsAre("C:\\PROJ\\UNIT1.PAS"));
+    EXPECT_THAT(s.entries, ElementsAre("C:\\PROJ\\UNIT1.PAS", "C:\\PROJ\\UNIT2.PAS"));
     EXPECT_THAT(s.missing, ElementsAre("C:\\PROJ\\GONE.PAS", "C:\\PROJ\\FOLDER.PAS", "C:\\PROJ\\.HIDDEN.PAS",
                                        "C:\\PROJ\\ROGRESS", "C:\\PROJ\\HIS PROJECT }"));
 }

@@ -1,6 +1,7 @@
 // Unit and include search paths, and a Lazarus project's units, as the files
 // beside a project name them; on small fixture trees mapped as drive C.
 #include "app/SearchPaths.h"
+#include "support/lazarus_config.h"
 #include "support/mapped_drive.h"
 
 #include <gmock/gmock.h>
@@ -87,6 +88,7 @@ TEST(SearchPaths, FromEachKindOfProjectFile)
          {}},
     };
     for (const auto& c : cases) {
+        LazarusConfig lazarus;
         MappedDrive drive;
         for (const char* dir : {"proj/lib", "proj/inc", "proj/src", "R&D", "Program Files/Shared"}) drive.mkdir(dir);
         for (const auto& [path, text] : c.files) drive.write(path, text);
@@ -94,12 +96,15 @@ TEST(SearchPaths, FromEachKindOfProjectFile)
         const ProjectSearchPaths paths = ReadSearchPaths("C:\\PROJ\\P.DPR");
         EXPECT_THAT(paths.units, ElementsAreArray(c.units)) << c.name;
         EXPECT_THAT(paths.includes, ElementsAreArray(c.includes)) << c.name;
-        EXPECT_THAT(paths.projectUnits, ElementsAreArray(c.projectUnits)) << c.name;
+        std::vector<std::string> files;
+        for (const auto& f : paths.files) files.push_back(f.file);
+        EXPECT_THAT(files, ElementsAreArray(c.projectUnits)) << c.name;
     }
 }
 
 TEST(SearchPaths, AnAbsolutePathWithAForwardSlashIsAHostPath)
 {
+    LazarusConfig lazarus;
     TempTree shared("pelbury-shared");
     shared.mkdir("units");
     MappedDrive drive;
