@@ -6,6 +6,7 @@
 #include "app/Report.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
+#include "backup/StopSignals.h"
 #include "backup/Verify.h"
 #include "backup/dexec.h"
 #include "components/Helpers.h"
@@ -236,6 +237,11 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
         say(std::cerr, "pelbury: " + failure.message);
         if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
     };
+    hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
+    hooks.waitingForArchive = [told = false](const std::string& text) mutable {
+        if (!std::exchange(told, true)) say(std::cerr, "pelbury: " + text + "...");
+        return true;
+    };
     if (line.active())
         hooks.progress = [&line, phase = -1](const backup::PackProgress& p) mutable {
             const bool staging = p.phase == backup::PackProgress::Staging;
@@ -246,7 +252,8 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
         };
     const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout};
     switch (backup::PackList(entries, project, dir, options, archiver, hooks)) {
-    case backup::PackResult::Declined: return Skipped;
+    case backup::PackResult::Declined:
+    case backup::PackResult::Cancelled: return Skipped;
     case backup::PackResult::Failed: return Failed;
     case backup::PackResult::Packed: break;
     }
@@ -294,16 +301,8 @@ int backupCommand(const std::vector<std::string>& args)
                                 keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*source);
     const std::string dir = dos::expand(dos::fromArgument(*to));
-    if (mkdir) {
-        if (const int rc = dos::makeDirectories(dir); rc != dos::Ok) {
-            say(std::cerr, "pelbury: cannot create directory " + dir + ": " + dos::errorMessage(rc));
-            return Failed;
-        }
-    }
-    if (!dos::directoryExists(dir)) {
-        say(std::cerr, "pelbury: no such directory " + dir);
-        return Failed;
-    }
+    // A signal ends the run as Cancel does, and the process with 128 + its number.
+    const backup::StopOnSignals stopOnSignals;
 
     MissingUnits missing;
     LoadedList loaded;
@@ -316,15 +315,35 @@ int backupCommand(const std::vector<std::string>& args)
     const std::string& project = loaded.projectFile;
     const std::vector<std::string> entries = loaded.entries.items();
 
+    // A destination refused is refused before any directory is made for it.
+    try {
+        if (zip) backup::CheckZipDestination(dir, project);
+        else backup::CheckDestination(dir);
+    } catch (const backup::ERefusedName& e) {
+        if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
+        say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+        return Failed;
+    }
+    if (mkdir) {
+        if (const int rc = dos::makeDirectories(dir); rc != dos::Ok) {
+            say(std::cerr, "pelbury: cannot create directory " + dir + ": " + dos::errorMessage(rc));
+            return Failed;
+        }
+    }
+    if (!dos::directoryExists(dir)) {
+        say(std::cerr, "pelbury: no such directory " + dir);
+        return Failed;
+    }
+
     // Free space is measured where the files go, as the dialog's directory list does.
     dos::changeDirectory(dir);
     const std::int64_t total = backup::TotalSize(entries);
     const std::int64_t freeBytes = backup::DriveFree(dir[0]);
     if (freeBytes < total && !confirmed(LoadStr(1010) + FormatNumber(freeBytes) + LoadStr(1020), yes)) return Skipped;
 
-    // Files of one name in a flat destination: only the last of each stays.
-    const std::vector<backup::NameClash> clashes =
-        layout.keepFolders ? std::vector<backup::NameClash>{} : backup::NameClashes(entries);
+    // Files of one name in a flat destination (or of one name but for case,
+    // where the destination folds case): only the last of each stays.
+    const std::vector<backup::NameClash> clashes = backup::BackupClashes(entries, dir, layout, zip);
     for (const backup::NameClash& c : clashes) {
         std::string text = "pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not";
         for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) text += (i ? ", " : " ") + c.entries[i];
@@ -340,7 +359,11 @@ int backupCommand(const std::vector<std::string>& args)
                                + " missing: the backup is incomplete");
         if (!clashes.empty())
             say(std::cerr, "pelbury: " + std::to_string(clashes.size()) + (clashes.size() == 1 ? " name is" : " names are")
-                               + " held by more than one file: the backup is incomplete (--keep-folders keeps them all)");
+                               + " held by more than one file: the backup is incomplete ("
+                               + (layout.keepFolders ? "the destination does not tell letter case apart"
+                                                     : "--keep-folders keeps them all")
+                               + ")");
+        if (backup::StopRequested()) return backup::StopStatus();
         return code == Done && (missing.count > 0 || !clashes.empty()) ? Skipped : code;
     };
     ProgressLine line(quiet);
@@ -373,9 +396,11 @@ int backupCommand(const std::vector<std::string>& args)
                 draw();
             };
         }
+        hooks.changed = [](const std::string& source) { say(std::cerr, "pelbury: changed while it was copied: " + source); };
+        hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
         backup::RunCopy(entries, dir, overwrite, hooks, result, layout);
         leftAlone();
-        return finish(result.skipped.empty() ? Done : Skipped);
+        return finish(result.skipped.empty() && result.changed.empty() && !result.aborted ? Done : Skipped);
     } catch (const backup::ERefusedName& e) {
         leftAlone();
         if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
@@ -511,12 +536,14 @@ int verifyCommand(const std::vector<std::string>& args)
         return Failed;
     }
     for (const backup::Difference& d : differences)
-        say(std::cout, std::string(d.kind == backup::Difference::Missing ? "missing:   " : "different: ") + d.entry
-                           + " (" + d.copy + ")");
+        say(std::cout, std::string(d.kind == backup::Difference::Missing   ? "missing:   "
+                                   : d.kind == backup::Difference::Damaged ? "damaged:   "
+                                                                           : "different: ")
+                           + d.entry + " (" + d.copy + ")");
     say(std::cout, differences.empty() ? "The backup holds every file of the list as it is now."
                                        : std::to_string(differences.size())
                                              + (differences.size() == 1 ? " file is" : " files are")
-                                             + " missing from the backup or different there.");
+                                             + " missing from the backup, different there or damaged.");
     return differences.empty() ? Done : Skipped;
 }
 

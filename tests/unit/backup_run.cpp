@@ -104,6 +104,8 @@ TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
     EXPECT_EQ(DriveFree(0), -1);
 }
 
+// Of two files of one name only the last is copied, the one the clash
+// warning names as kept, whether the run overwrites or asks.
 TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
 {
     tree.write("c/lib/A.PAS", "lib");
@@ -122,9 +124,9 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
         const char* b;
         std::size_t copied;
     } cases[] = {
-        {false, {true, false}, {"D:\\SAVE\\A.PAS", "D:\\SAVE\\B.DFM"}, "proj", "old", 2},
-        {false, {false, true}, {"D:\\SAVE\\A.PAS", "D:\\SAVE\\B.DFM"}, "lib", "form", 2},
-        {true, {}, {}, "proj", "form", 3},
+        {false, {false}, {"D:\\SAVE\\B.DFM"}, "proj", "old", 1},
+        {false, {true}, {"D:\\SAVE\\B.DFM"}, "proj", "form", 2},
+        {true, {}, {}, "proj", "form", 2},
     };
     for (const auto& c : cases) {
         fs::remove(tree.host("d/save/A.PAS"));
@@ -147,7 +149,8 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
 
         r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", c.overwrite, h);
         EXPECT_FALSE(r.aborted);
-        EXPECT_EQ(r.copied + r.skipped.size(), 3u);
+        EXPECT_EQ(r.copied + r.skipped.size(), 2u);
+        EXPECT_EQ(tree.read("d/save/A.PAS"), "proj");
     }
     // The meter shows one step per file copied before, counting the one under way.
     seen.clear();
@@ -155,9 +158,8 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
     CopyRunHooks h = hooks();
     h.overwrite = [](const std::string& d) { return d.ends_with("A.PAS"); };
     const CopyRunResult r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", false, h);
-    EXPECT_EQ(seen, (std::vector<std::string>{"33 C:\\LIB\\A.PAS D:\\SAVE\\A.PAS", "66 C:\\PROJ\\A.PAS D:\\SAVE\\A.PAS",
-                                              "99 C:\\PROJ\\B.DFM D:\\SAVE\\B.DFM"}));
-    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"50 C:\\PROJ\\A.PAS D:\\SAVE\\A.PAS", "100 C:\\PROJ\\B.DFM D:\\SAVE\\B.DFM"}));
+    EXPECT_EQ(r.copied, 1u);
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"D:\\SAVE\\B.DFM"}));
     EXPECT_EQ(tree.read("d/save/B.DFM"), "old");
 }
@@ -318,24 +320,20 @@ TEST_F(BackupRunTree, NamesNoDosPathCanHoldAreRefused)
     EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"A.PAS"});
 }
 
-// A run into a directory first removes what runs killed there left: files
-// without their final names whose owners have ended. Anything else stays.
-TEST_F(BackupRunTree, ARunRemovesWhatKilledRunsLeftInItsDirectory)
+// Names in the destination that merely look like what a run makes for a
+// moment are the user's: a run removes nothing it did not make.
+TEST_F(BackupRunTree, NamesThatLookLikeARunsOwnAreLeftAlone)
 {
-    const RunningProcess running;
-    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
+    const std::string ended = std::to_string(endedProcessId());
     tree.write("c/proj/A.PAS", "a");
-    tree.write("d/save/~PB" + ended + "-0A1B2.TMP", "half a copy");
-    tree.write("d/save/~PB" + live + "-0A1B2.TMP", "still being written");
-    tree.write("d/save/~PB" + ended + ".TMP", "not a name of ours");
+    tree.write("d/save/~PB" + ended + "-0A1B2.TMP", "looks like half a copy");
+    tree.write("d/save/~PB" + ended + "-photos/2026/IMG1.JPG", "a photo");
     tree.write("d/save/KEEP.PAS", "the user's");
-    fs::create_symlink(tree.host("c/proj"), tree.host("d/save/~PB" + ended + "-9"));
     RunCopy({"C:\\PROJ\\A.PAS"}, "D:\\SAVE", true, {});
-    std::vector<std::string> kept{"A.PAS", "KEEP.PAS", "~PB" + ended + "-9", "~PB" + ended + ".TMP",
-                                  "~PB" + live + "-0A1B2.TMP"};
+    std::vector<std::string> kept{"A.PAS", "KEEP.PAS", "~PB" + ended + "-0A1B2.TMP", "~PB" + ended + "-photos"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(tree.names("d/save"), kept);
-    EXPECT_EQ(tree.names("c/proj"), std::vector<std::string>{"A.PAS"});
+    EXPECT_EQ(tree.read("d/save/~PB" + ended + "-photos/2026/IMG1.JPG"), "a photo");
 }
 
 TEST(ZipNames, ArchiveNameAndConfirmation)
