@@ -287,7 +287,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
             fail(hooks, {failure + ". The archive is as it was.", {}, {}});
             return PackResult::Failed;
         }
-        if (!kept.replaced()) {
+        if (!dos::fileExists(archive)) {
             // The archiver ran but made no archive: say so rather than pass it as done.
             fail(hooks, {"The archiver made no archive " + archive + ".", {}, {}});
             return PackResult::Failed;

@@ -171,7 +171,12 @@ public:
         return {failedAt_, failure_};
     }
     // What entry i's copy came to, once run() is over.
-    const PreparedCopy& copy(std::size_t i) const { return made_[i]; }
+    struct Made {
+        std::int64_t size = 0;
+        std::uint32_t crc = 0;
+        bool changed = false;
+    };
+    const Made& copy(std::size_t i) const { return made_[i]; }
 
 private:
     void stopNow()
@@ -210,7 +215,7 @@ private:
                 }
                 name(i, copy);
                 const std::lock_guard g(lock_);
-                named_.push_back(made_[i].size());
+                named_.push_back(made_[i].size);
             } catch (...) {
                 failed(i, std::current_exception());
             }
@@ -222,7 +227,7 @@ private:
     void name(std::size_t i, PreparedCopy& copy)
     {
         CommitCopy(jobs_[i], copy, true);
-        made_[i] = std::move(copy);
+        made_[i] = {copy.size(), copy.crc(), copy.changed()};
     }
 
     void failed(std::size_t i, std::exception_ptr error)
@@ -248,7 +253,7 @@ private:
         for (auto& [i, copy] : lookups) {
             try {
                 name(i, copy);
-                named.push_back(made_[i].size());
+                named.push_back(made_[i].size);
             } catch (...) {
                 failed(i, std::current_exception());
             }
@@ -262,7 +267,7 @@ private:
     const std::vector<std::string>& targets_;
     const bool keepDates_;
     std::vector<CopyJob> jobs_;
-    std::vector<PreparedCopy> made_;
+    std::vector<Made> made_;
     std::mutex lock_;
     std::condition_variable more_, ended_;
     std::size_t located_ = 0, next_ = 0;
@@ -307,8 +312,8 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     std::vector<StagedFile> made;
     made.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const PreparedCopy& c = copies.copy(i);
-        made.push_back({std::move(names[i]), c.size(), c.crc(), entries[i], c.changed()});
+        const auto& c = copies.copy(i);
+        made.push_back({std::move(names[i]), c.size, c.crc, entries[i], c.changed});
     }
     std::sort(made.begin(), made.end(),
               [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });

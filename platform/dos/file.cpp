@@ -278,6 +278,31 @@ int File::seek(std::int64_t offset)
     return Ok;
 }
 
+std::int64_t File::readAt(void* buf, std::int64_t count, std::int64_t offset)
+{
+    if (fd_ < 0) {
+        fail(InvalidHandle);
+        return -1;
+    }
+    if (const int e = detail::takeReadFault()) {
+        fail(e);
+        return -1;
+    }
+    auto* out = static_cast<char*>(buf);
+    std::int64_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd_, out + got, std::size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fail(readError(errno));
+            return -1;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 std::int64_t File::read(void* buf, std::int64_t count)
 {
     if (fd_ < 0) {

@@ -79,6 +79,11 @@ public:
     // stop early, also on a failure, leaving the rest to read() and write(),
     // which then report it.
     std::int64_t copyFrom(File& source);
+    // Reads from `offset` what the host has of the file (bytes written
+    // through this handle only once handed over: finishWrites()), leaving
+    // the position and the buffers as they are. Bytes read (fewer only at
+    // the end of the file) or -1 with lastError() set.
+    std::int64_t readAt(void* buf, std::int64_t count, std::int64_t offset);
     // Moves the position to `offset` bytes from the start; DOS error code.
     int seek(std::int64_t offset);
     // Bytes read (fewer than count only at end of file) or -1 with lastError() set.
