@@ -396,7 +396,7 @@ int backupCommand(const std::vector<std::string>& args)
                 draw();
             };
         }
-        hooks.changed = [](const std::string& source) { say(std::cerr, "pelbury: changed while it was copied: " + source); };
+        hooks.changed = [](const std::string& source) { say(std::cerr, "pelbury: " + source + " changed while it was copied"); };
         hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
         backup::RunCopy(entries, dir, overwrite, hooks, result, layout);
         leftAlone();
