@@ -86,6 +86,45 @@ protected:
     }
 };
 
+// Each file once, wherever and however often it is listed; of files one
+// name holds in the destination, the last. With folders kept, names that
+// differ only in case are two files, unless the destination folds case.
+TEST_F(BackupRunTree, WhichFilesABackupTakes)
+{
+    tree.write("c/lib/A.PAS", "lib");
+    tree.write("c/proj/A.PAS", "proj");
+    tree.write("c/cs/src/u.pas", "lower");
+    tree.write("c/cs/SRC/u.pas", "upper");
+    const std::vector<std::string> listed = {"C:\\PROJ\\A.PAS", "C:\\LIB\\A.PAS", "c:\\proj\\a.pas", "C:\\PROJ\\A.PAS",
+                                             "C:\\cs\\src\\u.pas", "C:\\cs\\SRC\\u.pas", "C:\\CS\\SRC\\U.PAS"};
+    // c:\proj\a.pas names C:\PROJ\A.PAS's file, and C:\CS\SRC\U.PAS the
+    // one the DOS layer finds for it, SRC\u.pas.
+    EXPECT_EQ(DistinctEntries(listed), (std::vector<std::string>{"C:\\PROJ\\A.PAS", "C:\\LIB\\A.PAS",
+                                                                 "C:\\cs\\src\\u.pas", "C:\\cs\\SRC\\u.pas"}));
+
+    const std::vector<std::string> files = {"C:\\PROJ\\A.PAS", "C:\\LIB\\A.PAS", "C:\\cs\\src\\u.pas",
+                                            "C:\\cs\\SRC\\u.pas"};
+    const auto flat = NameClashes(files);
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_EQ(flat[0].name, "A.PAS");
+    EXPECT_EQ(flat[0].entries.back(), "C:\\LIB\\A.PAS");
+    EXPECT_EQ(flat[1].name, "U.PAS");
+    EXPECT_EQ(BackedUpEntries(files, flat), (std::vector<std::string>{"C:\\LIB\\A.PAS", "C:\\cs\\SRC\\u.pas"}));
+    EXPECT_EQ(BackupClashes(files, "D:\\", {}, true).size(), 2u);   // flat, an archive clashes too
+
+    const Layout kept{true, false};
+    const auto cased = NameClashes(files, kept);
+    ASSERT_EQ(cased.size(), 1u);
+    EXPECT_EQ(cased[0].name, "CS\\SRC\\U.PAS");
+    EXPECT_EQ(cased[0].entries, (std::vector<std::string>{"C:\\cs\\src\\u.pas", "C:\\cs\\SRC\\u.pas"}));
+    // This host tells case apart, and archive members keep it: nothing clashes.
+    EXPECT_FALSE(dos::foldsCase("D:\\"));
+    EXPECT_TRUE(BackupClashes(files, "D:\\", kept, false).empty());
+    EXPECT_TRUE(BackupClashes(files, "D:\\", kept, true).empty());
+    EXPECT_EQ(BackedUpEntries(files, {}), files);
+    EXPECT_TRUE(tree.names("d").empty()) << "asking left nothing behind";
+}
+
 TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
 {
     tree.write("c/a.pas", "12345");
