@@ -74,7 +74,8 @@ std::string usage()
            "\n"
            "Paths may be host paths or DOS paths (C:\\PROJ\\PROJECT1.DPR); drives map to host\n"
            "directories through PELBURY_DRIVES, for example C=/home/me;D=/mnt/usb.\n"
-           "Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or files skipped.\n";
+           "Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or files skipped,\n"
+           "128 + N for a backup stopped by signal N.\n";
 }
 
 namespace {
@@ -396,7 +397,9 @@ int backupCommand(const std::vector<std::string>& args)
                 draw();
             };
         }
-        hooks.changed = [](const std::string& source) { say(std::cerr, "pelbury: " + source + " changed while it was copied"); };
+        hooks.changed = [](const std::string& source) {
+            say(std::cerr, "pelbury: " + source + " changed while it was copied");
+        };
         hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
         backup::RunCopy(entries, dir, overwrite, hooks, result, layout);
         leftAlone();
