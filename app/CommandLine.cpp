@@ -261,6 +261,14 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
     return Done;
 }
 
+// A destination or file name no DOS path can hold: the window's message for
+// a destination, then the name.
+void sayRefused(const backup::ERefusedName& e)
+{
+    if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
+    say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+}
+
 // pelbury backup SOURCE --to DIR: the copy run (or the ZIP packaging) of the
 // destination dialog, without its questions.
 int backupCommand(const std::vector<std::string>& args)
@@ -321,8 +329,7 @@ int backupCommand(const std::vector<std::string>& args)
         if (zip) backup::CheckZipDestination(dir, project);
         else backup::CheckDestination(dir);
     } catch (const backup::ERefusedName& e) {
-        if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
-        say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+        sayRefused(e);
         return Failed;
     }
     if (mkdir) {
@@ -406,8 +413,7 @@ int backupCommand(const std::vector<std::string>& args)
         return finish(result.skipped.empty() && result.changed.empty() && !result.aborted ? Done : Skipped);
     } catch (const backup::ERefusedName& e) {
         leftAlone();
-        if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
-        say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+        sayRefused(e);
         return finish(Failed);
     } catch (const EFCreateError& e) {
         leftAlone();

@@ -14,21 +14,6 @@
 namespace backup {
 namespace {
 
-// The archive open for reading, closed with the object.
-struct OpenArchive {
-    explicit OpenArchive(std::string_view archive)
-        : fd(::open(dos::locate(archive).host.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-    }
-    ~OpenArchive()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    OpenArchive(const OpenArchive&) = delete;
-    OpenArchive& operator=(const OpenArchive&) = delete;
-    int fd;
-};
-
 std::string bytes(std::uint64_t n)
 {
     return FormatNumber(std::int64_t(n), ",");
@@ -36,10 +21,20 @@ std::string bytes(std::uint64_t n)
 
 } // namespace
 
+OpenArchive::OpenArchive(std::string_view archive)
+    : fd_(::open(dos::locate(archive).host.c_str(), O_RDONLY | O_CLOEXEC))
+{
+}
+
+OpenArchive::~OpenArchive()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
 std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFile>& staged)
 {
     const OpenArchive file(archive);
-    const auto members = file.fd >= 0 ? zipread::readDirectory(file.fd) : std::nullopt;
+    const auto members = file.fd() >= 0 ? zipread::readDirectory(file.fd()) : std::nullopt;
     if (!members) return "it cannot be read as a ZIP archive";
     std::unordered_map<std::string, const StagedFile*> expected;
     for (const StagedFile& f : staged) expected.emplace(f.name, &f);
@@ -54,7 +49,7 @@ std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFil
     for (const StagedFile& f : staged)
         if (!seen.contains(f.name)) return "it lacks " + f.name;
 
-    const auto crcs = zipread::readMembers(file.fd, *members, dos::usableProcessors(), StopRequested);
+    const auto crcs = zipread::readMembers(file.fd(), *members, dos::usableProcessors(), StopRequested);
     if (StopRequested()) throw RunStopped();
     for (std::size_t i = 0; i < members->size(); ++i) {
         const zipread::Member& m = (*members)[i];

@@ -1,12 +1,11 @@
 #include "backup/Verify.h"
 
+#include "backup/ArchiveCheck.h"
 #include "backup/BackupRun.h"
 #include "platform/dos/dos.h"
 #include "platform/zip/data.h"
 #include "platform/zip/directory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -55,21 +54,6 @@ std::optional<Sum> sumOf(const std::string& file)
     return sum;
 }
 
-// The archive open for reading, closed with the object.
-struct ArchiveFile {
-    explicit ArchiveFile(const std::string& archive)
-        : fd(::open(dos::locate(archive).host.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-    }
-    ~ArchiveFile()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-    int fd;
-};
-
 } // namespace
 
 std::vector<Difference> VerifyDirectory(const std::vector<std::string>& entries, const std::string& directory,
@@ -90,10 +74,10 @@ std::vector<Difference> VerifyDirectory(const std::vector<std::string>& entries,
 std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, const std::string& archive,
                                       const Layout& layout)
 {
-    const ArchiveFile file(archive);
-    const auto members = file.fd >= 0 ? zipread::readDirectory(file.fd) : std::nullopt;
+    const OpenArchive file(archive);
+    const auto members = file.fd() >= 0 ? zipread::readDirectory(file.fd()) : std::nullopt;
     if (!members) throw std::runtime_error("Cannot read " + archive + " as a ZIP archive");
-    const auto crcs = zipread::readMembers(file.fd, *members, dos::usableProcessors());
+    const auto crcs = zipread::readMembers(file.fd(), *members, dos::usableProcessors());
     // Members keep their case; one that only case tells from the name is
     // found too, from an archive made where names fold.
     std::map<std::string, std::size_t> byName, byFolded;

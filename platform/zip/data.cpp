@@ -57,7 +57,7 @@ DataReader::~DataReader()
     if (z_) inflateEnd(z_.get());
 }
 
-bool DataReader::readAt(int fd, unsigned char* to, std::size_t n, std::uint64_t at) const
+bool readFully(int fd, unsigned char* to, std::size_t n, std::uint64_t at)
 {
     while (n > 0) {
         const ssize_t k = ::pread(fd, to, n, static_cast<off_t>(at));
@@ -95,7 +95,7 @@ std::optional<std::uint32_t> DataReader::crcAt(int fd, std::uint64_t at, std::ui
 {
     if (n <= kWhole) {
         unsigned char* in = read_.reserve(std::max<std::size_t>(std::size_t(n), 1));
-        if (!readAt(fd, in, std::size_t(n), at)) return std::nullopt;
+        if (!readFully(fd, in, std::size_t(n), at)) return std::nullopt;
         return crcOf(in, std::size_t(n), size, method);
     }
     if (method == kDeflated) return inflateStream(fd, at, nullptr, n, size);
@@ -104,7 +104,7 @@ std::optional<std::uint32_t> DataReader::crcAt(int fd, std::uint64_t at, std::ui
     std::uint32_t crc = 0;
     for (std::uint64_t done = 0; done < n;) {
         const std::size_t k = std::size_t(std::min<std::uint64_t>(kPiece, n - done));
-        if (!readAt(fd, buf, k, at + done)) return std::nullopt;
+        if (!readFully(fd, buf, k, at + done)) return std::nullopt;
         crc = crcOfBytes(buf, k, crc);
         done += k;
     }
@@ -138,7 +138,7 @@ std::optional<std::uint32_t> DataReader::inflateStream(int fd, std::uint64_t at,
             if (data) {
                 z.next_in = const_cast<unsigned char*>(data + fed);
             } else {
-                if (!readAt(fd, in, k, at + fed)) return std::nullopt;
+                if (!readFully(fd, in, k, at + fed)) return std::nullopt;
                 z.next_in = in;
             }
             fed += k;

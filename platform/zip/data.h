@@ -16,6 +16,10 @@ struct z_stream_s;
 
 namespace zipread {
 
+// Reads `n` bytes at offset `at` of the file open as `fd`; false when the
+// file ends first or cannot be read.
+bool readFully(int fd, unsigned char* to, std::size_t n, std::uint64_t at);
+
 // One thread's buffers and inflaters, for any number of members in turn.
 class DataReader {
 public:
@@ -43,7 +47,6 @@ private:
         std::size_t capacity = 0;
         unsigned char* reserve(std::size_t n);
     };
-    bool readAt(int fd, unsigned char* to, std::size_t n, std::uint64_t at) const;
     std::optional<std::uint32_t> inflateStream(int fd, std::uint64_t at, const unsigned char* data, std::uint64_t n,
                                                std::uint64_t size);
 

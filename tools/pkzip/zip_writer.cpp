@@ -47,7 +47,7 @@ public:
         const bool inOne = e.compressed <= ParallelPacker::chunkSize;
         const std::size_t first = expected_.size() + (inOne ? std::size_t(e.compressed) : 0);
         unsigned char* head = read_.reserve(first);
-        if (!readAt(head, first, e.offset) || std::memcmp(head, expected_.data(), expected_.size()) != 0)
+        if (!zipread::readFully(fd_, head, first, e.offset) || std::memcmp(head, expected_.data(), expected_.size()) != 0)
             return "its local header is not the one written";
         const auto crc = inOne ? data_.crcOf(head + expected_.size(), std::size_t(e.compressed), e.size, e.method)
                                : data_.crcAt(fd_, data, e.compressed, e.size, e.method);
@@ -57,19 +57,6 @@ public:
     }
 
 private:
-    bool readAt(unsigned char* to, std::size_t n, std::uint64_t at) const
-    {
-        while (n > 0) {
-            const ssize_t k = ::pread(fd_, to, n, static_cast<off_t>(at));
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return false;
-            to += k;
-            n -= static_cast<std::size_t>(k);
-            at += static_cast<std::uint64_t>(k);
-        }
-        return true;
-    }
-
     const int fd_;
     std::string expected_;
     Buffer read_;
