@@ -274,6 +274,10 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         archiver.setArguments(ArchiverArguments(programDir, options.compression, archive, run.pattern(), recursive));
         archiver.setKeepErrors(true);
         archiver.setStopping(StopRequested);
+        // This run reads the archive back itself, against what it staged:
+        // the archiver's own reading back before it removes the staged copies
+        // would only do it twice.
+        archiver.setEnvironment({"PKZIP_CALLER_CHECKS=1"});
         const ArchiverReport report(archiver, hooks.progress, run.run().journalDescriptor());
         archiver.Execute();
         if (StopRequested()) return PackResult::Cancelled;

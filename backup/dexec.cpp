@@ -120,7 +120,8 @@ void TExec::Execute()
     const exec::Lifetime lifetime = wait_ ? exec::Lifetime::EndsWithUs : exec::Lifetime::Own;
     ErrorPipe errors(keepErrors_ && wait_);
     const auto r = static_cast<std::uint16_t>(exec::startProgram(
-        arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, lifetime, reports_, errors.writeEnd()));
+        arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, lifetime, reports_, errors.writeEnd(),
+        environment_));
     errors.closeWriteEnd();
     if (r < 32) {
         returncode_ = 1;

@@ -60,6 +60,8 @@ public:
     // variable), to report on its work, say; and what runs on each turn of
     // the wait, to read them; unset by default.
     void setReports(std::vector<exec::Report> reports) { reports_ = std::move(reports); }
+    // Variables ("NAME=value") the program gets besides ours.
+    void setEnvironment(std::vector<std::string> variables) { environment_ = std::move(variables); }
     void setWaiting(std::function<void()> waiting) { waiting_ = std::move(waiting); }
     // Asked on each turn of the wait: true stops the program (SIGTERM, then
     // SIGKILL when it lingers) and ends the wait once it has ended.
@@ -84,6 +86,7 @@ private:
     ShortString<255> progParams_;
     std::vector<std::string> arguments_;
     std::vector<exec::Report> reports_;
+    std::vector<std::string> environment_;
     std::function<void()> waiting_;
     std::function<bool()> stopping_;
     bool keepErrors_ = false;

@@ -275,7 +275,7 @@ int winExec(const std::string& cmdLine, int /*showCode: the host program chooses
 }
 
 int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const std::vector<Report>& reports,
-                 int errors)
+                 int errors, const std::vector<std::string>& environment)
 {
     if (parts.empty()) return seFileNotFound;
 
@@ -330,7 +330,7 @@ int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const
 
     pid_t pid = 0;
     // The environment is made here: after fork only calls that cannot lock are safe.
-    std::vector<std::string> variables;
+    std::vector<std::string> variables = environment;
     for (const Report& r : reports)
         if (r.fd >= 0) variables.push_back(r.variable + "=" + std::to_string(r.fd));
     std::vector<char*> envp;

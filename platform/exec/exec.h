@@ -50,8 +50,9 @@ enum class Lifetime { Own, EndsWithUs };
 // whatever it holds: nothing is split, quoted or seen by a shell. The program
 // is found and an argument that is an absolute DOS path is passed as its host
 // path, as for winExec(). A program that EndsWithUs is sent SIGTERM when this
-// process dies, however it dies. It gets the descriptors of `reports`, and
-// its standard error goes to descriptor `errors` unless that is -1.
+// process dies, however it dies. It gets the descriptors of `reports` and
+// the variables of `environment` ("NAME=value", in place of any of that
+// name), and its standard error goes to descriptor `errors` unless that is -1.
 // Returns an instance handle or a failure code below 32.
 // A descriptor of ours the started program gets, its number in an
 // environment variable, so that it can tell us how far it is.
@@ -60,7 +61,8 @@ struct Report {
     std::string variable;
 };
 int startProgram(const std::vector<std::string>& args, Lifetime lifetime = Lifetime::Own,
-                 const std::vector<Report>& reports = {}, int errors = -1);
+                 const std::vector<Report>& reports = {}, int errors = -1,
+                 const std::vector<std::string>& environment = {});
 
 // A pipe for a program's report: its write end goes to the program (as a
 // Report), its read end is read here without waiting.
