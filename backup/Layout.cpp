@@ -3,7 +3,7 @@
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 
-#include <map>
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -85,13 +85,17 @@ std::vector<std::string> DistinctEntries(const std::vector<std::string>& entries
         if (seen.insert(entry).second) unique.push_back(&entry);
     // Two spellings name one file only where they differ in case alone, so
     // only those are looked up.
-    std::unordered_map<std::string, std::vector<std::size_t>> spellings;
-    for (std::size_t i = 0; i < unique.size(); ++i) spellings[dos::upper(*unique[i])].push_back(i);
+    std::unordered_map<std::string, std::size_t> firstSpelling;
+    firstSpelling.reserve(unique.size());
+    std::unordered_map<std::size_t, std::vector<std::size_t>> others;   // by the first spelling's index
+    for (std::size_t i = 0; i < unique.size(); ++i) {
+        const auto [at, first] = firstSpelling.try_emplace(dos::upper(*unique[i]), i);
+        if (!first) others[at->second].push_back(i);
+    }
     std::vector<char> repeated(unique.size(), 0);
-    for (const auto& [name, at] : spellings) {
-        if (at.size() < 2) continue;
-        std::unordered_set<std::string> hosts;
-        for (const std::size_t i : at) {
+    for (const auto& [first, rest] : others) {
+        std::unordered_set<std::string> hosts{dos::locate(*unique[first]).host};
+        for (const std::size_t i : rest) {
             const std::string host = dos::locate(*unique[i]).host;
             if (!host.empty() && !hosts.insert(host).second) repeated[i] = 1;
         }
@@ -107,17 +111,28 @@ std::vector<NameClash> NameClashes(const std::vector<std::string>& entries, cons
 {
     const std::vector<std::string> distinct = DistinctEntries(entries);
     const std::string common = layout.keepFolders ? CommonFolder(distinct) : std::string();
-    std::map<std::string, NameClash> byName;
-    std::vector<std::string> order;
-    for (const std::string& entry : distinct) {
-        const std::string name = dos::upper(layout.keepFolders ? KeptPath(entry, common) : dos::fileNamePart(entry));
-        auto [it, added] = byName.try_emplace(name, NameClash{name, {}});
-        if (added) order.push_back(name);
-        it->second.entries.push_back(entry);
+    // A long list mostly has no clash: each name is kept once, with the
+    // places of the entries after the first that hold it.
+    std::unordered_map<std::string, std::size_t> firstOf;
+    firstOf.reserve(distinct.size());
+    std::vector<std::string> names(distinct.size());
+    std::vector<std::size_t> order;   // first entries of names held more than once
+    std::unordered_map<std::size_t, std::vector<std::size_t>> more;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        names[i] = dos::upper(layout.keepFolders ? KeptPath(distinct[i], common) : dos::fileNamePart(distinct[i]));
+        const auto [at, first] = firstOf.try_emplace(names[i], i);
+        if (first) continue;
+        auto& rest = more[at->second];
+        if (rest.empty()) order.push_back(at->second);
+        rest.push_back(i);
     }
+    std::sort(order.begin(), order.end());
     std::vector<NameClash> clashes;
-    for (const std::string& name : order)
-        if (byName[name].entries.size() > 1) clashes.push_back(std::move(byName[name]));
+    for (const std::size_t first : order) {
+        NameClash c{names[first], {distinct[first]}};
+        for (const std::size_t i : more[first]) c.entries.push_back(distinct[i]);
+        clashes.push_back(std::move(c));
+    }
     return clashes;
 }
 

@@ -100,9 +100,9 @@ namespace {
 
 // The job that stages `entry` at host path `target`, a name in the run's
 // directory that nothing has yet (DOS path `shown`, for messages).
-CopyJob stagingJob(const std::string& entry, const std::string& shown, const std::string& target, bool keepDate)
+CopyJob stagingJob(const std::string& entry, std::string shown, std::string target, bool keepDate)
 {
-    CopyJob job{entry, shown, dos::locate(entry, true), {true, target, false, true}};
+    CopyJob job{entry, std::move(shown), dos::locate(entry, true), {true, std::move(target), false, true}};
     job.keepDate = keepDate;
     job.checksum = true;
     return job;
@@ -114,8 +114,8 @@ CopyJob stagingJob(const std::string& entry, const std::string& shown, const std
 // of the workers and names what must be looked for again.
 class ParallelStaging {
 public:
-    ParallelStaging(const std::vector<std::string>& entries, const std::vector<std::string>& shown,
-                    const std::vector<std::string>& targets, bool keepDates)
+    ParallelStaging(const std::vector<std::string>& entries, std::vector<std::string>& shown,
+                    std::vector<std::string>& targets, bool keepDates)
         : entries_(entries), shown_(shown), targets_(targets), keepDates_(keepDates), jobs_(entries.size()),
           made_(entries.size())
     {
@@ -145,7 +145,9 @@ public:
         constexpr std::size_t step = 256;   // located at a time: one wake-up for many copies
         for (std::size_t i = 0; i < entries_.size();) {
             const std::size_t end = std::min(entries_.size(), i + step);
-            for (; i < end; ++i) jobs_[i] = stagingJob(entries_[i], shown_[i], targets_[i], keepDates_);
+            // The names go to the jobs: a long list holds each once.
+            for (; i < end; ++i)
+                jobs_[i] = stagingJob(entries_[i], std::move(shown_[i]), std::move(targets_[i]), keepDates_);
             bool failing;
             {
                 const std::lock_guard g(lock_);
@@ -263,8 +265,8 @@ private:
     }
 
     const std::vector<std::string>& entries_;
-    const std::vector<std::string>& shown_;
-    const std::vector<std::string>& targets_;
+    std::vector<std::string>& shown_;
+    std::vector<std::string>& targets_;
     const bool keepDates_;
     std::vector<CopyJob> jobs_;
     std::vector<Made> made_;
