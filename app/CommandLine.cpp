@@ -7,6 +7,7 @@
 #include "app/SourceRecognition.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
+#include "backup/StopSignals.h"
 #include "backup/Verify.h"
 #include "backup/dexec.h"
 #include "components/Helpers.h"
@@ -86,7 +87,8 @@ std::string usage()
            "like a Delphi or Lazarus project, is refused (exit 1).\n"
            "Paths may be host paths or DOS paths (C:\\PROJ\\PROJECT1.DPR); drives map to host\n"
            "directories through PELBURY_DRIVES, for example C=/home/me;D=/mnt/usb.\n"
-           "Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or files skipped.\n";
+           "Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or files skipped,\n"
+           "128 + N for a backup stopped by signal N.\n";
 }
 
 namespace {
@@ -308,6 +310,11 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
         say(std::cerr, "pelbury: " + failure.message);
         if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
     };
+    hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
+    hooks.waitingForArchive = [told = false](const std::string& text) mutable {
+        if (!std::exchange(told, true)) say(std::cerr, "pelbury: " + text + "...");
+        return true;
+    };
     if (line.active())
         hooks.progress = [&line, phase = -1](const backup::PackProgress& p) mutable {
             const bool staging = p.phase == backup::PackProgress::Staging;
@@ -318,11 +325,20 @@ int zipList(const std::vector<std::string>& entries, const std::string& project,
         };
     const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout};
     switch (backup::PackList(entries, project, dir, options, archiver, hooks)) {
-    case backup::PackResult::Declined: return Skipped;
+    case backup::PackResult::Declined:
+    case backup::PackResult::Cancelled: return Skipped;
     case backup::PackResult::Failed: return Failed;
     case backup::PackResult::Packed: break;
     }
     return Done;
+}
+
+// A destination or file name no DOS path can hold: the window's message for
+// a destination, then the name.
+void sayRefused(const backup::ERefusedName& e)
+{
+    if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
+    say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
 }
 
 // pelbury backup SOURCE --to DIR: the copy run (or the ZIP packaging) of the
@@ -367,6 +383,9 @@ int backupCommand(const std::vector<std::string>& args)
     const std::string dir = dos::expand(dos::fromArgument(*to));
     if (onUnmappedDrive(sourcePath) || onUnmappedDrive(dir)) return Failed;
 
+    // A signal ends the run as Cancel does, and the process with 128 + its number.
+    const backup::StopOnSignals stopOnSignals;
+
     // The source is read before --mkdir makes anything: a wrong one leaves no directory behind.
     MissingFiles missing;
     LoadedList loaded;
@@ -374,6 +393,17 @@ int backupCommand(const std::vector<std::string>& args)
         loaded = LoadList(sourcePath, options, [&](const MissingFile& m) { missing(m); });
     } catch (const EStreamError& e) {
         return loadFailed(e, *source, sourcePath);
+    }
+    const std::string& project = loaded.projectFile;
+    const std::vector<std::string> entries = loaded.entries.items();
+
+    // A destination refused is refused before any directory is made for it.
+    try {
+        if (zip) backup::CheckZipDestination(dir, project);
+        else backup::CheckDestination(dir);
+    } catch (const backup::ERefusedName& e) {
+        sayRefused(e);
+        return Failed;
     }
     if (mkdir) {
         if (const int rc = dos::makeDirectories(dir); rc != dos::Ok) {
@@ -385,8 +415,6 @@ int backupCommand(const std::vector<std::string>& args)
         say(std::cerr, "pelbury: no such directory " + dir);
         return Failed;
     }
-    const std::string& project = loaded.projectFile;
-    const std::vector<std::string> entries = loaded.entries.items();
 
     // Free space is measured where the files go, as the dialog's directory list does.
     dos::changeDirectory(dir);
@@ -394,9 +422,9 @@ int backupCommand(const std::vector<std::string>& args)
     const std::int64_t freeBytes = backup::DriveFree(dir[0]);
     if (freeBytes < total && !confirmed(LoadStr(1010) + FormatNumber(freeBytes) + LoadStr(1020), yes)) return Skipped;
 
-    // Files of one name in a flat destination: only the last of each stays.
-    const std::vector<backup::NameClash> clashes =
-        layout.keepFolders ? std::vector<backup::NameClash>{} : backup::NameClashes(entries);
+    // Files of one name in a flat destination (or of one name but for case,
+    // where the destination folds case): only the last of each stays.
+    const std::vector<backup::NameClash> clashes = backup::BackupClashes(entries, dir, layout, zip);
     for (const backup::NameClash& c : clashes) {
         std::string text = "pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not";
         for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) text += (i ? ", " : " ") + c.entries[i];
@@ -413,7 +441,11 @@ int backupCommand(const std::vector<std::string>& args)
                                + " missing: the backup is incomplete");
         if (!clashes.empty())
             say(std::cerr, "pelbury: " + std::to_string(clashes.size()) + (clashes.size() == 1 ? " name is" : " names are")
-                               + " held by more than one file: the backup is incomplete (--keep-folders keeps them all)");
+                               + " held by more than one file: the backup is incomplete ("
+                               + (layout.keepFolders ? "the destination does not tell letter case apart"
+                                                     : "--keep-folders keeps them all")
+                               + ")");
+        if (backup::StopRequested()) return backup::StopStatus();
         return code == Done && (missing.count > 0 || !clashes.empty()) ? Skipped : code;
     };
     ProgressLine line(quiet);
@@ -446,13 +478,16 @@ int backupCommand(const std::vector<std::string>& args)
                 draw();
             };
         }
+        hooks.changed = [](const std::string& source) {
+            say(std::cerr, "pelbury: " + source + " changed while it was copied");
+        };
+        hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
         backup::RunCopy(entries, dir, overwrite, hooks, result, layout);
         leftAlone();
-        return finish(result.skipped.empty() ? Done : Skipped);
+        return finish(result.skipped.empty() && result.changed.empty() && !result.aborted ? Done : Skipped);
     } catch (const backup::ERefusedName& e) {
         leftAlone();
-        if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
-        say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+        sayRefused(e);
         return finish(Failed);
     } catch (const EFCreateError& e) {
         leftAlone();
@@ -588,12 +623,14 @@ int verifyCommand(const std::vector<std::string>& args)
         return Failed;
     }
     for (const backup::Difference& d : differences)
-        say(std::cout, std::string(d.kind == backup::Difference::Missing ? "missing:   " : "different: ") + d.entry
-                           + " (" + d.copy + ")");
+        say(std::cout, std::string(d.kind == backup::Difference::Missing   ? "missing:   "
+                                   : d.kind == backup::Difference::Damaged ? "damaged:   "
+                                                                           : "different: ")
+                           + d.entry + " (" + d.copy + ")");
     say(std::cout, differences.empty() ? "The backup holds every file of the list as it is now."
                                        : std::to_string(differences.size())
                                              + (differences.size() == 1 ? " file is" : " files are")
-                                             + " missing from the backup or different there.");
+                                             + " missing from the backup, different there or damaged.");
     return differences.empty() ? Done : Skipped;
 }
 

@@ -1,5 +1,6 @@
 // The command line: subcommands that reuse the program's units without the
-// window. Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or skipped.
+// window. Exit codes: 0 done, 1 failed, 2 bad usage, 3 cancelled or skipped,
+// 128 + N for a backup stopped by signal N.
 #pragma once
 
 #include <optional>

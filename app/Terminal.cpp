@@ -20,21 +20,58 @@ std::size_t terminalWidth()
 
 } // namespace
 
+namespace {
+
+// The length of the UTF-8 sequence that starts `text`, 0 when none does.
+std::size_t utf8Length(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (n == 0 || text.size() < n) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+void escaped(std::string& shown, unsigned char u)
+{
+    static const char hex[] = "0123456789abcdef";
+    shown += "\\x";
+    shown += hex[u >> 4];
+    shown += hex[u & 15];
+}
+
+} // namespace
+
 std::string printable(std::ostream& out, std::string_view text)
 {
     static const bool outTerminal = ::isatty(STDOUT_FILENO) == 1, errTerminal = ::isatty(STDERR_FILENO) == 1;
     if (!(&out == &std::cout ? outTerminal : errTerminal)) return std::string(text);
     std::string shown;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n' || (u >= 0x20 && u != 0x7F)) {
-            shown += c;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < 0x80) {
+            if (text[i] == '\n' || (u >= 0x20 && u != 0x7F)) shown += text[i];
+            else escaped(shown, u);
+            ++i;
             continue;
         }
-        static const char hex[] = "0123456789abcdef";
-        shown += "\\x";
-        shown += hex[u >> 4];
-        shown += hex[u & 15];
+        // A terminal takes a C1 control (0x80-0x9F) for a command whether it
+        // comes as a byte of its own or as a character in UTF-8.
+        const std::size_t n = utf8Length(text.substr(i));
+        const bool control = n == 2 && u == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (n > 0 && !control) {
+            shown.append(text.substr(i, n));
+            i += n;
+        } else if (control) {
+            escaped(shown, u);
+            escaped(shown, static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            if (u < 0xA0) escaped(shown, u);
+            else shown += text[i];
+            ++i;
+        }
     }
     return shown;
 }

@@ -13,8 +13,9 @@ namespace cli {
 
 // `text` as it is to be written to `out` (std::cout or std::cerr): on a
 // terminal its control characters but the line ends are shown escaped
-// (\x1b), so that a file name cannot drive the terminal; a file or a pipe
-// gets the bytes as they are.
+// (\x1b; a C1 control as a byte of its own, \x9b, or in UTF-8, \xc2\x9b),
+// so that a file name cannot drive the terminal; a file or a pipe gets the
+// bytes as they are.
 std::string printable(std::ostream& out, std::string_view text);
 // Writes `text` and a line end; a progress line on show is cleared first.
 void say(std::ostream& out, std::string_view text);

@@ -32,6 +32,6 @@ int main(int argc, char** argv)
     form.show();
     // Once the window is up, as when the user opens the file from a menu.
     if (!window.file.empty()) QTimer::singleShot(0, &form, [&] { form.OpenOnStart(window.file); });
-    app.exec();
-    return 0;
+    // 0, or 128 + the signal that stopped a backup.
+    return app.exec();
 }

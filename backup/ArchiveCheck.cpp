@@ -1,85 +1,65 @@
 #include "backup/ArchiveCheck.h"
 
-#include "backup/ZipDirectory.h"
+#include "backup/StopSignals.h"
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/zip/data.h"
+#include "platform/zip/directory.h"
 
-#include <charconv>
-#include <map>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <unordered_map>
 
 namespace backup {
+namespace {
+
+std::string bytes(std::uint64_t n)
+{
+    return FormatNumber(std::int64_t(n), ",");
+}
+
+} // namespace
+
+OpenArchive::OpenArchive(std::string_view archive)
+    : fd_(::open(dos::locate(archive).host.c_str(), O_RDONLY | O_CLOEXEC))
+{
+}
+
+OpenArchive::~OpenArchive()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
 
 std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFile>& staged)
 {
-    const auto members = ReadZipDirectory(archive);
+    const OpenArchive file(archive);
+    const auto members = file.fd() >= 0 ? zipread::readDirectory(file.fd()) : std::nullopt;
     if (!members) return "it cannot be read as a ZIP archive";
-    std::map<std::string, std::int64_t> expected;
-    for (const StagedFile& f : staged) expected.emplace(f.name, f.size);
-    std::map<std::string, int> seen;
-    for (const ZipMember& m : *members) {
+    // Each staged name, and the member that holds it once found.
+    std::unordered_map<std::string_view, std::pair<const StagedFile*, const zipread::Member*>> expected;
+    expected.reserve(staged.size());
+    for (const StagedFile& f : staged) expected.emplace(f.name, std::pair{&f, nullptr});
+    for (const zipread::Member& m : *members) {
         const auto it = expected.find(m.name);
         if (it == expected.end()) return "it holds " + m.name + ", which was not staged";
-        if (++seen[m.name] > 1) return "it holds " + m.name + " twice";
-        if (m.size != std::uint64_t(it->second))
-            return "it holds " + m.name + " with " + FormatNumber(std::int64_t(m.size), ",") + " bytes instead of "
-                   + FormatNumber(it->second, ",");
+        auto& [file, member] = it->second;
+        if (member) return "it holds " + m.name + " twice";
+        member = &m;
+        if (m.size != std::uint64_t(file->size))
+            return "it holds " + m.name + " with " + bytes(m.size) + " bytes instead of " + bytes(file->size);
     }
-    for (const auto& [name, size] : expected)
-        if (!seen.contains(name)) return "it lacks " + name;
+    for (const StagedFile& f : staged)
+        if (!expected.at(f.name).second) return "it lacks " + f.name;
+
+    const auto crcs = zipread::readMembers(file.fd(), *members, dos::usableProcessors(), StopRequested);
+    if (StopRequested()) throw RunStopped();
+    for (std::size_t i = 0; i < members->size(); ++i) {
+        const zipread::Member& m = (*members)[i];
+        if (!crcs[i]) return "its member " + m.name + " does not read back to " + bytes(m.size) + " bytes";
+        if (*crcs[i] != expected.at(m.name).first->crc) return "its member " + m.name + " does not hold the bytes staged";
+    }
     return {};
-}
-
-KeptArchive::KeptArchive(std::string archive) : archive_(std::move(archive))
-{
-    before_ = dos::fileIdentity(archive_);
-    // Where no second name can be made (a file system without links), the
-    // archiver's own rule still holds: it replaces the archive only with a
-    // complete one.
-    if (before_.second != 0 && dos::linkAside(archive_, aside_) != dos::Ok) aside_.clear();
-}
-
-KeptArchive::~KeptArchive()
-{
-    if (!settled_) reject();
-}
-
-bool KeptArchive::renewed() const
-{
-    const auto now = dos::fileIdentity(archive_);
-    return now.second != 0 && now != before_;
-}
-
-void KeptArchive::accept()
-{
-    settled_ = true;
-    if (!aside_.empty()) dos::removeFile(aside_);
-    aside_.clear();
-}
-
-void KeptArchive::reject()
-{
-    settled_ = true;
-    if (renewed()) {
-        if (aside_.empty()) dos::removeFile(archive_);   // nothing to put back: no archive rather than a bad one
-        else if (dos::renameFile(aside_, archive_) == dos::Ok) aside_.clear();
-    }
-    if (!aside_.empty()) dos::removeFile(aside_);
-    aside_.clear();
-}
-
-void RemoveAbandonedArchiverFiles(std::string_view archive)
-{
-    const std::string dir = dos::directoryPart(dos::expand(archive));
-    dos::removeAbandoned(dir);
-    const std::string name = dos::fileNamePart(archive);
-    for (const dos::SearchRec& r : dos::findAll(dir + name + ".*.tmp", dos::faHidden | dos::faReadOnly)) {
-        // NAME.ZIP.<pid>.tmp, the spelling of the name aside.
-        const std::string_view digits = std::string_view(r.name).substr(name.size() + 1, r.name.size() - name.size() - 5);
-        long pid = 0;
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
-        if (ec == std::errc() && end == digits.data() + digits.size() && dos::ownerEnded(pid))
-            dos::removeFile(dir + r.name);
-    }
 }
 
 } // namespace backup

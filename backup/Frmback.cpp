@@ -3,6 +3,7 @@
 #include "components/Globals.h"
 #include "backup/BackupRun.h"
 #include "backup/PackList.h"
+#include "backup/StopSignals.h"
 #include "backup/Frmstatu.h"
 #include "backup/Frmzip.h"
 #include "backup/dexec.h"
@@ -20,6 +21,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -261,6 +263,20 @@ void TBackupForm::ShowErrorMsg(std::uint16_t code)
 void TBackupForm::cmdBackupClick()
 {
     if (running_) return;
+    {
+        // A signal during the run ends it as Cancel does; the program then
+        // ends with 128 + the signal's number.
+        const backup::StopOnSignals stopOnSignals;
+        BackupRun();
+    }
+    if (backup::StopRequested()) {
+        CloseDialog();
+        QCoreApplication::exit(backup::StopStatus());
+    }
+}
+
+void TBackupForm::BackupRun()
+{
     RunLock lock(*this);
     AbortRequested = false;
     if (!CheckForSpace(Drive1->drive())) {
@@ -270,15 +286,15 @@ void TBackupForm::cmdBackupClick()
             return;
         }
     }
-    // Files of one name land on one another in a flat destination: the user
-    // hears of it before anything is copied, and may stop.
-    if (!layout().keepFolders) {
-        if (const auto clashes = backup::NameClashes(source_.entries()); !clashes.empty()
-            && ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes), ui::mbOK | ui::mbCancel, true)
-                   != ui::mbOK) {
-            CloseDialog();
-            return;
-        }
+    // Files of one name land on one another in a flat destination (and, with
+    // folders kept, files of one name but for case where the destination
+    // folds case): the user hears of it before anything is copied, and may stop.
+    if (const auto clashes = backup::BackupClashes(source_.entries(), Dir1->directory(), layout(), chkZip->isChecked());
+        !clashes.empty()
+        && ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes, layout()), ui::mbOK | ui::mbCancel, true)
+               != ui::mbOK) {
+        CloseDialog();
+        return;
     }
     try {
         if (chkZip->isChecked()) {
@@ -362,7 +378,12 @@ void TBackupForm::CopyRun()
         }
     }
     backAtTheDialog.failed = false;
-    if (result.aborted) {
+    if (!result.changed.empty()) {
+        std::string text = "These files changed while they were copied; their copies may not be whole:\n";
+        for (const std::string& source : result.changed) text += "\n" + source + " changed while it was copied";
+        ui::messageBox(ui::MsgKind::Warning, text, ui::mbOK, true);
+    }
+    if (result.aborted && !backup::StopRequested()) {
         FreeOnExit<TFormStatus>::free(status);
         DoAbort();
     } else {
@@ -401,6 +422,26 @@ void TBackupForm::ZipFiles()
         ui::paintNow(*notice);
     };
     hooks.waiting = [] { ui::processMessages(); };
+    // Another run makes this archive: the progress window says so, and its
+    // Cancel stops waiting.
+    std::unique_ptr<TFormStatus> waitNotice;
+    FreeOnExit<TFormStatus> freeWaitNotice{waitNotice};
+    hooks.waitingForArchive = [&](const std::string& text) {
+        if (!waitNotice) {
+            AbortRequested = false;
+            waitNotice = std::make_unique<TFormStatus>(status_, this);
+            waitNotice->labSource->setText(QString::fromStdString(text));
+            waitNotice->show();
+            ui::paintNow(*waitNotice);
+            status_.SetProgress(" " + text + "...");
+        }
+        ui::processMessages();
+        return !AbortRequested;
+    };
+    hooks.staging = [&, staging = hooks.staging] {
+        FreeOnExit<TFormStatus>::free(waitNotice);
+        staging();
+    };
     hooks.failed = [this](const backup::PackFailure& failure) {
         SetScreenCursor(ui::Cursor::Default);
         if (failure.code) ShowErrorMsg(*failure.code);

@@ -78,6 +78,8 @@ protected:
 
 private:
     class RunLock;
+    // Start Backup's work once the dialog takes no other command.
+    void BackupRun();
     void CopyRun();
     // Where and how the files land, as the preferences say.
     static backup::Layout layout();

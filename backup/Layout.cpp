@@ -3,7 +3,9 @@
 #include "components/Helpers.h"
 #include "platform/dos/dos.h"
 
-#include <map>
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace backup {
 namespace {
@@ -74,31 +76,97 @@ bool LandsInDirectory(std::string_view name, std::string_view directory)
     return name.back() != '\\' && name.back() != '/';
 }
 
-std::vector<NameClash> NameClashes(const std::vector<std::string>& entries)
+std::vector<std::string> DistinctEntries(const std::vector<std::string>& entries)
 {
-    std::map<std::string, NameClash> byName;
-    std::vector<std::string> order;
-    for (const std::string& entry : entries) {
-        const std::string name = dos::upper(dos::fileNamePart(entry));
-        auto [it, added] = byName.try_emplace(name, NameClash{name, {}});
-        if (added) order.push_back(name);
-        it->second.entries.push_back(entry);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.size());
+    std::vector<const std::string*> unique;
+    for (const std::string& entry : entries)
+        if (seen.insert(entry).second) unique.push_back(&entry);
+    // Two spellings name one file only where they differ in case alone, so
+    // only those are looked up.
+    std::unordered_map<std::string, std::size_t> firstSpelling;
+    firstSpelling.reserve(unique.size());
+    std::unordered_map<std::size_t, std::vector<std::size_t>> others;   // by the first spelling's index
+    for (std::size_t i = 0; i < unique.size(); ++i) {
+        const auto [at, first] = firstSpelling.try_emplace(dos::upper(*unique[i]), i);
+        if (!first) others[at->second].push_back(i);
     }
+    std::vector<char> repeated(unique.size(), 0);
+    for (const auto& [first, rest] : others) {
+        std::unordered_set<std::string> hosts{dos::locate(*unique[first]).host};
+        for (const std::size_t i : rest) {
+            const std::string host = dos::locate(*unique[i]).host;
+            if (!host.empty() && !hosts.insert(host).second) repeated[i] = 1;
+        }
+    }
+    std::vector<std::string> out;
+    out.reserve(unique.size());
+    for (std::size_t i = 0; i < unique.size(); ++i)
+        if (!repeated[i]) out.push_back(*unique[i]);
+    return out;
+}
+
+std::vector<NameClash> NameClashes(const std::vector<std::string>& entries, const Layout& layout)
+{
+    const std::vector<std::string> distinct = DistinctEntries(entries);
+    const std::string common = layout.keepFolders ? CommonFolder(distinct) : std::string();
+    // A long list mostly has no clash: each name is kept once, with the
+    // places of the entries after the first that hold it.
+    std::unordered_map<std::string, std::size_t> firstOf;
+    firstOf.reserve(distinct.size());
+    std::vector<std::string> names(distinct.size());
+    std::vector<std::size_t> order;   // first entries of names held more than once
+    std::unordered_map<std::size_t, std::vector<std::size_t>> more;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        names[i] = dos::upper(layout.keepFolders ? KeptPath(distinct[i], common) : dos::fileNamePart(distinct[i]));
+        const auto [at, first] = firstOf.try_emplace(names[i], i);
+        if (first) continue;
+        auto& rest = more[at->second];
+        if (rest.empty()) order.push_back(at->second);
+        rest.push_back(i);
+    }
+    std::sort(order.begin(), order.end());
     std::vector<NameClash> clashes;
-    for (const std::string& name : order)
-        if (byName[name].entries.size() > 1) clashes.push_back(std::move(byName[name]));
+    for (const std::size_t first : order) {
+        NameClash c{names[first], {distinct[first]}};
+        for (const std::size_t i : more[first]) c.entries.push_back(distinct[i]);
+        clashes.push_back(std::move(c));
+    }
     return clashes;
 }
 
-std::string ClashWarning(const std::vector<NameClash>& clashes)
+std::vector<NameClash> BackupClashes(const std::vector<std::string>& entries, std::string_view directory,
+                                     const Layout& layout, bool archive)
 {
-    std::string text = "These files have the same name; in the destination, each name holds only the last of "
-                       "them:\n";
+    if (!layout.keepFolders) return NameClashes(entries);
+    if (archive) return {};
+    std::vector<NameClash> clashes = NameClashes(entries, layout);
+    if (clashes.empty() || !dos::foldsCase(directory)) return {};
+    return clashes;
+}
+
+std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries, const std::vector<NameClash>& clashes)
+{
+    std::unordered_set<std::string> dropped;
+    for (const NameClash& c : clashes) dropped.insert(c.entries.begin(), c.entries.end() - 1);
+    std::vector<std::string> out = DistinctEntries(entries);
+    if (!dropped.empty()) std::erase_if(out, [&](const std::string& e) { return dropped.contains(e); });
+    return out;
+}
+
+std::string ClashWarning(const std::vector<NameClash>& clashes, const Layout& layout)
+{
+    std::string text = layout.keepFolders
+                           ? "These files have names that differ only in letter case, which the destination does not "
+                             "tell apart; there, each name holds only the last of them:\n"
+                           : "These files have the same name; in the destination, each name holds only the last of "
+                             "them:\n";
     for (const NameClash& c : clashes) {
         text += "\n" + c.name + ": " + c.entries.back() + " is kept; not";
         for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) text += (i ? ", " : " ") + c.entries[i];
     }
-    text += "\n\nWith Keep Folders (Preferences, Backup Contents) every one of them is kept.";
+    if (!layout.keepFolders) text += "\n\nWith Keep Folders (Preferences, Backup Contents) every one of them is kept.";
     return text;
 }
 

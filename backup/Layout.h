@@ -31,14 +31,30 @@ std::string KeptDestination(std::string_view directory, std::string_view entry, 
 // component a name a DOS path can hold (none ".", ".." or empty).
 bool LandsInDirectory(std::string_view name, std::string_view directory);
 
-// Entries whose file names are one without regard to case: in a flat
-// destination only one of them stays, the last in list order.
+// Each file of the list once, in list order: a repeated entry, or the same
+// file under another spelling of its name, is taken where it first comes.
+std::vector<std::string> DistinctEntries(const std::vector<std::string>& entries);
+
+// Files of the list that one backup holds only one of: in a flat
+// destination, those of one file name (without regard to case); with
+// folders kept, in a destination that does not tell letter case apart, those
+// whose paths differ only in case. Of the distinct entries; only the last of
+// each stays.
 struct NameClash {
-    std::string name;                   // the destination's file name, in capitals
+    std::string name;                   // the name they share, in capitals
     std::vector<std::string> entries;   // in list order; the last is kept
 };
-std::vector<NameClash> NameClashes(const std::vector<std::string>& entries);
+std::vector<NameClash> NameClashes(const std::vector<std::string>& entries, const Layout& layout = {});
+// Where a backup with folders kept goes into `directory`: whether that
+// destination folds letter case, asked only when some paths of the list
+// differ in case alone; the clashes that it makes there (none for an
+// archive, whose members keep their case).
+std::vector<NameClash> BackupClashes(const std::vector<std::string>& entries, std::string_view directory,
+                                     const Layout& layout, bool archive);
+// The entries a backup copies or packs: the distinct entries, less every
+// clash's but the last.
+std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries, const std::vector<NameClash>& clashes);
 // The warning that lists them: each clash and the entry that is kept.
-std::string ClashWarning(const std::vector<NameClash>& clashes);
+std::string ClashWarning(const std::vector<NameClash>& clashes, const Layout& layout = {});
 
 } // namespace backup

@@ -3,6 +3,7 @@
 #include "backup/ArchiveCheck.h"
 #include "backup/BackupRun.h"
 #include "backup/Staging.h"
+#include "backup/StopSignals.h"
 #include "backup/dexec.h"
 #include "components/Helpers.h"
 #include "components/bounded.h"
@@ -10,7 +11,12 @@
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
 
 namespace backup {
 namespace {
@@ -36,20 +42,25 @@ void fail(const PackHooks& hooks, PackFailure failure)
 }
 
 // The archiver's account of its work, read from a pipe on each turn of the
-// wait and passed on as progress; nothing when no one asks for progress.
+// wait and passed on as progress (nothing when no one asks for progress);
+// and the run's journal, where the archiver notes the temporary name it
+// writes under.
 class ArchiverReport {
 public:
-    ArchiverReport(TExec& archiver, const std::function<void(const PackProgress&)>& progress)
+    ArchiverReport(TExec& archiver, const std::function<void(const PackProgress&)>& progress, int journal)
         : archiver_(archiver), progress_(progress)
     {
-        if (!progress_ || !pipe_.isOpen()) return;
-        const exec::Report report = pipe_.report("PKZIP_PROGRESS_FD");
-        archiver_.setReport(report.fd, report.variable);
-        archiver_.setWaiting([this] { readLines(); });
+        std::vector<exec::Report> reports;
+        if (journal >= 0) reports.push_back({journal, "PKZIP_JOURNAL_FD"});
+        if (progress_ && pipe_.isOpen()) {
+            reports.push_back(pipe_.report("PKZIP_PROGRESS_FD"));
+            archiver_.setWaiting([this] { readLines(); });
+        }
+        archiver_.setReports(std::move(reports));
     }
     ~ArchiverReport()
     {
-        archiver_.setReport(-1, "");
+        archiver_.setReports({});
         archiver_.setWaiting({});
     }
     ArchiverReport(const ArchiverReport&) = delete;
@@ -121,13 +132,69 @@ std::vector<std::string> ArchiverArguments(std::string_view programDir, std::str
     return args;
 }
 
+void CheckZipDestination(std::string_view directory, std::string_view projectFile)
+{
+    CheckDestination(directory);
+    const std::string archive = ArchivePath(directory, ArchiveName(projectFile));
+    if (!dos::isValidPath(archive) || !LandsDirectlyInDirectory(archive)) throw ERefusedName(archive, false);
+}
+
+bool KnownArchiverOption(std::string_view compression)
+{
+    const std::string option = optionOf(compression);
+    static const char* const known[] = {"-ex", "-ef", "-ei", "-es", "-e0"};
+    return option.empty()
+           || std::any_of(std::begin(known), std::end(known), [&](const char* k) { return dos::equalsNoCase(option, k); });
+}
+
+namespace {
+
+// Takes the archive's name from any other run, waiting while `hooks` lets
+// it; false when it gave up, or a stop came.
+bool takeArchive(dos::NameLock& lock, const RunDirectory& run, const std::string& archive, const PackHooks& hooks)
+{
+    for (;;) {
+        const int rc = lock.tryAcquire(run.root(), archive);
+        if (rc == dos::Ok) return true;
+        if (rc != dos::AccessDenied)
+            throw std::runtime_error("Cannot lock the name " + archive + " in " + run.root() + ": " + dos::errorMessage(rc));
+        if (StopRequested()) return false;
+        if (hooks.waitingForArchive && !hooks.waitingForArchive("Waiting for another backup into " + archive + " to end"))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// The archiver's own words, on one line.
+std::string archiverSaid(const TExec& archiver)
+{
+    std::string text = archiver.errorOutput();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text.empty() ? std::string() : ": " + text;
+}
+
+// Why the archiver's run gives no archive to keep, empty when it may.
+std::string archiverFailure(const TExec& archiver, const std::string& archive)
+{
+    const exec::Ending& end = archiver.ending();
+    if (end.signal != 0)
+        return "The archiver was ended by signal " + std::to_string(end.signal) + " (" + ::strsignal(end.signal)
+               + ") while it made " + archive + archiverSaid(archiver);
+    if (end.code != 0)
+        return "The archiver failed with exit code " + std::to_string(end.code) + " making " + archive
+               + archiverSaid(archiver);
+    return {};
+}
+
+} // namespace
+
 PackResult PackList(const std::vector<std::string>& entries, std::string_view projectFile, std::string_view directory,
                     const PackOptions& options, TExec& archiver, const PackHooks& hooks)
 {
     const std::string archiveName = ArchiveName(projectFile);
     const std::string archive = ArchivePath(directory, archiveName);
-    if (!dos::isValidPath(directory)) throw ERefusedName(std::string(directory), true);
-    if (!dos::isValidPath(archive) || !LandsDirectlyInDirectory(archive)) throw ERefusedName(archive, false);
+    CheckZipDestination(directory, projectFile);
     if (!hooks.confirm(ZipConfirmation(directory, archiveName))) return PackResult::Declined;
     if (hooks.working) hooks.working();
 
@@ -136,15 +203,23 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         fail(hooks, {LoadStr(1009), {}, 1000});
         return PackResult::Failed;
     }
-    // Whatever does not start with "-" would be taken for the archive itself.
-    const std::string option = optionOf(options.compression);
-    if (!option.empty() && option.front() != '-') {
-        fail(hooks, {"The archiver option " + option + " (ZipCompression in PELBURY.INI) is not an option.", {}, {}});
+    if (!KnownArchiverOption(options.compression)) {
+        fail(hooks, {"The archiver option " + optionOf(options.compression) + " (ZipCompression in " + LoadStr(1002)
+                         + ") is not one the archiver knows: -ex, -ef, -ei, -es or -e0.",
+                     {},
+                     {}});
+        return PackResult::Failed;
+    }
+    // Each file once; of files one name holds, the one the warning keeps.
+    const std::vector<std::string> packed =
+        BackedUpEntries(entries, BackupClashes(entries, directory, options.layout, true));
+    if (packed.empty()) {
+        fail(hooks, {"The backup list is empty: there is nothing to pack into " + archive + ".", {}, {}});
         return PackResult::Failed;
     }
 
-    StagingRun run(programDir, options.layout);
-    run.check(entries);
+    StagingRun run(programDir, options.layout, hooks.notice);
+    run.check(packed);
     const bool recursive = options.layout.keepFolders;
     const std::string commandLine = ZipCommandLine(programDir, options.compression, archive, run.pattern(), recursive);
     if (commandLine.size() > kPathCapacity) {
@@ -155,46 +230,84 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
                      {}});
         return PackResult::Failed;
     }
-    if (hooks.staging) hooks.staging();
-    PackProgress progress{PackProgress::Staging, 0, entries.size(), 0, 0};
-    std::function<void(std::int64_t)> onStaged;
-    if (hooks.progress) {
-        progress.totalBytes = TotalSize(entries);
-        hooks.progress(progress);
-        onStaged = [&](std::int64_t bytes) {
-            ++progress.files;
-            progress.bytes += bytes;
-            hooks.progress(progress);
-        };
-    }
-    // What the archive must hold: what this run staged, as it staged it.
-    const std::vector<StagedFile> staged = run.stage(entries, onStaged, hooks.waiting);
+    // One run at a time makes this archive, and puts back what a run that
+    // died kept of it.
+    dos::NameLock lock;
+    if (!takeArchive(lock, run.run(), archive, hooks)) return PackResult::Cancelled;
+    run.run().settleAbandoned(lock);
 
-    RemoveAbandonedArchiverFiles(archive);
-    KeptArchive kept(archive);
-    archiver.setShow(options.minimized ? TExec::Minimized : TExec::Normal);
-    archiver.setProgName(commandLine);
-    archiver.setProgParams("");
-    archiver.setArguments(ArchiverArguments(programDir, options.compression, archive, run.pattern(), recursive));
-    const ArchiverReport report(archiver, hooks.progress);
-    archiver.Execute();
-    if (archiver.returncode() == 1) {
-        const auto code = static_cast<std::uint16_t>(archiver.reasoncode());
-        fail(hooks, {LoadStr(code <= 21 ? 1023 : 1009), archiver.message() + ": " + commandLine, code});
-        return PackResult::Failed;
+    try {
+        if (hooks.staging) hooks.staging();
+        PackProgress progress{PackProgress::Staging, 0, packed.size(), 0, 0};
+        std::function<void(std::int64_t)> onStaged;
+        if (hooks.progress) {
+            progress.totalBytes = TotalSize(packed);
+            hooks.progress(progress);
+            onStaged = [&](std::int64_t bytes) {
+                ++progress.files;
+                progress.bytes += bytes;
+                hooks.progress(progress);
+            };
+        }
+        // What the archive must hold: what this run staged, as it staged it.
+        const std::vector<StagedFile> staged = run.stage(packed, onStaged, hooks.waiting);
+        for (const StagedFile& f : staged) {
+            if (!f.changed) continue;
+            fail(hooks, {f.entry + " changed while it was copied: nothing is packed, and " + archive
+                             + " is as it was. Back up again once the file is saved.",
+                         {},
+                         {}});
+            return PackResult::Failed;
+        }
+
+        dos::KeptFile kept;
+        if (const int rc = kept.keep(archive); rc != dos::Ok) {
+            fail(hooks, {"Cannot keep the archive " + archive + " as it is while a new one is made: "
+                             + dos::errorMessage(rc) + ". Nothing is packed.",
+                         {},
+                         {}});
+            return PackResult::Failed;
+        }
+        archiver.setShow(options.minimized ? TExec::Minimized : TExec::Normal);
+        archiver.setProgName(commandLine);
+        archiver.setProgParams("");
+        archiver.setArguments(ArchiverArguments(programDir, options.compression, archive, run.pattern(), recursive));
+        archiver.setKeepErrors(true);
+        archiver.setStopping(StopRequested);
+        // This run reads the archive back itself, against what it staged:
+        // the archiver's own reading back before it removes the staged copies
+        // would only do it twice.
+        archiver.setEnvironment({"PKZIP_CALLER_CHECKS=1"});
+        const ArchiverReport report(archiver, hooks.progress, run.run().journalDescriptor());
+        archiver.Execute();
+        if (StopRequested()) return PackResult::Cancelled;
+        if (archiver.returncode() == 1) {
+            const auto code = static_cast<std::uint16_t>(archiver.reasoncode());
+            fail(hooks, {LoadStr(code <= 21 ? 1023 : 1009), archiver.message() + ": " + commandLine, code});
+            return PackResult::Failed;
+        }
+        kept.noteReplacement();
+        if (const std::string failure = archiverFailure(archiver, archive); !failure.empty()) {
+            fail(hooks, {failure + ". The archive is as it was.", {}, {}});
+            return PackResult::Failed;
+        }
+        if (!dos::fileExists(archive)) {
+            // The archiver ran but made no archive: say so rather than pass it as done.
+            fail(hooks, {"The archiver made no archive " + archive + ".", {}, {}});
+            return PackResult::Failed;
+        }
+        if (const std::string problem = ArchiveProblem(archive, staged); !problem.empty()) {
+            fail(hooks, {"The archive " + archive + " does not hold the backup list: " + problem
+                             + ". The archive is as it was.",
+                         {},
+                         {}});
+            return PackResult::Failed;
+        }
+        kept.accept();
+        return PackResult::Packed;
+    } catch (const RunStopped&) {
+        return PackResult::Cancelled;
     }
-    if (!kept.renewed()) {
-        // The archiver ran but made no archive: say so rather than pass it as done.
-        fail(hooks, {"Cannot create file " + archive, {}, {}});
-        return PackResult::Failed;
-    }
-    if (const std::string problem = ArchiveProblem(archive, staged); !problem.empty()) {
-        kept.reject();
-        fail(hooks, {"The archive " + archive + " does not hold the backup list: " + problem + ".", {}, {}});
-        return PackResult::Failed;
-    }
-    kept.accept();
-    return PackResult::Packed;
 }
 
 } // namespace backup

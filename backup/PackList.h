@@ -5,6 +5,7 @@
 #pragma once
 
 #include "backup/Layout.h"
+#include "backup/Staging.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,9 +38,17 @@ std::string ZipCommandLine(std::string_view programDir, std::string_view compres
                            std::string_view pattern, bool recursive = false);
 // What the archiver is started with: the same parts, one element each, so
 // that no name can become another argument. An empty option is left out.
+// Only an option the archiver knows is passed (KnownArchiverOption).
 std::vector<std::string> ArchiverArguments(std::string_view programDir, std::string_view compression,
                                            std::string_view archivePath, std::string_view pattern,
                                            bool recursive = false);
+
+// Refuses (ERefusedName) a destination directory, or an archive in it for
+// that project file, that no DOS path can hold; before anything is made.
+void CheckZipDestination(std::string_view directory, std::string_view projectFile);
+
+// The compression options PKZIP.EXE knows (in any case), and no option at all.
+bool KnownArchiverOption(std::string_view compression);
 
 struct PackOptions {
     std::string compression;   // the archiver's option, as stored
@@ -76,16 +85,26 @@ struct PackHooks {
     std::function<void(const PackProgress&)> progress;
     // Now and then while a staged copy is on its way, so that a window stays alive.
     std::function<void()> waiting;
+    // Another run works on the archive: about ten times a second while this
+    // one waits for it, with a text that says so; false stops waiting.
+    // Empty: waits as long as it takes.
+    std::function<bool(const std::string& text)> waitingForArchive;
+    // Something said on the side (a folder left alone in the staging root).
+    Notice notice;
 };
 
-enum class PackResult { Declined, Packed, Failed };
+// Declined at the confirmation; Cancelled while waiting for another run on
+// the archive, or by a stop (StopRequested).
+enum class PackResult { Declined, Packed, Failed, Cancelled };
 
 // Packs the entries into DIRECTORY\PROJECT.ZIP with the archiver beside the
-// program: stages them into a directory of this run's own, runs the
-// archiver on that directory through `archiver` (waiting for it), and
-// checks that the archive holds exactly what was staged; an archive that
-// does not is not left under the name, the previous one is put back. The
-// staging directory is gone when PackList returns, however it returns.
+// program: stages each file it backs up (BackedUpEntries) once into a
+// directory of this run's own, takes the archive's name from any other run
+// (waiting for it), keeps the previous archive aside, runs the archiver on
+// the staging directory through `archiver` (waiting for it), and reads the
+// archive back against what was staged. Whenever the run does not end
+// packed, for any reason, the previous archive is back under its name (or
+// no archive, when there was none) and nothing made for the run is left.
 // Raises ERefusedName for a destination, archive or staged name that no
 // DOS path can hold, before anything is staged, and what CopyFile raises
 // for a file that cannot be staged.

@@ -2,14 +2,17 @@
 
 #include "backup/BackupRun.h"
 #include "backup/CopyAhead.h"
+#include "backup/StopSignals.h"
 #include "components/Helpers.h"
 #include "platform/profile/profile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -40,19 +43,44 @@ std::string UserStagingDirectory()
     return RemoveBackslash(dos::fromHost(profile::cacheDirectory() + "/temp"));
 }
 
-StagingRun::StagingRun(std::string_view programDir, const Layout& layout) : layout_(layout)
+RunDirectory::RunDirectory(std::string_view programDir, Notice notice)
+    : root_(StagingDirectory(programDir)), notice_(std::move(notice))
 {
-    const std::string root = StagingDirectory(programDir);
-    if (!dos::directoryExists(root)) {
-        const bool beside = root != UserStagingDirectory();
-        const std::string dir = beside ? std::string(programDir) + "\\Temp" : root;
+    if (!dos::directoryExists(root_)) {
+        const bool beside = root_ != UserStagingDirectory();
+        const std::string dir = beside ? std::string(programDir) + "\\Temp" : root_;
         // The user's cache directory may not be there yet either.
         if (const int rc = beside ? dos::makeDirectory(dir) : dos::makeDirectories(dir); rc != dos::Ok)
             throw std::runtime_error("Cannot create directory " + dir + ": " + dos::errorMessage(rc));
     }
-    dos::removeAbandoned(root);
-    if (const int rc = dir_.create(root); rc != dos::Ok)
-        throw std::runtime_error("Cannot create directory in " + root + ": " + dos::errorMessage(rc));
+    named(dos::removeAbandoned(root_));
+    if (const int rc = dir_.create(root_); rc != dos::Ok)
+        throw std::runtime_error("Cannot create directory in " + root_ + ": " + dos::errorMessage(rc));
+}
+
+void RunDirectory::settleAbandoned(const dos::NameLock& held) const
+{
+    named(dos::removeAbandoned(root_, &held));
+}
+
+void RunDirectory::named(const std::vector<std::string>& foreign) const
+{
+    static std::mutex lock;
+    static std::set<std::string> told;
+    for (const std::string& folder : foreign) {
+        {
+            const std::lock_guard g(lock);
+            if (!told.insert(folder).second) continue;
+        }
+        const std::string text = "Left alone in the staging directory, as nothing shows it is a backup's own: " + folder;
+        if (notice_) notice_(text);
+        else std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
+StagingRun::StagingRun(std::string_view programDir, const Layout& layout, Notice notice)
+    : run_(programDir, std::move(notice)), layout_(layout)
+{
 }
 
 std::string StagingRun::pattern() const
@@ -72,27 +100,19 @@ void StagingRun::check(const std::vector<std::string>& entries)
     for (const std::string& entry : entries) {
         const std::string staged = stagedName(entry);
         const bool lands = layout_.keepFolders ? LandsInDirectory(staged, directory()) : LandsDirectlyInDirectory(staged);
-        if (!dos::isValidPath(staged) || !lands) throw ERefusedName(staged, false);
+        if (!dos::isValidPath(staged) || !lands) throw ERefusedName::listed(entry);
     }
 }
 
 namespace {
 
-// Where one staged name lands: below the run's directory as DOS names it,
-// and as the host names it, folders joined by '/'.
-struct StagedTarget {
-    std::string dos, host;
-};
-
-// The job that stages `entry` at `target` in the run's directory (host path
-// `dir`). Nothing there is looked up: the directory is the run's own and
-// holds no file of that name, or (`there`) the earlier copy under it.
-CopyJob stagingJob(const StagingRun& run, const std::string& dir, const std::string& entry, const StagedTarget& target,
-                   bool there, bool keepDate)
+// The job that stages `entry` at host path `target`, a name in the run's
+// directory that nothing has yet (DOS path `shown`, for messages).
+CopyJob stagingJob(const std::string& entry, std::string shown, std::string target, bool keepDate)
 {
-    CopyJob job{entry, run.directory() + "\\" + target.dos, dos::locate(entry, true),
-                {true, dir + "/" + target.host, there, true}};
+    CopyJob job{entry, std::move(shown), dos::locate(entry, true), {true, std::move(target), false, true}};
     job.keepDate = keepDate;
+    job.checksum = true;
     return job;
 }
 
@@ -102,11 +122,10 @@ CopyJob stagingJob(const StagingRun& run, const std::string& dir, const std::str
 // of the workers and names what must be looked for again.
 class ParallelStaging {
 public:
-    ParallelStaging(const StagingRun& run, const std::string& dir, const std::vector<std::string>& entries,
-                    const std::vector<StagedTarget>& targets, const std::vector<std::size_t>& targetOf,
-                    const std::vector<char>& repeated, bool keepDates)
-        : run_(run), dir_(dir), entries_(entries), targets_(targets), targetOf_(targetOf), repeated_(repeated),
-          keepDates_(keepDates), jobs_(entries.size()), sizes_(entries.size(), 0)
+    ParallelStaging(const std::vector<std::string>& entries, std::vector<std::string>& shown,
+                    std::vector<std::string>& targets, bool keepDates)
+        : entries_(entries), shown_(shown), targets_(targets), keepDates_(keepDates), jobs_(entries.size()),
+          made_(entries.size())
     {
         // Counted before any starts: a worker with nothing to do ends at once.
         const unsigned n = CopyWorkers();
@@ -134,13 +153,14 @@ public:
         constexpr std::size_t step = 256;   // located at a time: one wake-up for many copies
         for (std::size_t i = 0; i < entries_.size();) {
             const std::size_t end = std::min(entries_.size(), i + step);
+            // The names go to the jobs: a long list holds each once.
             for (; i < end; ++i)
-                if (!repeated_[i]) jobs_[i] = stagingJob(run_, dir_, entries_[i], targets_[targetOf_[i]], false, keepDates_);
+                jobs_[i] = stagingJob(entries_[i], std::move(shown_[i]), std::move(targets_[i]), keepDates_);
             bool failing;
             {
                 const std::lock_guard g(lock_);
                 located_ = end;
-                failing = failedAt_ != SIZE_MAX;
+                failing = failedAt_ != SIZE_MAX || stop_;
             }
             more_.notify_all();
             passOn(staged);
@@ -155,14 +175,29 @@ public:
             g.unlock();
             passOn(staged);
             if (over) break;
+            if (StopRequested()) stopNow();
             if (!woken && waiting) waiting();
         }
         return {failedAt_, failure_};
     }
-    // The size of entry i's copy, once run() is over.
-    std::int64_t size(std::size_t i) const { return sizes_[i]; }
+    // What entry i's copy came to, once run() is over.
+    struct Made {
+        std::int64_t size = 0;
+        std::uint32_t crc = 0;
+        bool changed = false;
+    };
+    const Made& copy(std::size_t i) const { return made_[i]; }
 
 private:
+    void stopNow()
+    {
+        {
+            const std::lock_guard g(lock_);
+            stop_ = true;
+        }
+        more_.notify_all();
+    }
+
     void work()
     {
         for (;;) {
@@ -170,7 +205,6 @@ private:
             {
                 std::unique_lock g(lock_);
                 for (;;) {
-                    while (next_ < located_ && repeated_[next_]) ++next_;
                     if (stop_ || next_ >= entries_.size() || next_ > failedAt_) {
                         --active_;
                         ended_.notify_one();
@@ -189,14 +223,21 @@ private:
                     ended_.notify_one();
                     continue;
                 }
-                CommitCopy(jobs_[i], copy, true);
-                sizes_[i] = copy.size();
+                name(i, copy);
                 const std::lock_guard g(lock_);
-                named_.push_back(copy.size());
+                named_.push_back(made_[i].size);
             } catch (...) {
                 failed(i, std::current_exception());
             }
         }
+    }
+
+    // Gives entry i's copy its staged name; what else is there goes, as
+    // the run's directory is its own.
+    void name(std::size_t i, PreparedCopy& copy)
+    {
+        CommitCopy(jobs_[i], copy, true);
+        made_[i] = {copy.size(), copy.crc(), copy.changed()};
     }
 
     void failed(std::size_t i, std::exception_ptr error)
@@ -221,9 +262,8 @@ private:
         }
         for (auto& [i, copy] : lookups) {
             try {
-                CommitCopy(jobs_[i], copy, true);
-                sizes_[i] = copy.size();
-                named.push_back(copy.size());
+                name(i, copy);
+                named.push_back(made_[i].size);
             } catch (...) {
                 failed(i, std::current_exception());
             }
@@ -232,15 +272,12 @@ private:
             for (const std::int64_t bytes : named) staged(bytes);
     }
 
-    const StagingRun& run_;
-    const std::string& dir_;
     const std::vector<std::string>& entries_;
-    const std::vector<StagedTarget>& targets_;
-    const std::vector<std::size_t>& targetOf_;
-    const std::vector<char>& repeated_;   // an earlier entry has the same staged name
+    std::vector<std::string>& shown_;
+    std::vector<std::string>& targets_;
     const bool keepDates_;
     std::vector<CopyJob> jobs_;
-    std::vector<std::int64_t> sizes_;
+    std::vector<Made> made_;
     std::mutex lock_;
     std::condition_variable more_, ended_;
     std::size_t located_ = 0, next_ = 0;
@@ -260,57 +297,34 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
                                           const std::function<void()>& waiting) const
 {
     const std::string dir = dos::locate(directory()).host;
-    // A name staged already (in any case, as the DOS layer finds it) is
-    // copied again once the first copies are all named, over the earlier
-    // copy (which keeps its name) and in list order, as it would have been
-    // copied one by one.
-    std::vector<StagedTarget> targets;
-    std::vector<StagedFile> made;
-    std::vector<std::size_t> targetOf(entries.size());
-    std::vector<char> repeated(entries.size(), 0);
-    {
-        // Each folder is made here, before any copy, and spelled as the host
-        // spells it once made.
-        std::unordered_map<std::string, std::string> folders;
-        const auto onHost = [&](const std::string& name) {
-            const auto cut = name.rfind('\\');
-            if (cut == std::string::npos) return name;
-            auto [at, first] = folders.try_emplace(dos::upper(name.substr(0, cut)));
-            if (first) {
-                const std::string folder = directory() + "\\" + name.substr(0, cut);
-                if (const int rc = dos::makeDirectories(folder); rc != dos::Ok)
-                    throw std::runtime_error("Cannot create directory " + folder + ": " + dos::errorMessage(rc));
-                at->second = dos::locate(folder).host.substr(dir.size() + 1);
-            }
-            return at->second + "/" + name.substr(cut + 1);
-        };
-        std::unordered_map<std::string, std::size_t> names;
-        names.reserve(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string name = stagedName(entries[i]).substr(directory().size() + 1);
-            const auto [at, first] = names.try_emplace(dos::upper(name), targets.size());
-            if (first) targets.push_back({name, onHost(name)});
-            repeated[i] = !first;
-            targetOf[i] = at->second;
-        }
+    // Each entry's name below the run's directory as the host spells it;
+    // each folder made here, before any copy, each as spelled: with folders
+    // kept, two that differ only in case are two.
+    std::vector<std::string> names(entries.size()), shown(entries.size()), targets(entries.size());
+    std::set<std::string> folders, taken;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        shown[i] = stagedName(entries[i]);
+        names[i] = layout_.keepFolders ? KeptPath(entries[i], common_, '/') : dos::fileNamePart(entries[i]);
+        targets[i] = dir + "/" + names[i];
+        if (!taken.insert(layout_.keepFolders ? names[i] : dos::upper(names[i])).second)
+            throw EFCreateError("Cannot create file " + shown[i] + ": another file of the list is staged there");
+        const auto cut = names[i].rfind('/');
+        if (cut == std::string::npos || !folders.insert(names[i].substr(0, cut)).second) continue;
+        if (const int rc = dos::makeSpelledDirectories(dir, names[i].substr(0, cut)); rc != dos::Ok)
+            throw std::runtime_error("Cannot create directory " + RemoveBackslash(dos::directoryPart(shown[i])) + ": "
+                                     + dos::errorMessage(rc));
     }
-    ParallelStaging copies(*this, dir, entries, targets, targetOf, repeated, layout_.keepDates);
+    if (StopRequested()) throw RunStopped();
+    ParallelStaging copies(entries, shown, targets, layout_.keepDates);
     const auto [failedAt, failure] = copies.run(staged, waiting);
-    std::vector<std::int64_t> sizes(targets.size(), 0);
-    for (std::size_t i = 0; i < entries.size() && i < failedAt; ++i) {
-        if (!repeated[i]) {
-            sizes[targetOf[i]] = copies.size(i);
-            continue;
-        }
-        CopyJob job = stagingJob(*this, dir, entries[i], targets[targetOf[i]], true, layout_.keepDates);
-        PreparedCopy copy = PrepareCopy(job);
-        CommitCopy(job, copy, true);
-        sizes[targetOf[i]] = copy.size();
-        if (staged) staged(copy.size());
-    }
     if (failure) std::rethrow_exception(failure);
-    made.reserve(targets.size());
-    for (std::size_t t = 0; t < targets.size(); ++t) made.push_back({std::move(targets[t].host), sizes[t]});
+    if (StopRequested()) throw RunStopped();
+    std::vector<StagedFile> made;
+    made.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& c = copies.copy(i);
+        made.push_back({std::move(names[i]), c.size, c.crc, entries[i], c.changed});
+    }
     std::sort(made.begin(), made.end(),
               [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });
     return made;
@@ -324,7 +338,7 @@ void collect(const std::string& dir, const std::string& prefix, std::vector<Stag
     const auto mask = std::uint8_t(dos::faHidden | dos::faReadOnly | dos::faArchive | dos::faDirectory);
     for (const dos::SearchRec& r : dos::findAll(dir + "\\*.*", mask)) {
         if (r.attr & dos::faDirectory) collect(dir + "\\" + r.name, prefix + r.name + "/", files);
-        else files.push_back({prefix + r.name, r.size});
+        else files.push_back({prefix + r.name, r.size, 0, {}, false});
     }
 }
 

@@ -1,8 +1,10 @@
 #include "backup/Verify.h"
 
+#include "backup/ArchiveCheck.h"
 #include "backup/BackupRun.h"
-#include "backup/ZipDirectory.h"
 #include "platform/dos/dos.h"
+#include "platform/zip/data.h"
+#include "platform/zip/directory.h"
 
 #include <zlib.h>
 
@@ -17,20 +19,7 @@ namespace {
 
 constexpr std::int64_t kBlock = 256 * 1024;
 
-// The entries a backup keeps: all of them with folders kept, else the last
-// of each name.
-std::vector<std::string> kept(const std::vector<std::string>& entries, const Layout& layout)
-{
-    if (layout.keepFolders) return entries;
-    std::map<std::string, std::size_t> last;
-    for (std::size_t i = 0; i < entries.size(); ++i) last[dos::upper(dos::fileNamePart(entries[i]))] = i;
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (last[dos::upper(dos::fileNamePart(entries[i]))] == i) out.push_back(entries[i]);
-    return out;
-}
-
-bool sameBytes(const std::string& a, const std::string& b)
+bool sameBytes(const std::string& a, const dos::Located& b)
 {
     dos::File x, y;
     if (x.open(a, dos::File::Read) != dos::Ok || y.open(b, dos::File::Read) != dos::Ok) return false;
@@ -70,13 +59,14 @@ std::optional<Sum> sumOf(const std::string& file)
 std::vector<Difference> VerifyDirectory(const std::vector<std::string>& entries, const std::string& directory,
                                         const Layout& layout)
 {
-    const std::string common = layout.keepFolders ? CommonFolder(entries) : std::string();
+    const std::vector<std::string> kept = BackedUpEntries(entries, BackupClashes(entries, directory, layout, false));
+    const Landings landings(directory, kept, layout);
     std::vector<Difference> out;
-    for (const std::string& entry : kept(entries, layout)) {
-        const std::string copy =
-            layout.keepFolders ? KeptDestination(directory, entry, common) : DestinationName(directory, entry);
-        if (!dos::fileExists(copy)) out.push_back({Difference::Missing, entry, copy});
-        else if (!sameBytes(entry, copy)) out.push_back({Difference::Different, entry, copy});
+    for (const std::string& entry : kept) {
+        const Landing l = landings.of(entry);
+        const dos::Located copy = layout.keepFolders ? l.at : dos::locate(l.name);
+        if (landings.there(l) != Landings::File) out.push_back({Difference::Missing, entry, l.name});
+        else if (!sameBytes(entry, copy)) out.push_back({Difference::Different, entry, l.name});
     }
     return out;
 }
@@ -84,23 +74,35 @@ std::vector<Difference> VerifyDirectory(const std::vector<std::string>& entries,
 std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, const std::string& archive,
                                       const Layout& layout)
 {
-    const auto members = ReadZipDirectory(archive);
+    const OpenArchive file(archive);
+    const auto members = file.fd() >= 0 ? zipread::readDirectory(file.fd()) : std::nullopt;
     if (!members) throw std::runtime_error("Cannot read " + archive + " as a ZIP archive");
-    // Members are found without regard to case, as the staged names were.
-    std::map<std::string, const ZipMember*> byName;
-    for (const ZipMember& m : *members) byName.emplace(dos::lower(m.name), &m);
-    const std::string common = layout.keepFolders ? CommonFolder(entries) : std::string();
+    const auto crcs = zipread::readMembers(file.fd(), *members, dos::usableProcessors());
+    // Members keep their case; one that only case tells from the name is
+    // found too, from an archive made where names fold.
+    std::map<std::string, std::size_t> byName, byFolded;
+    for (std::size_t i = 0; i < members->size(); ++i) {
+        byName.emplace((*members)[i].name, i);
+        byFolded.emplace(dos::lower((*members)[i].name), i);
+    }
+    const std::vector<std::string> kept = BackedUpEntries(entries, BackupClashes(entries, archive, layout, true));
+    const std::string common = layout.keepFolders ? CommonFolder(kept) : std::string();
     std::vector<Difference> out;
-    for (const std::string& entry : kept(entries, layout)) {
+    for (const std::string& entry : kept) {
         const std::string name = layout.keepFolders ? KeptPath(entry, common, '/') : dos::fileNamePart(entry);
-        const auto it = byName.find(dos::lower(name));
-        if (it == byName.end()) {
+        auto it = byName.find(name);
+        if (it == byName.end() && (it = byFolded.find(dos::lower(name))) == byFolded.end()) {
             out.push_back({Difference::Missing, entry, name});
             continue;
         }
+        const zipread::Member& m = (*members)[it->second];
+        const auto& crc = crcs[it->second];
+        if (!crc || *crc != m.crc) {
+            out.push_back({Difference::Damaged, entry, m.name});
+            continue;
+        }
         const auto sum = sumOf(entry);
-        if (!sum || sum->size != it->second->size || sum->crc != it->second->crc)
-            out.push_back({Difference::Different, entry, it->second->name});
+        if (!sum || sum->size != m.size || sum->crc != *crc) out.push_back({Difference::Different, entry, m.name});
     }
     return out;
 }

@@ -56,11 +56,22 @@ public:
     // them. Empty (the default): the command line is split at its blanks.
     const std::vector<std::string>& arguments() const { return arguments_; }
     void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
-    // A descriptor the program gets to report on its work (its number in the
-    // environment variable `variable`), and what runs on each turn of the
-    // wait, to read it; both unset by default.
-    void setReport(int fd, std::string variable) { report_ = {fd, std::move(variable)}; }
+    // Descriptors the program gets (each one's number in its environment
+    // variable), to report on its work, say; and what runs on each turn of
+    // the wait, to read them; unset by default.
+    void setReports(std::vector<exec::Report> reports) { reports_ = std::move(reports); }
+    // Variables ("NAME=value") the program gets besides ours.
+    void setEnvironment(std::vector<std::string> variables) { environment_ = std::move(variables); }
     void setWaiting(std::function<void()> waiting) { waiting_ = std::move(waiting); }
+    // Asked on each turn of the wait: true stops the program (SIGTERM, then
+    // SIGKILL when it lingers) and ends the wait once it has ended.
+    void setStopping(std::function<bool()> stopping) { stopping_ = std::move(stopping); }
+    // The program's standard error is kept (its first 16 KiB) rather than
+    // passed on to ours; read it with errorOutput() after the wait.
+    void setKeepErrors(bool keep) { keepErrors_ = keep; }
+    const std::string& errorOutput() const { return errors_; }
+    // How a program waited for ended: its exit code, or the signal that ended it.
+    const exec::Ending& ending() const { return ending_; }
 
     // Starts ProgName with ProgParams; waits when Wait is set, and a program
     // waited for ends when this process dies. A failed start is reported
@@ -74,8 +85,13 @@ private:
     ShortString<255> progName_;
     ShortString<255> progParams_;
     std::vector<std::string> arguments_;
-    exec::Report report_;
+    std::vector<exec::Report> reports_;
+    std::vector<std::string> environment_;
     std::function<void()> waiting_;
+    std::function<bool()> stopping_;
+    bool keepErrors_ = false;
+    std::string errors_;
+    exec::Ending ending_;
     Tshow show_ = Normal;
     bool wait_ = false;
     std::uint16_t timeout_ = 0;

@@ -33,22 +33,24 @@ macro(pelbury_rooms)
   find_package(Threads REQUIRED)
   find_package(ZLIB REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
   # The old platform's services, none of them knowing of Pelbury.
   pelbury_room(pelbury_resources resources)
   pelbury_room(pelbury_dos platform/dos LIBS Threads::Threads)
   pelbury_room(pelbury_exec platform/exec ROOMS pelbury_dos)
+  pelbury_room(pelbury_zip platform/zip LIBS PkgConfig::LIBDEFLATE ZLIB::ZLIB Threads::Threads)
   pelbury_room(pelbury_profile platform/profile ROOMS pelbury_dos)
   pelbury_room(pelbury_sysinfo platform/sysinfo ROOMS pelbury_dos)
   pelbury_room(pelbury_fonts platform/fonts QT LIBS Qt6::Gui)
   pelbury_room(pelbury_help platform/help QT LIBS Qt6::Widgets Qt6::Network)
   pelbury_room(pelbury_ui platform/ui QT ROOMS pelbury_dos LIBS Qt6::Widgets PkgConfig::XCB)
   pelbury_room(pelbury_widgets platform/widgets QT ROOMS pelbury_ui pelbury_fonts pelbury_dos LIBS Qt6::PrintSupport)
-  set(PELBURY_PLATFORM pelbury_dos pelbury_exec pelbury_profile pelbury_sysinfo pelbury_fonts pelbury_help
+  set(PELBURY_PLATFORM pelbury_dos pelbury_exec pelbury_zip pelbury_profile pelbury_sysinfo pelbury_fonts pelbury_help
       pelbury_ui pelbury_widgets pelbury_resources)
 
   # The program's own rooms.
-  pelbury_room(pelbury_components components QT ROOMS pelbury_ui pelbury_dos)
+  pelbury_room(pelbury_components components QT ROOMS pelbury_ui pelbury_dos LIBS ZLIB::ZLIB)
   pelbury_room(pelbury_settings settings QT ROOMS pelbury_components ${PELBURY_PLATFORM})
   pelbury_room(pelbury_backup backup QT ROOMS pelbury_settings pelbury_components ${PELBURY_PLATFORM}
                LIBS ZLIB::ZLIB)

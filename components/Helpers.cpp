@@ -4,6 +4,7 @@
 #include "platform/dos/dos.h"
 
 #include <QLocale>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::size_t kTextCapacity = 255;
 constexpr std::int64_t kCopyBlock = 8192;
+// The copy is summed in blocks of this size.
+constexpr std::int64_t kSumBlock = 256 * 1024;
 EFCreateError createError(std::string_view dest)
 {
     return EFCreateError("Cannot create file " + std::string(dest));
@@ -104,9 +107,27 @@ CopyJob LocateCopy(std::string_view Source, std::string_view Dest)
     return {std::string(Source), std::string(Dest), dos::locate(Source, true), dos::locate(Dest)};
 }
 
+namespace {
+
+std::uint32_t crcOfCopy(const CopyJob& job, dos::File& copy, std::int64_t size)
+{
+    // One block a thread, for all the copies it sums.
+    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::int64_t at = 0; at < size;) {
+        const std::int64_t got = copy.readAt(buffer.get(), std::min(kSumBlock, size - at), at);
+        if (got <= 0) throw EFReadError("Error reading file " + job.source);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), uInt(got));
+        at += got;
+    }
+    return std::uint32_t(crc);
+}
+
+} // namespace
+
 PreparedCopy PrepareCopy(const CopyJob& job)
 {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kCopyBlock);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kCopyBlock));
     PreparedCopy copy;
 
     dos::File source;
@@ -118,7 +139,6 @@ PreparedCopy PrepareCopy(const CopyJob& job)
     }
     const std::int64_t sourceSize = source.sizeWhenOpened();
     copy.source_ = source.identity();
-    copy.size_ = sourceSize;
 
     // The copy takes Dest's name only once complete, so until then an older
     // Dest stays as it is, and a failure on the way (the handle closed by its
@@ -127,23 +147,25 @@ PreparedCopy PrepareCopy(const CopyJob& job)
     if (target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
 
     // The bytes move inside the kernel where the host can; the blocks do
-    // whatever it leaves, all of it where it cannot.
+    // whatever it leaves, all of it where it cannot. Never past the size the
+    // source had when opened.
     std::int64_t copied = target.copyFrom(source);
     if (copied < 0) throw writeError(job.dest, target.lastError());
-    for (;;) {
-        const std::int64_t got = source.read(buffer.get(), kCopyBlock);
+    while (copied < sourceSize) {
+        const std::int64_t got = source.read(buffer.get(), std::min(kCopyBlock, sourceSize - copied));
         if (got < 0) throw EFReadError("Error reading file " + job.source);
-        if (got > 0) {
-            if (target.write(buffer.get(), got) != got) throw writeError(job.dest, target.lastError());
-            copied += got;
-        }
-        if (got < kCopyBlock) break;
+        if (got == 0) break;
+        if (target.write(buffer.get(), got) != got) throw writeError(job.dest, target.lastError());
+        copied += got;
     }
-    // A short read before the end would otherwise pass as a complete copy.
-    if (copied < sourceSize) throw EFReadError("Error reading file " + job.source);
+    copy.size_ = copied;
+    copy.whole_ = copied == sourceSize;
+    copy.changed_ = !copy.whole_ || source.changedSinceOpened();
 
     // Buffered writes that fail late report it here.
     if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(job.dest, rc);
+    // The sum is of the copy as the host holds it: exactly the bytes staged.
+    if (job.checksum) copy.crc_ = crcOfCopy(job, target, copied);
     if (job.keepDate && target.takeTimesOf(source) != dos::Ok) throw writeError(job.dest, target.lastError());
     return copy;
 }
@@ -175,6 +197,8 @@ bool copyFile(std::string_view Source, std::string_view Dest, bool mayReplace)
     CopyJob job = LocateCopy(Source, Dest);
     if (!mayReplace && job.to.exists) return false;
     PreparedCopy copy = PrepareCopy(job);
+    // A short read before the end would otherwise pass as a complete copy.
+    if (!copy.whole()) throw EFReadError("Error reading file " + job.source);
     return CommitCopy(job, copy, mayReplace);
 }
 

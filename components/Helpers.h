@@ -86,6 +86,7 @@ struct CopyJob {
     std::string source, dest;   // as the caller names them, for messages
     dos::Located from, to;
     bool keepDate = false;      // the copy takes the source's modification time
+    bool checksum = false;      // the CRC-32 of the copy's bytes is worked out once they are written
 };
 CopyJob LocateCopy(std::string_view Source, std::string_view Dest);
 
@@ -96,9 +97,16 @@ public:
     PreparedCopy() = default;
     PreparedCopy(PreparedCopy&&) noexcept = default;
     PreparedCopy& operator=(PreparedCopy&&) noexcept = default;
-    // The bytes copied: the source's size when it was opened (after
+    // The bytes copied: at most the source's size when it was opened (after
     // CommitCopy, of the source it found again where it had to look).
     std::int64_t size() const { return size_; }
+    // The CRC-32 of those bytes, for a job that asked for it.
+    std::uint32_t crc() const { return crc_; }
+    // The source's size or modification time changed while it was copied:
+    // the copy holds what was read, never more than its size when opened.
+    bool changed() const { return changed_; }
+    // It holds the source's size when opened (none came up short).
+    bool whole() const { return whole_; }
     // The source was not found as located: CommitCopy looks for it again,
     // which only the owner of the lookups may do.
     bool needsLookup() const { return lookAgain_; }
@@ -110,9 +118,12 @@ private:
     std::pair<std::uint64_t, std::uint64_t> source_{0, 0};
     bool lookAgain_ = false;   // the source was not found as located
     std::int64_t size_ = 0;
+    std::uint32_t crc_ = 0;
+    bool changed_ = false, whole_ = true;
 };
 // Raises what CopyFile raises, on the calling thread, save for a source not
-// found as located, which CommitCopy looks for again.
+// found as located, which CommitCopy looks for again, and a source that ends
+// sooner than it did when opened (changed()).
 PreparedCopy PrepareCopy(const CopyJob& job);
 // Gives the copy Dest's name: replacing an older Dest, or without
 // `mayReplace` only where none is (false, nothing changed, when one is).

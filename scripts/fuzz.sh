@@ -12,7 +12,7 @@ bash "$here/scripts/setup.sh"
 cmake -S "$here/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DPELBURY_FUZZ=ON >/dev/null
 cmake --build "$build"
 
-targets=(project_scan pascal_source backup_set ini dos_paths dos_pattern pkzip_archive)
+targets=(project_scan pascal_source backup_set ini dos_paths dos_pattern pkzip_archive zip_read)
 declare -A max_len=([project_scan]=20000 [pascal_source]=20000 [backup_set]=20000)
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -55,6 +57,81 @@ int makeDirectories(std::string_view path)
     }
     const int rc = makeDirectory(full);
     return rc == FileExists && directoryExists(full) ? Ok : rc;
+}
+
+int makeSpelledDirectories(const std::string& base, std::string_view below)
+{
+    std::string host = base;
+    for (std::size_t start = 0; start < below.size();) {
+        std::size_t end = below.find('/', start);
+        if (end == std::string_view::npos) end = below.size();
+        if (end > start) {
+            detail::appendHost(host, below.substr(start, end - start));
+            if (::mkdir(host.c_str(), 0777) == 0) detail::noteCreated(host, DT_DIR);
+            else if (struct stat st {}; errno != EEXIST || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                return errno == ENOENT ? PathNotFound : errno == EEXIST ? AccessDenied : errorFromErrno(errno);
+        }
+        start = end + 1;
+    }
+    return Ok;
+}
+
+namespace {
+
+// The name with the case of its letters turned; the same when it has none.
+std::string otherCase(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (detail::isLetter(c)) c = char(c ^ 0x20);
+    return out;
+}
+
+// Whether `other` names the very file `name` names in directory `dir`.
+bool sameFile(const std::string& dir, const std::string& name, const std::string& other)
+{
+    struct stat a {}, b {};
+    std::string p = dir, q = dir;
+    detail::appendHost(p, name);
+    detail::appendHost(q, other);
+    return ::lstat(p.c_str(), &a) == 0 && ::lstat(q.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+bool foldsCase(std::string_view path)
+{
+    const Resolved r = resolve(path);
+    if (!r.mapped || !r.exists) return false;
+    // A name it holds already, asked for in the other case; else one made to ask.
+    if (DIR* d = ::opendir(r.host.c_str())) {
+        std::string named;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view n = e->d_name;
+            if (otherCase(n) != n) {
+                named = n;
+                break;
+            }
+        }
+        ::closedir(d);
+        if (!named.empty()) return sameFile(r.host, named, otherCase(named));
+    }
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::string name = detail::tempName();
+        std::string probe = r.host;
+        detail::appendHost(probe, name);
+        const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        detail::noteTemporary(probe, fd);
+        const bool folds = sameFile(r.host, name, otherCase(name));
+        ::unlink(probe.c_str());
+        ::close(fd);
+        return folds;
+    }
+    return false;
 }
 
 int removeFile(std::string_view path)

@@ -64,7 +64,6 @@ File& File::operator=(File&& other) noexcept
     pos_ = other.pos_;
     len_ = other.len_;
     shortFill_ = other.shortFill_;
-    untouched_ = other.untouched_;
     endKnown_ = other.endKnown_;
     placeHost_ = std::move(other.placeHost_);
     tempHost_ = std::move(other.tempHost_);
@@ -73,6 +72,7 @@ File& File::operator=(File&& other) noexcept
     notToReplace_ = other.notToReplace_;
     checked_ = other.checked_;
     openedSize_ = other.openedSize_;
+    openedTime_ = other.openedTime_;
     openedId_ = other.openedId_;
     replaced_ = other.replaced_;
     other.reset();
@@ -89,7 +89,7 @@ void File::reset()
     pos_ = 0;
     len_ = 0;
     shortFill_ = false;
-    untouched_ = endKnown_ = false;
+    endKnown_ = false;
     placeHost_.clear();
     tempHost_.clear();
     replacing_ = false;
@@ -97,6 +97,7 @@ void File::reset()
     notToReplace_ = {0, 0};
     checked_ = false;
     openedSize_ = 0;
+    openedTime_ = {};
     openedId_ = {0, 0};
     replaced_ = {0, 0};
 }
@@ -122,9 +123,9 @@ int File::openAt(const Located& where, int flags, Mode mode)
         return fail(AccessDenied);
     }
     fd_ = fd;
-    untouched_ = true;
     mode_ = mode;
     openedSize_ = st.st_size;
+    openedTime_ = st.st_mtim;
     openedId_ = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
     buf_ = takeBuffer();
     return Ok;
@@ -180,11 +181,6 @@ std::int64_t File::copyFrom(File& source)
         if (dropReadAhead() != Ok) return -1;
         writing_ = true;
     }
-    // Untouched, the source is read from its start: once the size it had
-    // when opened has moved, the file is copied as it was then, with no
-    // further call to find its end.
-    const bool fromStart = source.untouched_;
-    source.untouched_ = false;
     const std::size_t held = source.len_ - source.pos_;
     if (held > 0 && write(source.buf_.data() + source.pos_, std::int64_t(held)) < 0) return -1;
     source.pos_ = source.len_;
@@ -192,14 +188,20 @@ std::int64_t File::copyFrom(File& source)
     // Read-ahead from the disk matters for a large file only.
     if (source.openedSize_ > kLargeFile) ::posix_fadvise(source.fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto moved = std::int64_t(held);
+    // Never past the size the source had when opened: a file that grows
+    // meanwhile is copied as it was then, with no further call to find its end.
+    off_t at = ::lseek(source.fd_, 0, SEEK_CUR);
+    if (at < 0) return moved;
     for (;;) {
-        if (fromStart && moved == source.openedSize_) {
+        if (at >= source.openedSize_) {
             source.endKnown_ = true;
             return moved;
         }
-        const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, kKernelChunk, 0);
+        const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(kKernelChunk), source.openedSize_ - at));
+        const ssize_t n = ::copy_file_range(source.fd_, nullptr, fd_, nullptr, want, 0);
         if (n > 0) {
             moved += n;
+            at += n;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -271,9 +273,34 @@ int File::seek(std::int64_t offset)
     }
     pos_ = len_ = 0;
     shortFill_ = false;
-    untouched_ = endKnown_ = false;
+    endKnown_ = false;
     if (offset < 0 || ::lseek(fd_, off_t(offset), SEEK_SET) < 0) return fail(offset < 0 ? InvalidHandle : errorFromErrno(errno));
     return Ok;
+}
+
+std::int64_t File::readAt(void* buf, std::int64_t count, std::int64_t offset)
+{
+    if (fd_ < 0) {
+        fail(InvalidHandle);
+        return -1;
+    }
+    if (const int e = detail::takeReadFault()) {
+        fail(e);
+        return -1;
+    }
+    auto* out = static_cast<char*>(buf);
+    std::int64_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd_, out + got, std::size_t(count - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fail(readError(errno));
+            return -1;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
 }
 
 std::int64_t File::read(void* buf, std::int64_t count)
@@ -287,7 +314,6 @@ std::int64_t File::read(void* buf, std::int64_t count)
         return -1;
     }
     if (count <= 0) return 0;
-    untouched_ = false;
     if (endKnown_ && !writing_ && pos_ == len_) {
         // Once only: a caller that asks again gets a fresh look.
         endKnown_ = false;
@@ -412,6 +438,14 @@ std::int64_t File::size() const
         if (at >= 0) size = std::max<std::int64_t>(size, at + std::int64_t(pos_));
     }
     return size;
+}
+
+bool File::changedSinceOpened() const
+{
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return true;
+    return st.st_size != openedSize_ || st.st_mtim.tv_sec != openedTime_.tv_sec
+           || st.st_mtim.tv_nsec != openedTime_.tv_nsec;
 }
 
 int File::takeTimesOf(const File& source)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,12 +72,18 @@ public:
     int commit(Placement placement, std::pair<std::uint64_t, std::uint64_t> notToReplace = {0, 0});
     // Moves the rest of `source` from its position to this file's position
     // inside the host's kernel, when the host can and no faults are injected
-    // (which count single read and write calls). Returns the bytes moved,
+    // (which count single read and write calls), never past the size the
+    // source had when it was opened. Returns the bytes moved,
     // 0 when nothing was (a small rest is left to the buffers), or -1 with
     // lastError() set when bytes already read could not be written. It may
     // stop early, also on a failure, leaving the rest to read() and write(),
     // which then report it.
     std::int64_t copyFrom(File& source);
+    // Reads from `offset` what the host has of the file (bytes written
+    // through this handle only once handed over: finishWrites()), leaving
+    // the position and the buffers as they are. Bytes read (fewer only at
+    // the end of the file) or -1 with lastError() set.
+    std::int64_t readAt(void* buf, std::int64_t count, std::int64_t offset);
     // Moves the position to `offset` bytes from the start; DOS error code.
     int seek(std::int64_t offset);
     // Bytes read (fewer than count only at end of file) or -1 with lastError() set.
@@ -91,6 +98,8 @@ public:
     std::int64_t size() const;   // including bytes still held in the buffer
     // The size the file had when it was opened (0 for one created).
     std::int64_t sizeWhenOpened() const { return openedSize_; }
+    // Its size or modification time is not what they were when it was opened.
+    bool changedSinceOpened() const;
     // Device and inode of the open file, to tell two names of one file apart.
     std::pair<std::uint64_t, std::uint64_t> identity() const;
     // Gives this file the modification time of `source`, once its bytes are
@@ -114,7 +123,6 @@ private:
     std::size_t pos_ = 0;     // read: next byte in buf_; write: bytes held
     std::size_t len_ = 0;     // read: valid bytes in buf_
     bool shortFill_ = false;  // read: the host had no more than len_ bytes for buf_, the end of the file
-    bool untouched_ = false;  // opened and not read from or moved in yet
     bool endKnown_ = false;   // copyFrom() moved the whole file: the next read() ends without asking
     // Replacement: the host path it is to take, and its temporary name
     // (empty while it has none); the identity of the file it replaces.
@@ -125,6 +133,7 @@ private:
     std::pair<std::uint64_t, std::uint64_t> notToReplace_{0, 0};
     bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
     std::int64_t openedSize_ = 0;
+    timespec openedTime_{};
     std::pair<std::uint64_t, std::uint64_t> openedId_{0, 0};   // device and inode when opened
     std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int openAt(const Located& where, int flags, Mode mode);

@@ -2,6 +2,8 @@
 // platform/dos includes it.
 #pragma once
 
+#include "platform/dos/temporary.h"
+
 #include <dirent.h>
 #include <string>
 #include <string_view>
@@ -77,8 +79,27 @@ Resolved resolve(std::string_view dosPath, bool probeLast = true);
 
 // A missing file in an existing directory, or a missing directory.
 int openError(const std::string& host, int err);
-// "~PB<pid>-<tag>.TMP": whose it is, for removeAbandoned().
+// "~PB<pid>-<tag>.TMP", a fresh temporary name.
 std::string tempName();
+
+// ---- the run's journal (temporary.cpp) -----------------------------------------------
+
+// What a journal record says of the host paths it names.
+enum JournalRecord : char {
+    TemporaryFile = 'T',   // a file under a temporary name: remove it
+    KeptCopy = 'K',        // a copy of the file at the second path: put it back there
+    Replacement = 'N',     // a new file at its final name: remove it unless accepted
+    Accepted = 'A',        // the file at that name stays; its kept copy goes
+    RunFolder = 'D',       // the run's directory
+    LockHeld = 'L',        // a NameLock's file, for the name at the second path: let go of it
+};
+// Writes a record to the journal of the run this process has open, if any,
+// whatever thread asks.
+void journal(JournalRecord kind, Identity id, const std::string& first, const std::string& second = {});
+// The file open as `fd` has just taken the temporary host name `host`.
+void noteTemporary(const std::string& host, int fd);
+// Whether a journal is open to write to.
+bool journalOpen();
 
 // ---- injected faults ---------------------------------------------------------------
 // What File asks of an installed fault hook (faulthook.h), and all it asks.

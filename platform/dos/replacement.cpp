@@ -91,6 +91,7 @@ int openBeside(const std::string& dir, std::string& temp, int& err)
             err = openError(temp, errno);
             return -1;
         }
+        if (fd >= 0) detail::noteTemporary(temp, fd);
     }
     if (fd < 0) err = AccessDenied;
     return fd;
@@ -113,6 +114,7 @@ int File::createTemp(std::string_view path, std::string& tempPath)
             if (errno == EEXIST) continue;
             return fail(openError(host, errno));
         }
+        detail::noteTemporary(host, fd);
         fd_ = fd;
         mode_ = ReadWrite;
         buf_ = takeBuffer();
@@ -223,7 +225,10 @@ int File::place()
             if (attempt == 100) return AccessDenied;
             const std::string temp = childOf(dir, tempName());
             const int rc = linkUnnamed(fd_, temp);
-            if (rc == Ok) tempHost_ = temp;
+            if (rc == Ok) {
+                tempHost_ = temp;
+                detail::noteTemporary(temp, fd_);
+            }
             else if (rc != FileExists) return rc;
         }
     }

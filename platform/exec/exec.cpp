@@ -2,6 +2,7 @@
 
 #include "platform/dos/dos.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -27,6 +28,7 @@ constexpr int lastHandle = 0xFFFF;
 struct Child {
     pid_t pid = 0;
     bool ended = false;
+    int status = 0;   // as waitpid() told it, once ended
 };
 
 struct Children {
@@ -56,7 +58,10 @@ void reapLocked(Children& c)
         int status = 0;
         pid_t r = waitpid(child.pid, &status, WNOHANG);
         // ECHILD: someone else collected it; either way it has ended.
-        if (r == child.pid || (r < 0 && errno == ECHILD)) child.ended = true;
+        if (r == child.pid || (r < 0 && errno == ECHILD)) {
+            child.ended = true;
+            child.status = r == child.pid ? status : 0;
+        }
     }
 }
 
@@ -217,7 +222,8 @@ namespace {
 // fork() and exec, rather than posix_spawn(), so that the child can be tied
 // to our lifetime before it runs. The child only makes calls that are safe
 // between fork and exec; an exec failure comes back through the pipe.
-int spawn(const std::string& file, std::vector<char*>& argv, char** envp, Lifetime lifetime, int keep, pid_t& pid)
+int spawn(const std::string& file, std::vector<char*>& argv, char** envp, Lifetime lifetime,
+          const std::vector<Report>& keep, int errors, pid_t& pid)
 {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return ENOMEM;
@@ -240,7 +246,9 @@ int spawn(const std::string& file, std::vector<char*>& argv, char** envp, Lifeti
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (keep >= 0) ::fcntl(keep, F_SETFD, 0);
+        for (const Report& r : keep)
+            if (r.fd >= 0) ::fcntl(r.fd, F_SETFD, 0);
+        if (errors >= 0 && ::dup2(errors, STDERR_FILENO) < 0) ::_exit(127);
         ::execve(file.c_str(), argv.data(), envp);
         const int err = errno;
         [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
@@ -266,7 +274,8 @@ int winExec(const std::string& cmdLine, int /*showCode: the host program chooses
     return startProgram(splitCommandLine(cmdLine));
 }
 
-int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const Report& report)
+int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const std::vector<Report>& reports,
+                 int errors, const std::vector<std::string>& environment)
 {
     if (parts.empty()) return seFileNotFound;
 
@@ -321,18 +330,23 @@ int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const
 
     pid_t pid = 0;
     // The environment is made here: after fork only calls that cannot lock are safe.
+    std::vector<std::string> variables = environment;
+    for (const Report& r : reports)
+        if (r.fd >= 0) variables.push_back(r.variable + "=" + std::to_string(r.fd));
     std::vector<char*> envp;
-    std::string reportVariable;
-    if (report.fd >= 0) reportVariable = report.variable + "=" + std::to_string(report.fd);
-    const std::string_view name = std::string_view(reportVariable).substr(0, report.variable.size() + 1);
-    for (char** e = environ; *e; ++e)
-        if (name.empty() || !std::string_view(*e).starts_with(name)) envp.push_back(*e);
-    if (report.fd >= 0) envp.push_back(reportVariable.data());
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry = *e;
+        const bool ours = std::any_of(variables.begin(), variables.end(), [&](const std::string& v) {
+            return entry.starts_with(std::string_view(v).substr(0, v.find('=') + 1));
+        });
+        if (!ours) envp.push_back(*e);
+    }
+    for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-    if (const int err = spawn(file, argv, envp.data(), lifetime, report.fd, pid); err != 0)
+    if (const int err = spawn(file, argv, envp.data(), lifetime, reports, errors, pid); err != 0)
         return startErrorFromErrno(err);
 
-    c.byHandle[handle] = Child{pid, false};
+    c.byHandle[handle] = Child{pid, false, 0};
     return handle;
 }
 
@@ -359,6 +373,29 @@ bool awaitEnd(int instance, int milliseconds)
         ::usleep(useconds_t(milliseconds) * 1000);
     }
     return getModuleUsage(instance) == 0;
+}
+
+Ending programEnding(int instance)
+{
+    Children& c = children();
+    std::lock_guard<std::mutex> g(c.lock);
+    reapLocked(c);
+    auto it = c.byHandle.find(instance);
+    if (it == c.byHandle.end() || !it->second.ended) return {};
+    const int status = it->second.status;
+    if (WIFSIGNALED(status)) return {true, 0, WTERMSIG(status)};
+    return {true, WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0};
+}
+
+void stopProgram(int instance, int graceMilliseconds)
+{
+    const pid_t pid = processId(instance);
+    if (pid <= 0 || getModuleUsage(instance) == 0) return;
+    ::kill(pid, SIGTERM);
+    if (awaitEnd(instance, graceMilliseconds)) return;
+    ::kill(pid, SIGKILL);
+    while (!awaitEnd(instance, 1000)) {
+    }
 }
 
 pid_t processId(int instance)

@@ -50,15 +50,19 @@ enum class Lifetime { Own, EndsWithUs };
 // whatever it holds: nothing is split, quoted or seen by a shell. The program
 // is found and an argument that is an absolute DOS path is passed as its host
 // path, as for winExec(). A program that EndsWithUs is sent SIGTERM when this
-// process dies, however it dies. Returns an instance handle or a failure code
-// below 32.
+// process dies, however it dies. It gets the descriptors of `reports` and
+// the variables of `environment` ("NAME=value", in place of any of that
+// name), and its standard error goes to descriptor `errors` unless that is -1.
+// Returns an instance handle or a failure code below 32.
 // A descriptor of ours the started program gets, its number in an
 // environment variable, so that it can tell us how far it is.
 struct Report {
     int fd = -1;
     std::string variable;
 };
-int startProgram(const std::vector<std::string>& args, Lifetime lifetime = Lifetime::Own, const Report& report = {});
+int startProgram(const std::vector<std::string>& args, Lifetime lifetime = Lifetime::Own,
+                 const std::vector<Report>& reports = {}, int errors = -1,
+                 const std::vector<std::string>& environment = {});
 
 // A pipe for a program's report: its write end goes to the program (as a
 // Report), its read end is read here without waiting.
@@ -84,6 +88,19 @@ int getModuleUsage(int instance);
 // Waits until the program behind `instance` has ended or `milliseconds` have
 // passed, whichever comes first; whether it has ended.
 bool awaitEnd(int instance, int milliseconds);
+
+// How the program behind `instance` ended: its exit code, or the signal
+// that ended it; `ended` false while it runs.
+struct Ending {
+    bool ended = false;
+    int code = 0;
+    int signal = 0;
+};
+Ending programEnding(int instance);
+
+// Asks the program behind `instance` to end (SIGTERM), ends it (SIGKILL)
+// when it has not after `graceMilliseconds`, and waits until it has.
+void stopProgram(int instance, int graceMilliseconds = 5000);
 
 // The host process behind an instance handle, 0 when there is none.
 pid_t processId(int instance);

@@ -39,12 +39,20 @@ mkdir -p "$T/d/set"
 printf 'x' > "$T/c/proj/unit2.pas"
 run backup 'C:\TWO.DBB' --to 'D:\SET'
 check "a .DBB source is read as a set" test "$(ls "$T/d/set" | tr '\n' ' ')" = "UNIT1.PAS UNIT2.PAS "
-check "the later of two names alike is left alone without --overwrite" \
-    test "$rc" -eq 3 -a "$(cat "$T/d/set/UNIT2.PAS")" = "unit Unit2;"
-run backup 'C:\TWO.DBB' --to 'D:\SET' --overwrite
-check "and replaces the earlier with it" test "$(cat "$T/d/set/UNIT2.PAS")" = "x"
-check "saying which of the two names is kept" grep -q 'same name UNIT2.PAS: C:\\PROJ\\UNIT2.PAS is kept, not C:\\LIB\\UNIT2.PAS' "$T/err"
-check "and ending with 3, as only one could be kept" test "$rc" -eq 3
+# Of two names alike only the one the warning keeps is copied, with or
+# without --overwrite, and the fresh backup verifies.
+for overwrite in "" --overwrite; do
+    rm -rf "$T/d/set" && mkdir -p "$T/d/set"
+    run backup 'C:\TWO.DBB' --to 'D:\SET' $overwrite
+    check "names alike ${overwrite:-without --overwrite}: the kept one is copied" \
+        test "$(cat "$T/d/set/UNIT2.PAS")" = "x" -a "$(ls "$T/d/set" | tr '\n' ' ')" = "UNIT1.PAS UNIT2.PAS "
+    check "names alike ${overwrite:-without --overwrite}: saying which is kept" \
+        grep -q 'same name UNIT2.PAS: C:\\PROJ\\UNIT2.PAS is kept, not C:\\LIB\\UNIT2.PAS' "$T/err"
+    check "names alike ${overwrite:-without --overwrite}: none is 'already there'" bash -c "! grep -q 'already there' '$T/err'"
+    check "names alike ${overwrite:-without --overwrite}: ending with 3, as only one could be kept" test "$rc" -eq 3
+    run verify 'C:\TWO.DBB' --against 'D:\SET'
+    check "names alike ${overwrite:-without --overwrite}: the backup verifies" test "$rc" -eq 0
+done
 printf 'Gone\r\nC:\\PROJ\\MYAPP.DPR\r\n1/2/24\r\nC:\\LIB\\UNIT2.PAS\r\nC:\\PROJ\\ZGONE.PAS\r\n' > "$T/c/gone.dbb"
 run backup 'C:\gone.dbb' --to 'D:\SET' --overwrite
 check "a listed file that is gone fails with its name" test "$rc" -eq 1
@@ -61,7 +69,7 @@ check "naming the file" grep -q 'Cannot create file P:\\' "$T/err"
 # --- ZIP packaging ---------------------------------------------------------------------
 run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save' --zip
 check "the ZIP confirmation without a terminal counts as Cancel" test "$rc" -eq 3
-check "and nothing was staged" test ! -e "$P/Temp" -a ! -e "$T/d/save/MYAPP.ZIP"
+check "and nothing was staged" test -z "$(ls -A "$P/Temp" 2> /dev/null)" -a ! -e "$T/d/save/MYAPP.ZIP"
 run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save' --zip --yes
 check "--zip --yes exits 0" test "$rc" -eq 0
 check "the confirmation names the archive" grep -q '^D:\\SAVE\\MYAPP.ZIP$' "$T/err"

@@ -79,8 +79,7 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
         f.chkOverwrite->setChecked(false);
         f.cmdBackup->click();
     })
-        .answer(ui::mbOK)     // two files named A.PAS
-        .answer(ui::mbYes)    // A.PAS, the second time
+        .answer(ui::mbOK)     // two files named A.PAS: the later is kept, the other not copied
         .answer(ui::mbNo);    // B.DFM
     start();
 
@@ -90,7 +89,6 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
     EXPECT_EQ(tree.read("d/save/C.RES"), "res");
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               backup::ClashWarning({{"A.PAS", {"C:\\LIB\\A.PAS", "C:\\PROJ\\A.PAS"}}}),
-                              "The file A.PAS already exists on the target disk, Would you like to overwrite it?'",
                               "The file B.DFM already exists on the target disk, Would you like to overwrite it?'"}));
     EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Warning);
     EXPECT_EQ(seam.questions(ui::Asked::Message)[0].buttons, ui::mbOK | ui::mbCancel);
@@ -98,10 +96,9 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
     EXPECT_EQ(seam.questions(ui::Asked::Message)[1].buttons, ui::mbYes | ui::mbNo);
     EXPECT_EQ(seam.beeps(), 1) << "only the warning beeps";
 
-    // The skipped file raises nothing: C.RES shows the third step.
-    ASSERT_EQ(turns.size(), 3u);
-    const std::vector<std::pair<int, std::string>> expected = {
-        {25, "C:\\LIB\\A.PAS"}, {50, "C:\\PROJ\\A.PAS"}, {75, "C:\\PROJ\\C.RES"}};
+    // The skipped file raises nothing: C.RES shows the second step.
+    ASSERT_EQ(turns.size(), 2u);
+    const std::vector<std::pair<int, std::string>> expected = {{33, "C:\\PROJ\\A.PAS"}, {66, "C:\\PROJ\\C.RES"}};
     for (std::size_t i = 0; i < turns.size(); ++i) {
         EXPECT_EQ(turns[i].meter, expected[i].first) << i;
         EXPECT_EQ(turns[i].source, expected[i].second) << i;
@@ -115,7 +112,7 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
     EXPECT_EQ(ui::cursor(), ui::Cursor::Default);
 }
 
-TEST_F(BackupDialog, OverwriteFilesReplacesSilentlyAndTheLaterOfTwoNamesWins)
+TEST_F(BackupDialog, OverwriteFilesReplacesSilentlyAndOnlyTheLaterOfTwoNamesIsCopied)
 {
     tree.write("c/lib/UNIT1.PAS", "lib");
     tree.write("c/proj/UNIT1.PAS", "proj");
@@ -131,9 +128,8 @@ TEST_F(BackupDialog, OverwriteFilesReplacesSilentlyAndTheLaterOfTwoNamesWins)
     EXPECT_EQ(messages(), std::vector<std::string>{backup::ClashWarning(backup::NameClashes(
                               {"C:\\LIB\\UNIT1.PAS", "C:\\PROJ\\UNIT1.PAS"}))});
     EXPECT_EQ(tree.read("d/UNIT1.PAS"), "proj");
-    ASSERT_EQ(turns.size(), 2u);
-    EXPECT_EQ(turns[0].meter, 50);
-    EXPECT_EQ(turns[1].meter, 100);
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].meter, 100);
     // The first file's copy begins with the window on the screen, names and meter painted.
     EXPECT_TRUE(turns[0].onScreen);
 }

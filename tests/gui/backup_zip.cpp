@@ -186,11 +186,20 @@ TEST_F(BackupZip, WhatStopsThePackingAndWhatItTellsTheUser)
         {"an option that is none", [] { ProgramSettings.ZipCompression = "X.ZIP"; }, {"C:\\PROJ\\UNIT1.PAS"},
          {ui::mbOK},
          [] {
-             return std::vector<std::string>{"The archiver option X.ZIP (ZipCompression in PELBURY.INI) is not an option."};
+             return std::vector<std::string>{"The archiver option X.ZIP (ZipCompression in PELBURY.INI) is not one the "
+                                             "archiver knows: -ex, -ef, -ei, -es or -e0."};
          },
          false, false},
-        {"archiver refuses its option", [] { ProgramSettings.ZipCompression = "-zz"; }, {"C:\\PROJ\\UNIT1.PAS"},
-         {ui::mbOK}, [] { return std::vector<std::string>{"Cannot create file D:\\MYAPP.ZIP"}; }, true, false},
+        {"an option the archiver does not know", [] { ProgramSettings.ZipCompression = "-"; }, {"C:\\PROJ\\UNIT1.PAS"},
+         {ui::mbOK},
+         [] {
+             return std::vector<std::string>{"The archiver option - (ZipCompression in PELBURY.INI) is not one the "
+                                             "archiver knows: -ex, -ef, -ei, -es or -e0."};
+         },
+         false, false},
+        {"an empty list", [] {}, {}, {ui::mbOK},
+         [] { return std::vector<std::string>{"The backup list is empty: there is nothing to pack into D:\\MYAPP.ZIP."}; },
+         false, false},
         {"a listed file is gone", [] {}, {"C:\\PROJ\\UNIT1.PAS", "C:\\PROJ\\ZGONE.PAS"}, {ui::mbOK},
          [] { return std::vector<std::string>{"Cannot open file C:\\PROJ\\ZGONE.PAS"}; }, true, true},
     };

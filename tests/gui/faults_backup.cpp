@@ -6,8 +6,8 @@
 #include "platform/testing/faults.h"
 #include "support/backup_window.h"
 #include "support/fault_sweep.h"
+#include "support/zip_members.h"
 
-#include "backup/ZipDirectory.h"
 #include "components/Helpers.h"
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
@@ -25,11 +25,14 @@ namespace {
 const std::map<std::string, std::string> kSources = {
     {"A.PAS", std::string(20000, 'a')}, {"B.PAS", std::string(50000, 'b')}, {"C.PAS", "c"}};
 
-// What the archive step says: no archive made, or one that does not pass.
+// What the archive step says: the older archive could not be kept aside,
+// the archiver failed, or made an archive that does not pass.
 bool isArchiveMessage(const std::string& box)
 {
-    return dos::equalsNoCase(box, "Cannot create file D:\\SAVE\\MYAPP.ZIP")
-           || dos::upper(box).starts_with("THE ARCHIVE D:\\SAVE\\MYAPP.ZIP DOES NOT HOLD THE BACKUP LIST: ");
+    const std::string shown = dos::upper(box);
+    return shown.starts_with("CANNOT KEEP THE ARCHIVE D:\\SAVE\\MYAPP.ZIP AS IT IS")
+           || shown.starts_with("THE ARCHIVER FAILED WITH EXIT CODE 1 MAKING D:\\SAVE\\MYAPP.ZIP: PKZIP: ")
+           || shown.starts_with("THE ARCHIVE D:\\SAVE\\MYAPP.ZIP DOES NOT HOLD THE BACKUP LIST: ");
 }
 
 class BackupFaults : public BackupWindow {
@@ -147,10 +150,9 @@ TEST_F(BackupFaults, StagingThatFailsAnywhereLeavesWholeStagedCopiesAndNoArchive
             at, error, [&](const auto& arm) { return run("D:\\SAVE", true, arm, boxes); },
             [&](int) {
                 ASSERT_EQ(boxes.size(), 1u);
-                // A read of the finished archive that fails fails its check.
-                EXPECT_TRUE(isProgramMessageFor(boxes[0], error)
-                            || (error == dos::ReadFault && isArchiveMessage(boxes[0])))
-                    << boxes[0];
+                // Keeping the older archive aside reads and writes too; a read of
+                // the finished archive that fails fails its check.
+                EXPECT_TRUE(isProgramMessageFor(boxes[0], error) || isArchiveMessage(boxes[0])) << boxes[0];
                 expectWholeFiles("c/TOOLS/temp", old);
                 EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the older archive");
                 EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"MYAPP.ZIP"});
@@ -161,7 +163,7 @@ TEST_F(BackupFaults, StagingThatFailsAnywhereLeavesWholeStagedCopiesAndNoArchive
         // alone; what an earlier run left in the staging root is not packed.
         EXPECT_NE(tree.read("d/save/MYAPP.ZIP"), "the older archive");
         EXPECT_EQ(tree.names("c/TOOLS/temp"), std::vector<std::string>{"B.PAS"});
-        const auto members = backup::ReadZipDirectory("D:\\SAVE\\MYAPP.ZIP");
+        const auto members = ZipMembers("D:\\SAVE\\MYAPP.ZIP");
         ASSERT_TRUE(members);
         ASSERT_EQ(members->size(), 3u);
         EXPECT_EQ((*members)[1].size, kSources.at("B.PAS").size());
@@ -207,7 +209,7 @@ TEST_F(BackupFaults, AnArchiverThatCannotWriteLeavesTheOlderArchiveAndSaysSo)
         run("D:\\SAVE", true, [] {}, boxes);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(dos::equalsNoCase(boxes[0], "Cannot create file D:\\SAVE\\MYAPP.ZIP")) << boxes[0];
+        EXPECT_TRUE(isArchiveMessage(boxes[0]) && boxes[0].find("File too large") != std::string::npos) << boxes[0];
         EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the older archive");
         EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"MYAPP.ZIP"}) << "a partial archive was left";
         // Nothing staged is left for a later run to pack.

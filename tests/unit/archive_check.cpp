@@ -1,11 +1,11 @@
-// Reading what a ZIP archive holds, checking it against the staged files,
-// and the previous archive kept until the new one has passed.
+// Reading what a ZIP archive holds, and checking it, every member read
+// back, against the bytes that were staged.
 #include "backup/ArchiveCheck.h"
-#include "backup/ZipDirectory.h"
 #include "support/backup_tree.h"
-#include "support/owners.h"
+#include "support/zip_members.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +33,18 @@ protected:
     BackupTree tree;
 };
 
-const std::vector<StagedFile> kStaged = {{"FORM1.DFM", 70000}, {"README", 0}, {"UNIT1.PAS", 8}};
+std::uint32_t crcOf(const std::string& bytes)
+{
+    return std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+}
+
+StagedFile staged(const std::string& name, const std::string& bytes)
+{
+    return {name, std::int64_t(bytes.size()), crcOf(bytes), "C:\\IN\\" + name, false};
+}
+
+const std::vector<StagedFile> kStaged = {staged("FORM1.DFM", std::string(70000, 'f')), staged("README", ""),
+                                         staged("UNIT1.PAS", "unit one")};
 
 } // namespace
 
@@ -43,7 +54,7 @@ TEST_F(ArchiveTree, TheCentralDirectoryListsEveryMember)
     zip("-fz", "d/zip64.zip", "UNIT1.PAS FORM1.DFM README");
     for (const char* archive : {"D:\\PLAIN.ZIP", "D:\\zip64.zip"}) {
         SCOPED_TRACE(archive);
-        const auto members = ReadZipDirectory(archive);
+        const auto members = ZipMembers(archive);
         ASSERT_TRUE(members);
         ASSERT_EQ(members->size(), 3u);
         EXPECT_EQ((*members)[0].name, "UNIT1.PAS");
@@ -60,7 +71,7 @@ TEST_F(ArchiveTree, TheCentralDirectoryListsEveryMember)
     ASSERT_NE(end, std::string::npos);
     bytes.replace(end + 8, 12, std::string(12, '\xFF'));
     tree.write("d/forced.zip", bytes);
-    const auto members = ReadZipDirectory("D:\\FORCED.ZIP");
+    const auto members = ZipMembers("D:\\FORCED.ZIP");
     ASSERT_TRUE(members);
     EXPECT_EQ(members->size(), 3u);
 
@@ -69,7 +80,7 @@ TEST_F(ArchiveTree, TheCentralDirectoryListsEveryMember)
     std::string comment = "PK\x05\x06 not the end";
     bytes.replace(bytes.size() - 2, 2, std::string{char(comment.size()), '\0'} + comment);
     tree.write("d/comment.zip", bytes);
-    const auto commented = ReadZipDirectory("D:\\COMMENT.ZIP");
+    const auto commented = ZipMembers("D:\\COMMENT.ZIP");
     ASSERT_TRUE(commented);
     EXPECT_EQ(commented->size(), 3u);
 }
@@ -88,9 +99,9 @@ TEST_F(ArchiveTree, WhatIsNoArchiveReadsAsNone)
     };
     for (const std::string& bytes : cases) {
         tree.write("d/bad.zip", bytes);
-        EXPECT_FALSE(ReadZipDirectory("D:\\BAD.ZIP")) << bytes.size();
+        EXPECT_FALSE(ZipMembers("D:\\BAD.ZIP")) << bytes.size();
     }
-    EXPECT_FALSE(ReadZipDirectory("D:\\MISSING.ZIP"));
+    EXPECT_FALSE(ZipMembers("D:\\MISSING.ZIP"));
 }
 
 TEST_F(ArchiveTree, TheArchiveMustHoldExactlyWhatWasStaged)
@@ -100,13 +111,18 @@ TEST_F(ArchiveTree, TheArchiveMustHoldExactlyWhatWasStaged)
         std::vector<StagedFile> staged;
         const char* problem;
     };
+    StagedFile larger = kStaged[0];
+    ++larger.size;
     const Case cases[] = {
         {"UNIT1.PAS FORM1.DFM README", kStaged, ""},
         {"UNIT1.PAS README", kStaged, "it lacks FORM1.DFM"},
-        {"UNIT1.PAS FORM1.DFM README", {{"FORM1.DFM", 70000}, {"UNIT1.PAS", 8}}, "it holds README, which was not staged"},
-        {"UNIT1.PAS FORM1.DFM README", {{"FORM1.DFM", 70001}, {"README", 0}, {"UNIT1.PAS", 8}},
+        {"UNIT1.PAS FORM1.DFM README", {kStaged[0], kStaged[2]}, "it holds README, which was not staged"},
+        {"UNIT1.PAS FORM1.DFM README", {larger, kStaged[1], kStaged[2]},
          "it holds FORM1.DFM with 70,000 bytes instead of 70,001"},
         {"UNIT1.PAS FORM1.DFM README UNIT1.PAS", kStaged, ""},   // zip takes a name once
+        // Bytes other than those staged, of the same size, under a CRC of their own.
+        {"UNIT1.PAS FORM1.DFM README", {kStaged[0], kStaged[1], staged("UNIT1.PAS", "unit two")},
+         "its member UNIT1.PAS does not hold the bytes staged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names);
@@ -118,60 +134,42 @@ TEST_F(ArchiveTree, TheArchiveMustHoldExactlyWhatWasStaged)
     const std::string twice = "python3 -c \"import zipfile; z = zipfile.ZipFile('" + tree.host("d/twice.zip")
                               + "', 'w'); z.writestr('README', ''); z.writestr('README', '')\" 2>/dev/null";
     ASSERT_EQ(std::system(twice.c_str()), 0);
-    EXPECT_EQ(ArchiveProblem("D:\\TWICE.ZIP", {{"README", 0}}), "it holds README twice");
+    EXPECT_EQ(ArchiveProblem("D:\\TWICE.ZIP", {kStaged[1]}), "it holds README twice");
     tree.write("d/bad.zip", "no archive");
     EXPECT_EQ(ArchiveProblem("D:\\BAD.ZIP", kStaged), "it cannot be read as a ZIP archive");
 }
 
-// The archiver replaces the archive by rename; until the new one is known to
-// be good the old one is kept under a second name, and put back if it is not.
-TEST_F(ArchiveTree, ThePreviousArchiveIsPutBackWhenTheNewOneFails)
+// Headers that say all is well do not make a member whole: its data is read
+// back and inflated, and must come to the bytes staged.
+TEST_F(ArchiveTree, MembersWhoseDataIsDamagedFailTheCheck)
 {
-    const auto replace = [&](const std::string& content) {
-        tree.write("d/new.tmp", content);
-        std::rename(tree.host("d/new.tmp").c_str(), tree.host("d/MYAPP.ZIP").c_str());
-    };
-    tree.write("d/MYAPP.ZIP", "the previous backup");
-    {
-        KeptArchive kept("D:\\MYAPP.ZIP");
-        EXPECT_FALSE(kept.renewed());
-        replace("a bad new one");
-        EXPECT_TRUE(kept.renewed());
-        kept.reject();
+    zip("-0", "d/stored.zip", "UNIT1.PAS FORM1.DFM README");
+    zip("-9", "d/deflated.zip", "UNIT1.PAS FORM1.DFM README");
+    for (const char* name : {"stored", "deflated"}) {
+        SCOPED_TRACE(name);
+        const std::string good = tree.read(std::string("d/") + name + ".zip");
+        const auto members = ZipMembers(std::string("D:\\") + name + ".ZIP");
+        ASSERT_TRUE(members);
+        const auto form = std::find_if(members->begin(), members->end(), [](const auto& m) { return m.name == "FORM1.DFM"; });
+        ASSERT_NE(form, members->end());
+        const auto field = [&](std::size_t at) { return std::size_t(std::uint8_t(good[at]) | std::uint8_t(good[at + 1]) << 8); };
+        const std::size_t data = form->offset + 30 + field(form->offset + 26) + field(form->offset + 28);
+        ASSERT_LT(data + form->compressed, good.size());
+        // Whether it no longer inflates or inflates to other bytes, the member is named.
+        const auto damaged = [&](const std::string& bytes, const char* problem) {
+            tree.write("d/damaged.zip", bytes);
+            const std::string found = ArchiveProblem("D:\\DAMAGED.ZIP", kStaged);
+            EXPECT_TRUE(found == problem || found == "its member FORM1.DFM does not hold the bytes staged") << found;
+        };
+        std::string flipped = good;
+        flipped[data + form->compressed / 2] ^= 0x01;
+        damaged(flipped, "its member FORM1.DFM does not read back to 70,000 bytes");
+        std::string zeros = good;
+        std::fill_n(zeros.begin() + std::ptrdiff_t(data), form->compressed, '\0');
+        damaged(zeros, "its member FORM1.DFM does not read back to 70,000 bytes");
+        std::string moved = good;
+        moved[form->offset] = 'X';   // the local header is not where the directory says
+        tree.write("d/damaged.zip", moved);
+        EXPECT_EQ(ArchiveProblem("D:\\DAMAGED.ZIP", kStaged), "its member FORM1.DFM does not read back to 70,000 bytes");
     }
-    EXPECT_EQ(tree.read("d/MYAPP.ZIP"), "the previous backup");
-    {
-        KeptArchive kept("D:\\MYAPP.ZIP");
-        replace("a good new one");
-        kept.accept();
-    }
-    EXPECT_EQ(tree.read("d/MYAPP.ZIP"), "a good new one");
-    {
-        KeptArchive kept("D:\\MYAPP.ZIP");   // the archiver made nothing: nothing changes
-    }
-    EXPECT_EQ(tree.read("d/MYAPP.ZIP"), "a good new one");
-    std::remove(tree.host("d/MYAPP.ZIP").c_str());
-    {
-        KeptArchive kept("D:\\MYAPP.ZIP");   // no previous archive: a bad one does not stay
-        replace("a bad first one");
-        EXPECT_TRUE(kept.renewed());
-    }
-    EXPECT_EQ(tree.names("d"), std::vector<std::string>{"in"});
-}
-
-// What an archiver killed while writing left beside the archive goes, once
-// its process has ended; nothing else there is touched.
-TEST_F(ArchiveTree, AKilledArchiversTemporaryArchiveIsRemovedByALaterRun)
-{
-    const RunningProcess running;
-    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
-    for (const std::string& name : std::vector<std::string>{"MYAPP.ZIP." + ended + ".tmp", "myapp.zip." + ended + ".tmp",
-                                    "MYAPP.ZIP." + live + ".tmp", "OTHER.ZIP." + ended + ".tmp", "MYAPP.ZIP.x.tmp",
-                                    "MYAPP.ZIP", "~PB" + ended + "-K1.TMP"})
-        tree.write("d/out/" + name, "x");
-    RemoveAbandonedArchiverFiles("D:\\OUT\\MYAPP.ZIP");
-    std::vector<std::string> left{"MYAPP.ZIP", "MYAPP.ZIP." + live + ".tmp", "MYAPP.ZIP.x.tmp",
-                                  "OTHER.ZIP." + ended + ".tmp"};
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(tree.names("d/out"), left);
 }

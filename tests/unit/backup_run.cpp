@@ -86,6 +86,45 @@ protected:
     }
 };
 
+// Each file once, wherever and however often it is listed; of files one
+// name holds in the destination, the last. With folders kept, names that
+// differ only in case are two files, unless the destination folds case.
+TEST_F(BackupRunTree, WhichFilesABackupTakes)
+{
+    tree.write("c/lib/A.PAS", "lib");
+    tree.write("c/proj/A.PAS", "proj");
+    tree.write("c/cs/src/u.pas", "lower");
+    tree.write("c/cs/SRC/u.pas", "upper");
+    const std::vector<std::string> listed = {"C:\\PROJ\\A.PAS", "C:\\LIB\\A.PAS", "c:\\proj\\a.pas", "C:\\PROJ\\A.PAS",
+                                             "C:\\cs\\src\\u.pas", "C:\\cs\\SRC\\u.pas", "C:\\CS\\SRC\\U.PAS"};
+    // c:\proj\a.pas names C:\PROJ\A.PAS's file, and C:\CS\SRC\U.PAS the
+    // one the DOS layer finds for it, SRC\u.pas.
+    EXPECT_EQ(DistinctEntries(listed), (std::vector<std::string>{"C:\\PROJ\\A.PAS", "C:\\LIB\\A.PAS",
+                                                                 "C:\\cs\\src\\u.pas", "C:\\cs\\SRC\\u.pas"}));
+
+    const std::vector<std::string> files = {"C:\\PROJ\\A.PAS", "C:\\LIB\\A.PAS", "C:\\cs\\src\\u.pas",
+                                            "C:\\cs\\SRC\\u.pas"};
+    const auto flat = NameClashes(files);
+    ASSERT_EQ(flat.size(), 2u);
+    EXPECT_EQ(flat[0].name, "A.PAS");
+    EXPECT_EQ(flat[0].entries.back(), "C:\\LIB\\A.PAS");
+    EXPECT_EQ(flat[1].name, "U.PAS");
+    EXPECT_EQ(BackedUpEntries(files, flat), (std::vector<std::string>{"C:\\LIB\\A.PAS", "C:\\cs\\SRC\\u.pas"}));
+    EXPECT_EQ(BackupClashes(files, "D:\\", {}, true).size(), 2u);   // flat, an archive clashes too
+
+    const Layout kept{true, false};
+    const auto cased = NameClashes(files, kept);
+    ASSERT_EQ(cased.size(), 1u);
+    EXPECT_EQ(cased[0].name, "CS\\SRC\\U.PAS");
+    EXPECT_EQ(cased[0].entries, (std::vector<std::string>{"C:\\cs\\src\\u.pas", "C:\\cs\\SRC\\u.pas"}));
+    // This host tells case apart, and archive members keep it: nothing clashes.
+    EXPECT_FALSE(dos::foldsCase("D:\\"));
+    EXPECT_TRUE(BackupClashes(files, "D:\\", kept, false).empty());
+    EXPECT_TRUE(BackupClashes(files, "D:\\", kept, true).empty());
+    EXPECT_EQ(BackedUpEntries(files, {}), files);
+    EXPECT_TRUE(tree.names("d").empty()) << "asking left nothing behind";
+}
+
 TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
 {
     tree.write("c/a.pas", "12345");
@@ -104,6 +143,8 @@ TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
     EXPECT_EQ(DriveFree(0), -1);
 }
 
+// Of two files of one name only the last is copied, the one the clash
+// warning names as kept, whether the run overwrites or asks.
 TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
 {
     tree.write("c/lib/A.PAS", "lib");
@@ -122,9 +163,9 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
         const char* b;
         std::size_t copied;
     } cases[] = {
-        {false, {true, false}, {"D:\\SAVE\\A.PAS", "D:\\SAVE\\B.DFM"}, "proj", "old", 2},
-        {false, {false, true}, {"D:\\SAVE\\A.PAS", "D:\\SAVE\\B.DFM"}, "lib", "form", 2},
-        {true, {}, {}, "proj", "form", 3},
+        {false, {false}, {"D:\\SAVE\\B.DFM"}, "proj", "old", 1},
+        {false, {true}, {"D:\\SAVE\\B.DFM"}, "proj", "form", 2},
+        {true, {}, {}, "proj", "form", 2},
     };
     for (const auto& c : cases) {
         fs::remove(tree.host("d/save/A.PAS"));
@@ -147,7 +188,8 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
 
         r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", c.overwrite, h);
         EXPECT_FALSE(r.aborted);
-        EXPECT_EQ(r.copied + r.skipped.size(), 3u);
+        EXPECT_EQ(r.copied + r.skipped.size(), 2u);
+        EXPECT_EQ(tree.read("d/save/A.PAS"), "proj");
     }
     // The meter shows one step per file copied before, counting the one under way.
     seen.clear();
@@ -155,9 +197,8 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
     CopyRunHooks h = hooks();
     h.overwrite = [](const std::string& d) { return d.ends_with("A.PAS"); };
     const CopyRunResult r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", false, h);
-    EXPECT_EQ(seen, (std::vector<std::string>{"33 C:\\LIB\\A.PAS D:\\SAVE\\A.PAS", "66 C:\\PROJ\\A.PAS D:\\SAVE\\A.PAS",
-                                              "99 C:\\PROJ\\B.DFM D:\\SAVE\\B.DFM"}));
-    EXPECT_EQ(r.copied, 2u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"50 C:\\PROJ\\A.PAS D:\\SAVE\\A.PAS", "100 C:\\PROJ\\B.DFM D:\\SAVE\\B.DFM"}));
+    EXPECT_EQ(r.copied, 1u);
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"D:\\SAVE\\B.DFM"}));
     EXPECT_EQ(tree.read("d/save/B.DFM"), "old");
 }
@@ -318,24 +359,20 @@ TEST_F(BackupRunTree, NamesNoDosPathCanHoldAreRefused)
     EXPECT_EQ(tree.names("d/save"), std::vector<std::string>{"A.PAS"});
 }
 
-// A run into a directory first removes what runs killed there left: files
-// without their final names whose owners have ended. Anything else stays.
-TEST_F(BackupRunTree, ARunRemovesWhatKilledRunsLeftInItsDirectory)
+// Names in the destination that merely look like what a run makes for a
+// moment are the user's: a run removes nothing it did not make.
+TEST_F(BackupRunTree, NamesThatLookLikeARunsOwnAreLeftAlone)
 {
-    const RunningProcess running;
-    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
+    const std::string ended = std::to_string(endedProcessId());
     tree.write("c/proj/A.PAS", "a");
-    tree.write("d/save/~PB" + ended + "-0A1B2.TMP", "half a copy");
-    tree.write("d/save/~PB" + live + "-0A1B2.TMP", "still being written");
-    tree.write("d/save/~PB" + ended + ".TMP", "not a name of ours");
+    tree.write("d/save/~PB" + ended + "-0A1B2.TMP", "looks like half a copy");
+    tree.write("d/save/~PB" + ended + "-photos/2026/IMG1.JPG", "a photo");
     tree.write("d/save/KEEP.PAS", "the user's");
-    fs::create_symlink(tree.host("c/proj"), tree.host("d/save/~PB" + ended + "-9"));
     RunCopy({"C:\\PROJ\\A.PAS"}, "D:\\SAVE", true, {});
-    std::vector<std::string> kept{"A.PAS", "KEEP.PAS", "~PB" + ended + "-9", "~PB" + ended + ".TMP",
-                                  "~PB" + live + "-0A1B2.TMP"};
+    std::vector<std::string> kept{"A.PAS", "KEEP.PAS", "~PB" + ended + "-0A1B2.TMP", "~PB" + ended + "-photos"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(tree.names("d/save"), kept);
-    EXPECT_EQ(tree.names("c/proj"), std::vector<std::string>{"A.PAS"});
+    EXPECT_EQ(tree.read("d/save/~PB" + ended + "-photos/2026/IMG1.JPG"), "a photo");
 }
 
 TEST(ZipNames, ArchiveNameAndConfirmation)

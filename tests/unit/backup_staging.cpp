@@ -88,7 +88,7 @@ protected:
 };
 
 // Two runs at once never see each other's files; a run's directory holds
-// only its own copies, the later of two names alike, and goes with the run.
+// only its own copies, each with the CRC of the bytes read, and goes with the run.
 TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
 {
     {
@@ -100,7 +100,7 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
         EXPECT_EQ(first.pattern(), first.directory() + "\\*.*");
         EXPECT_EQ(first.stagedName("D:\\SRC/Unit1.pas"), first.directory() + "\\Unit1.pas");
 
-        const auto made = first.stage({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS", "C:\\A\\README"});
+        const auto made = first.stage({"C:\\B\\UNIT1.PAS", "C:\\A\\README"});
         second.stage({"C:\\A\\UNIT1.PAS"});
         const auto staged = first.staged();
         ASSERT_EQ(staged.size(), 2u);
@@ -108,6 +108,9 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
         EXPECT_EQ(staged[1].name, "UNIT1.PAS");
         EXPECT_EQ(staged[1].size, 6);
         EXPECT_EQ(tree.read("c/tools/Temp/" + dos::fileNamePart(first.directory()) + "/UNIT1.PAS"), "from b");
+        EXPECT_EQ(made[1].crc, 0xF90F65BBu);   // crc32 of "from b"
+        EXPECT_EQ(made[1].entry, "C:\\B\\UNIT1.PAS");
+        EXPECT_FALSE(made[1].changed);
         ASSERT_EQ(second.staged().size(), 1u);
         // What staging says it made is what the directory holds.
         ASSERT_EQ(made.size(), staged.size());
@@ -123,17 +126,9 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
     EXPECT_TRUE(tree.names("c/tools/Temp").empty());
 
     {
-        // A later name that differs only in case replaces the copy under the
-        // earlier one's name, as the DOS layer finds it.
+        // Two files for one staged name are not made one silently.
         const StagingRun run("C:\\TOOLS");
-        tree.write("c/b/unit1.pas", "lower b");
-        const auto made = run.stage({"C:\\A\\UNIT1.PAS", "C:\\A\\README", "C:\\B\\unit1.pas"});
-        ASSERT_EQ(made.size(), 2u);
-        EXPECT_EQ(made[1].name, "UNIT1.PAS");
-        EXPECT_EQ(made[1].size, 7);
-        EXPECT_EQ(tree.names("c/tools/Temp/" + dos::fileNamePart(run.directory())),
-                  (std::vector<std::string>{"README", "UNIT1.PAS"}));
-        EXPECT_EQ(tree.read("c/tools/Temp/" + dos::fileNamePart(run.directory()) + "/UNIT1.PAS"), "lower b");
+        EXPECT_THROW(run.stage({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}), EFCreateError);
 
         // Of several files that cannot be staged, the first in list order is named.
         std::vector<std::string> entries;
@@ -199,35 +194,90 @@ TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
             ADD_FAILURE() << entry;
         } catch (const backup::ERefusedName& e) {
             EXPECT_FALSE(e.destination());
-            EXPECT_EQ(e.name(), run.stagedName(entry));
+            EXPECT_EQ(e.name(), entry);   // the user's file, not the staging path
         }
     }
     EXPECT_NO_THROW(run.check({"C:\\A\\UNIT1.PAS", "C:\\A\\-rf $(x) `y`;z.pas"}));
     EXPECT_TRUE(run.staged().empty());
 }
 
-// A run's directory left by a run that died goes once its owner is provably
-// gone: its lock free and its process ended. A live owner's directory stays,
-// locked or not yet, and so does anything that is not a run's directory.
-TEST_F(StagingTree, ARunRemovesTheDirectoriesOfRunsThatDied)
-{
-    const RunningProcess running;
-    const std::string ended = std::to_string(endedProcessId()), live = std::to_string(running.id());
-    tree.write("c/tools/Temp/~PB" + ended + "-1/HALF.PAS", "truncated");
-    tree.write("c/tools/Temp/~PB" + ended + "-2/WHOLE.PAS", "whole");
-    tree.write("c/tools/Temp/~PB" + live + "-1/MINE.PAS", "being staged");
-    tree.write("c/tools/Temp/OLD.PAS", "left by an older version");
-    tree.write("c/outside/KEEP.PAS", "keep me");
-    fs::create_symlink(tree.host("c/outside"), tree.host("c/tools/Temp/~PB" + ended + "-3"));
-    // Locked by someone who lives, whatever the name says.
-    const int held = ::open(tree.host("c/tools/Temp/~PB" + ended + "-2").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+namespace {
 
-    const StagingRun run("C:\\TOOLS");
-    std::vector<std::string> left{"OLD.PAS", "~PB" + ended + "-2", "~PB" + ended + "-3", "~PB" + live + "-1",
-                                  dos::fileNamePart(run.directory())};
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(tree.names("c/tools/Temp"), left);
-    EXPECT_EQ(tree.read("c/outside/KEEP.PAS"), "keep me");
-    ::close(held);
+// Runs `body` in a child process that then dies without a word, as a run
+// killed there would; the child's exit status.
+template <typename Body>
+int inDyingProcess(Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// What a run that died left is put right from its journal alone: the
+// temporary files it names go, the archive it kept aside is back under its
+// name (though it was damaged in place), its directory and journal go. Names
+// that merely look like ours, in the destination or in the staging root,
+// stay; a folder in the root that no journal proves a run's own is named
+// once; a live run's directory stays.
+TEST_F(StagingTree, ALaterRunPutsRightExactlyWhatADeadRunsJournalNames)
+{
+    tree.write("d/save/MYAPP.ZIP", "the previous archive");
+    tree.write("d/save/~PB4000000-photos/2026/IMG1.JPG", "a photo");
+    tree.write("d/save/~PB4000001-keep.txt", "the user's");
+    tree.write("c/tools/Temp/~PB4000002-photos/IMG2.JPG", "another photo");
+    tree.write("c/tools/Temp/OLD.PAS", "left by an older version");
+    std::string deadRun;
+    ASSERT_EQ(inDyingProcess([&] {
+                  dos::PrivateDirectory run;
+                  if (run.create("C:\\TOOLS\\Temp") != dos::Ok) return 10;
+                  dos::KeptFile kept;
+                  if (kept.keep("D:\\SAVE\\MYAPP.ZIP") != dos::Ok) return 11;
+                  tree.write("d/save/MYAPP.ZIP", "garbage written in place");
+                  kept.noteReplacement();
+                  dos::File half;
+                  std::string temp;
+                  if (half.createTemp("D:\\SAVE\\UNIT1.PAS", temp) != dos::Ok || half.write("half", 4) != 4) return 12;
+                  if (half.flush() != dos::Ok) return 13;
+                  ::_exit(0);   // dies with the handles open and nothing settled
+              }),
+              0);
+    for (const std::string& name : tree.names("c/tools/Temp"))
+        if (name.ends_with(".JNL")) deadRun = name.substr(0, name.size() - 4);
+    ASSERT_FALSE(deadRun.empty());
+    EXPECT_EQ(tree.names("d/save").size(), 5u);   // the copy kept aside and the half copy besides
+    // A copy of the journal under another run's name proves nothing.
+    const std::string copied = "~PB" + std::to_string(endedProcessId()) + "-7";
+    fs::copy_file(tree.host("c/tools/Temp/" + deadRun + ".JNL"), tree.host("c/tools/Temp/" + copied + ".JNL"));
+    tree.mkdir("c/tools/Temp/" + copied);
+
+    std::vector<std::string> notices;
+    const auto heard = [&](const std::string& text) { notices.push_back(text); };
+    const StagingRun alive("C:\\TOOLS", {}, heard);
+    {
+        const StagingRun later("C:\\TOOLS", {}, heard);
+        EXPECT_EQ(tree.read("d/save/MYAPP.ZIP"), "the previous archive");
+        EXPECT_EQ(tree.names("d/save"),
+                  (std::vector<std::string>{"MYAPP.ZIP", "~PB4000000-photos", "~PB4000001-keep.txt"}));
+        EXPECT_EQ(tree.read("d/save/~PB4000000-photos/2026/IMG1.JPG"), "a photo");
+        EXPECT_EQ(tree.read("c/tools/Temp/~PB4000002-photos/IMG2.JPG"), "another photo");
+        std::vector<std::string> root{"OLD.PAS", "~PB4000002-photos", copied, copied + ".JNL"};
+        for (const StagingRun* run : {&alive, &later}) {
+            root.push_back(dos::fileNamePart(run->directory()));
+            root.push_back(dos::fileNamePart(run->directory()) + ".JNL");
+        }
+        std::sort(root.begin(), root.end());
+        EXPECT_EQ(tree.names("c/tools/Temp"), root);
+    }
+    ASSERT_EQ(notices.size(), 2u);
+    const std::string told = notices[0] + "\n" + notices[1];
+    EXPECT_NE(told.find("C:\\TOOLS\\temp\\~PB4000002-photos"), std::string::npos) << told;
+    EXPECT_NE(told.find("C:\\TOOLS\\temp\\" + copied), std::string::npos) << told;
+    // Named once a process, however many runs see it.
+    notices.clear();
+    { const StagingRun again("C:\\TOOLS", {}, heard); }
+    EXPECT_TRUE(notices.empty());
 }

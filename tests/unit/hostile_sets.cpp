@@ -122,7 +122,7 @@ TEST_F(HostileSets, EntriesThatClimbOrHoldNulsAreKeptAsTextAndNeverWrittenOutsid
                 continue;
             }
             const fs::path p(path);
-            if (path == stagingDir) continue;
+            if (path == stagingDir || path == stagingDir + ".JNL") continue;
             EXPECT_TRUE(p.parent_path() == "DEST" || p.parent_path() == stagingDir) << path;
             EXPECT_TRUE(content == "unit a" || content == "unit b" || content == "listed on purpose"
                         || content == contentOf("/etc/hostname"))

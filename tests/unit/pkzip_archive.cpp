@@ -2,8 +2,8 @@
 // where counts, sizes and offsets pass what the plain records hold; and the
 // check of a finished archive that comes before any staged file is deleted,
 // which must find each kind of damage.
-#include "backup/ZipDirectory.h"
 #include "support/temp_tree.h"
+#include "support/zip_members.h"
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/inputs.h"
 #include "tools/pkzip/zip_format.h"
@@ -101,7 +101,7 @@ void expectRead(const std::string& path, const std::vector<zf::Entry>& entries, 
     }
     zip_discard(za);
 
-    const auto members = backup::ReadZipDirectory(path);
+    const auto members = HostZipMembers(path);
     ASSERT_TRUE(members.has_value());
     ASSERT_EQ(members->size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -2,6 +2,9 @@
 
 #include "tools/pkzip/failure.h"
 #include "tools/pkzip/inputs.h"
+#include "tools/pkzip/progress.h"
+
+#include "platform/dos/temporary.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,6 +47,14 @@ bool writeAll(int fd, const unsigned char* data, std::size_t n, std::uint64_t at
     return true;
 }
 
+// The caller's journal (PKZIP_JOURNAL_FD) hears of the temporary name, so
+// that if this run dies the caller's next run removes exactly that file.
+void journalTemporary(const std::string& path, int fd)
+{
+    static const int journal = handedDescriptor("PKZIP_JOURNAL_FD");
+    dos::appendToJournal(journal, path, fd);
+}
+
 } // namespace
 
 ArchiveFile::ArchiveFile(std::string path, std::string shown) : path_(std::move(path)), shown_(std::move(shown))
@@ -54,6 +65,7 @@ ArchiveFile::ArchiveFile(std::string path, std::string shown) : path_(std::move(
         unnamed_ = false;
         temporaryNamed = 1;
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) journalTemporary(path_, fd_);
     }
     if (fd_ < 0) {
         const int err = errno;
@@ -134,6 +146,7 @@ void ArchiveFile::commit()
                 fail(err);
             }
         }
+        journalTemporary(path_, fd_);
     }
     const int fd = fd_;
     fd_ = -1;

@@ -37,17 +37,23 @@ void report()
 
 } // namespace
 
+int handedDescriptor(const char* variable)
+{
+    const char* fd = std::getenv(variable);
+    if (!fd) return -1;
+    int n = -1;
+    const auto [end, ec] = std::from_chars(fd, fd + std::strlen(fd), n);
+    if (ec != std::errc() || *end != '\0' || n <= 2 || ::fcntl(n, F_GETFD) < 0) return -1;
+    ::fcntl(n, F_SETFD, FD_CLOEXEC);
+    return n;
+}
+
 void startProgress(std::size_t files, std::uint64_t bytes)
 {
     Progress& p = progress();
-    if (const char* fd = std::getenv("PKZIP_PROGRESS_FD")) {
-        int n = -1;
-        const auto [end, ec] = std::from_chars(fd, fd + std::strlen(fd), n);
-        if (ec == std::errc() && *end == '\0' && n > 2 && ::fcntl(n, F_GETFD) >= 0) {
-            ::fcntl(n, F_SETFL, ::fcntl(n, F_GETFL) | O_NONBLOCK);
-            ::fcntl(n, F_SETFD, FD_CLOEXEC);
-            p.fd = n;
-        }
+    if (const int fd = handedDescriptor("PKZIP_PROGRESS_FD"); fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        p.fd = fd;
     }
     p.totalFiles = files;
     p.totalBytes = bytes;

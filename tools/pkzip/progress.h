@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// A descriptor the starting program handed over, its number in environment
+// variable `variable`; -1 when there is none. Not passed on further.
+int handedDescriptor(const char* variable);
+
 void startProgress(std::size_t files, std::uint64_t bytes);
 // An entry of `bytes` bytes (uncompressed) is in the archive.
 void entryWritten(std::uint64_t bytes);

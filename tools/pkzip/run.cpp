@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,14 @@ int deletePacked(const std::vector<Input>& inputs)
     return status;
 }
 
+// The program that started the archiver reads every entry back itself
+// before it relies on the archive, so -m need not wait for a reading of its own.
+bool callerChecks()
+{
+    const char* v = std::getenv("PKZIP_CALLER_CHECKS");
+    return v && std::string_view(v) == "1";
+}
+
 } // namespace
 
 int run(const Options& opt)
@@ -77,7 +87,7 @@ int run(const Options& opt)
     guardTemporary(temp);
     try {
         const std::vector<zip::Entry> written = writeArchive(temp, inputs, opt);
-        if (opt.move) verifyArchive(temp, inputs, written, opt);
+        if (opt.move && !callerChecks()) verifyArchive(temp, inputs, written, opt);
         if (::rename(temp.c_str(), opt.archive.c_str()) != 0)
             throw Failure{"cannot replace " + opt.archive + ": " + errnoText(errno)};
     } catch (...) {

@@ -6,8 +6,8 @@
 #include "tools/pkzip/progress.h"
 
 #include "platform/dos/processors.h"
+#include "platform/zip/data.h"
 
-#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -36,13 +36,6 @@ void check(const ParallelPacker::Result& r, const Input& in)
 class EntryCheck {
 public:
     explicit EntryCheck(int fd) : fd_(fd) {}
-    ~EntryCheck()
-    {
-        if (inflater_) libdeflate_free_decompressor(inflater_);
-        if (zReady_) inflateEnd(&z_);
-    }
-    EntryCheck(const EntryCheck&) = delete;
-    EntryCheck& operator=(const EntryCheck&) = delete;
 
     // What is wrong with the entry; empty when nothing is.
     std::string problem(const Input& in, const zip::Entry& e)
@@ -54,105 +47,20 @@ public:
         const bool inOne = e.compressed <= ParallelPacker::chunkSize;
         const std::size_t first = expected_.size() + (inOne ? std::size_t(e.compressed) : 0);
         unsigned char* head = read_.reserve(first);
-        if (!readAt(head, first, e.offset) || std::memcmp(head, expected_.data(), expected_.size()) != 0)
+        if (!zipread::readFully(fd_, head, first, e.offset) || std::memcmp(head, expected_.data(), expected_.size()) != 0)
             return "its local header is not the one written";
-        std::uint32_t crc = 0;
-        bool whole = false;
-        if (e.method == zip::kStored) {
-            whole = e.compressed == e.size && (inOne ? (crc = crcOf(head + expected_.size(), first - expected_.size()), true)
-                                                     : streamStored(data, e.compressed, crc));
-        } else if (inOne && e.size <= ParallelPacker::chunkSize) {
-            whole = inflateWhole(head + expected_.size(), std::size_t(e.compressed), std::size_t(e.size), crc);
-        } else {
-            whole = streamDeflated(data, e.compressed, e.size, crc);
-        }
-        if (!whole) return "its data does not read back to " + std::to_string(e.size) + " bytes";
-        if (crc != e.crc) return "its data does not read back as it was read from " + in.path;
+        const auto crc = inOne ? data_.crcOf(head + expected_.size(), std::size_t(e.compressed), e.size, e.method)
+                               : data_.crcAt(fd_, data, e.compressed, e.size, e.method);
+        if (!crc) return "its data does not read back to " + std::to_string(e.size) + " bytes";
+        if (*crc != e.crc) return "its data does not read back as it was read from " + in.path;
         return {};
     }
 
 private:
-    static constexpr std::size_t piece = 1 << 20;
-
-    static std::uint32_t crcOf(const unsigned char* p, std::size_t n, std::uint32_t crc = 0)
-    {
-        return static_cast<std::uint32_t>(libdeflate_crc32(crc, p, n));
-    }
-
-    bool readAt(unsigned char* to, std::size_t n, std::uint64_t at) const
-    {
-        while (n > 0) {
-            const ssize_t k = ::pread(fd_, to, n, static_cast<off_t>(at));
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return false;
-            to += k;
-            n -= static_cast<std::size_t>(k);
-            at += static_cast<std::uint64_t>(k);
-        }
-        return true;
-    }
-
-    bool streamStored(std::uint64_t at, std::uint64_t n, std::uint32_t& crc)
-    {
-        unsigned char* buf = read_.reserve(piece);
-        for (std::uint64_t done = 0; done < n;) {
-            const std::size_t k = std::size_t(std::min<std::uint64_t>(piece, n - done));
-            if (!readAt(buf, k, at + done)) return false;
-            crc = crcOf(buf, k, crc);
-            done += k;
-        }
-        return true;
-    }
-
-    bool inflateWhole(const unsigned char* in, std::size_t n, std::size_t size, std::uint32_t& crc)
-    {
-        if (!inflater_) inflater_ = libdeflate_alloc_decompressor();
-        if (!inflater_) return false;
-        unsigned char* out = out_.reserve(std::max<std::size_t>(size, 1));
-        std::size_t used = 0;
-        // Exactly `size` bytes from exactly the entry's data.
-        if (libdeflate_deflate_decompress_ex(inflater_, in, n, out, size, &used, nullptr) != LIBDEFLATE_SUCCESS
-            || used != n)
-            return false;
-        crc = crcOf(out, size);
-        return true;
-    }
-
-    bool streamDeflated(std::uint64_t at, std::uint64_t n, std::uint64_t size, std::uint32_t& crc)
-    {
-        if (zReady_) inflateReset(&z_);
-        else zReady_ = inflateInit2(&z_, -15) == Z_OK;
-        if (!zReady_) return false;
-        unsigned char* in = read_.reserve(piece);
-        unsigned char* out = out_.reserve(piece);
-        std::uint64_t fed = 0, made = 0;
-        int rc = Z_OK;
-        while (rc != Z_STREAM_END) {
-            if (z_.avail_in == 0) {
-                if (fed == n) return false;   // the data ends before the stream
-                const std::size_t k = std::size_t(std::min<std::uint64_t>(piece, n - fed));
-                if (!readAt(in, k, at + fed)) return false;
-                fed += k;
-                z_.next_in = in;
-                z_.avail_in = static_cast<uInt>(k);
-            }
-            z_.next_out = out;
-            z_.avail_out = static_cast<uInt>(piece);
-            rc = inflate(&z_, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END) return false;
-            const std::size_t got = piece - z_.avail_out;
-            crc = crcOf(out, got, crc);
-            made += got;
-        }
-        return fed == n && z_.avail_in == 0 && made == size;
-    }
-
     const int fd_;
     std::string expected_;
-    Buffer read_, out_;
-    libdeflate_decompressor* inflater_ = nullptr;
-    z_stream z_ {};
-    bool zReady_ = false;
+    Buffer read_;
+    zipread::DataReader data_;
 };
 
 // The central directory as libzip reads it says what was written.

@@ -1,10 +1,12 @@
-#include "backup/ZipDirectory.h"
+#include "platform/zip/directory.h"
 
-#include "platform/dos/dos.h"
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
-namespace backup {
+namespace zipread {
 namespace {
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
@@ -45,10 +47,16 @@ private:
     bool short_ = false;
 };
 
-bool readAt(dos::File& f, std::uint64_t offset, std::size_t length, std::string& out)
+bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& out)
 {
     out.resize(length);
-    return f.seek(std::int64_t(offset)) == dos::Ok && f.read(out.data(), std::int64_t(length)) == std::int64_t(length);
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t n = ::pread(fd, out.data() + done, length - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 struct Directory {
@@ -56,7 +64,7 @@ struct Directory {
 };
 
 // Where the central directory is, from the end record (and its ZIP64 form).
-std::optional<Directory> locate(dos::File& f, std::uint64_t fileSize)
+std::optional<Directory> locate(int f, std::uint64_t fileSize)
 {
     const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(fileSize, kEndSize + kMaxComment + kLocatorSize));
     std::string tail;
@@ -90,15 +98,17 @@ std::optional<Directory> locate(dos::File& f, std::uint64_t fileSize)
     return std::nullopt;
 }
 
-// The sizes a ZIP64 extra field holds in place of the fields that say so.
-void applyZip64(Fields& extra, std::size_t end, ZipMember& m, bool sizeInExtra, bool compressedInExtra)
+// The sizes and offset a ZIP64 extra field holds in place of the fields
+// that say so, in the order they come there.
+void applyZip64(Fields& extra, std::size_t end, Member& m, bool sizeInExtra, bool compressedInExtra, bool offsetInExtra)
 {
     while (extra.at() + 4 <= end) {
         const std::uint64_t id = extra.get(2), length = extra.get(2);
         const std::size_t next = extra.at() + std::size_t(length);
         if (id == 0x0001) {
             if (sizeInExtra) m.size = extra.get(8);
-            if (compressedInExtra) extra.get(8);
+            if (compressedInExtra) m.compressed = extra.get(8);
+            if (offsetInExtra) m.offset = extra.get(8);
             return;
         }
         extra.skip(next - extra.at());
@@ -107,11 +117,11 @@ void applyZip64(Fields& extra, std::size_t end, ZipMember& m, bool sizeInExtra, 
 
 } // namespace
 
-std::optional<std::vector<ZipMember>> ReadZipDirectory(std::string_view archive)
+std::optional<std::vector<Member>> readDirectory(int f)
 {
-    dos::File f;
-    if (f.open(archive, dos::File::Read) != dos::Ok) return std::nullopt;
-    const auto fileSize = std::uint64_t(f.sizeWhenOpened());
+    struct stat st {};
+    if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const auto fileSize = std::uint64_t(st.st_size);
     const auto dir = locate(f, fileSize);
     if (!dir || dir->offset > fileSize || dir->size > fileSize - dir->offset) return std::nullopt;
     // Each entry takes at least its fixed part: a count beyond that is no archive.
@@ -119,28 +129,32 @@ std::optional<std::vector<ZipMember>> ReadZipDirectory(std::string_view archive)
     std::string bytes;
     if (!readAt(f, dir->offset, std::size_t(dir->size), bytes)) return std::nullopt;
 
-    std::vector<ZipMember> members;
+    std::vector<Member> members;
     members.reserve(std::size_t(dir->entries));
     Fields entry(bytes, 0);
     for (std::uint64_t i = 0; i < dir->entries; ++i) {
         if (entry.get(4) != kEntrySignature) return std::nullopt;
-        entry.skip(12);
-        ZipMember m;
+        entry.skip(4);
+        Member m;
+        m.flags = std::uint16_t(entry.get(2));
+        m.method = std::uint16_t(entry.get(2));
+        entry.skip(4);
         m.crc = std::uint32_t(entry.get(4));
-        const std::uint64_t compressed = entry.get(4);
+        m.compressed = entry.get(4);
         m.size = entry.get(4);
         const std::size_t nameLength = std::size_t(entry.get(2)), extraLength = std::size_t(entry.get(2)),
                           commentLength = std::size_t(entry.get(2));
-        entry.skip(12);
+        entry.skip(8);
+        m.offset = entry.get(4);
         if (!entry.whole() || entry.at() + nameLength + extraLength + commentLength > bytes.size()) return std::nullopt;
         m.name = bytes.substr(entry.at(), nameLength);
         entry.skip(nameLength);
         const std::size_t extraEnd = entry.at() + extraLength;
-        applyZip64(entry, extraEnd, m, m.size == 0xFFFFFFFF, compressed == 0xFFFFFFFF);
+        applyZip64(entry, extraEnd, m, m.size == 0xFFFFFFFF, m.compressed == 0xFFFFFFFF, m.offset == 0xFFFFFFFF);
         entry.moveTo(extraEnd + commentLength);
         members.push_back(std::move(m));
     }
     return members;
 }
 
-} // namespace backup
+} // namespace zipread

@@ -1,0 +1,63 @@
+// Each member's data read back as it is stored: inflated again, and the
+// CRC-32 of the bytes it comes to.
+#pragma once
+
+#include "platform/zip/directory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct libdeflate_decompressor;
+struct z_stream_s;
+
+namespace zipread {
+
+// Reads `n` bytes at offset `at` of the file open as `fd`; false when the
+// file ends first or cannot be read.
+bool readFully(int fd, unsigned char* to, std::size_t n, std::uint64_t at);
+
+// One thread's buffers and inflaters, for any number of members in turn.
+class DataReader {
+public:
+    DataReader();
+    ~DataReader();
+    DataReader(const DataReader&) = delete;
+    DataReader& operator=(const DataReader&) = delete;
+
+    // The CRC-32 of what `n` bytes of data stored with `method` (0 stored, 8
+    // deflated) come to, when that is exactly `size` bytes and takes exactly
+    // those `n`; nothing otherwise, and for any other method.
+    std::optional<std::uint32_t> crcOf(const unsigned char* data, std::size_t n, std::uint64_t size,
+                                       std::uint16_t method);
+    // The same for the data at offset `at` of the file open as `fd`.
+    std::optional<std::uint32_t> crcAt(int fd, std::uint64_t at, std::uint64_t n, std::uint64_t size,
+                                       std::uint16_t method);
+    // A member as its own local header finds it: the header there, with the
+    // member's name, and its data as the central directory sizes it.
+    // Nothing for a member that does not read back so, or is encrypted.
+    std::optional<std::uint32_t> memberCrc(int fd, const Member& m);
+
+private:
+    struct Buffer {
+        std::unique_ptr<unsigned char[]> p;
+        std::size_t capacity = 0;
+        unsigned char* reserve(std::size_t n);
+    };
+    std::optional<std::uint32_t> inflateStream(int fd, std::uint64_t at, const unsigned char* data, std::uint64_t n,
+                                               std::uint64_t size);
+
+    Buffer read_, out_;
+    libdeflate_decompressor* inflater_ = nullptr;
+    std::unique_ptr<z_stream_s> z_;
+};
+
+// Every member read back (memberCrc) on `workers` threads at once; `stop`,
+// asked between members, ends it early, leaving the rest unread (nothing).
+std::vector<std::optional<std::uint32_t>> readMembers(int fd, const std::vector<Member>& members, unsigned workers,
+                                                      const std::function<bool()>& stop = {});
+
+} // namespace zipread
