@@ -126,6 +126,9 @@ std::optional<std::uint32_t> DataReader::inflateStream(int fd, std::uint64_t at,
         inflateReset(z_.get());
     }
     z_stream_s& z = *z_;
+    // A reset keeps the last member's input: what it pointed at may be gone.
+    z.next_in = nullptr;
+    z.avail_in = 0;
     unsigned char* in = data ? nullptr : read_.reserve(kPiece);
     unsigned char* out = out_.reserve(kPiece);
     std::uint64_t fed = 0, made = 0;
