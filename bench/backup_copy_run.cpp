@@ -7,8 +7,9 @@
 // dirty pages are synced between runs. Prints the best of seven and the
 // ratio; the best of several, as other work on the machine slows single runs.
 #include "bench/support/peer.h"
+#include "core/backup/CopyEngine.h"
 #include "bench/support/work_directory.h"
-#include "backup/BackupRun.h"
+#include "core/backup/BackupRun.h"
 #include "platform/dos/dos.h"
 
 #include <chrono>

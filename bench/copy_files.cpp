@@ -7,7 +7,8 @@
 //   bench_copy_files [SMALL_FILES [BIG_FILES [ROUNDS]]]
 #include "bench/support/peer.h"
 #include "bench/support/work_directory.h"
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
+#include "core/backup/CopyEngine.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/listing.h"
 

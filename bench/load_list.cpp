@@ -15,12 +15,12 @@
 // size to the next, 2.0 being linear).
 // Each figure is the best time (and the largest peak) of ROUNDS runs.
 //   bench_load_list [WORK_DIR [ROUNDS]]   (default: a new directory below /tmp, 3)
-#include "app/BackupList.h"
-#include "app/BackupSet.h"
-#include "app/ProjectReader.h"
-#include "backup/BackupRun.h"
-#include "backup/Staging.h"
-#include "components/Helpers.h"
+#include "core/project/BackupList.h"
+#include "core/project/BackupSet.h"
+#include "core/project/ProjectReader.h"
+#include "core/backup/BackupRun.h"
+#include "core/backup/Staging.h"
+#include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
 #include "bench/support/programs.h"
 #include "bench/support/work_directory.h"

@@ -23,11 +23,11 @@
 // Then 50,000 entries inserted into the main window's list box, which must
 // take under a second.
 #include "bench/support/work_directory.h"
-#include "app/BackupList.h"
-#include "app/CompleteList.h"
-#include "app/Frmmain.h"
-#include "app/ProjectReader.h"
-#include "components/Helpers.h"
+#include "core/project/BackupList.h"
+#include "core/project/CompleteList.h"
+#include "window/Frmmain.h"
+#include "core/project/ProjectReader.h"
+#include "core/helpers/Helpers.h"
 
 #include <QApplication>
 

@@ -42,20 +42,28 @@ macro(pelbury_rooms)
   pelbury_room(pelbury_zip platform/zip LIBS PkgConfig::LIBDEFLATE ZLIB::ZLIB Threads::Threads)
   pelbury_room(pelbury_profile platform/profile ROOMS pelbury_dos)
   pelbury_room(pelbury_sysinfo platform/sysinfo ROOMS pelbury_dos)
+  pelbury_room(pelbury_pump platform/pump LIBS Qt6::Core)
   pelbury_room(pelbury_fonts platform/fonts QT LIBS Qt6::Gui)
   pelbury_room(pelbury_help platform/help QT LIBS Qt6::Widgets Qt6::Network)
-  pelbury_room(pelbury_ui platform/ui QT ROOMS pelbury_dos LIBS Qt6::Widgets PkgConfig::XCB)
+  pelbury_room(pelbury_ui platform/ui QT ROOMS pelbury_pump pelbury_dos LIBS Qt6::Widgets PkgConfig::XCB)
   pelbury_room(pelbury_widgets platform/widgets QT ROOMS pelbury_ui pelbury_fonts pelbury_dos LIBS Qt6::PrintSupport)
-  set(PELBURY_PLATFORM pelbury_dos pelbury_exec pelbury_zip pelbury_profile pelbury_sysinfo pelbury_fonts pelbury_help
-      pelbury_ui pelbury_widgets pelbury_resources)
 
-  # The program's own rooms.
-  pelbury_room(pelbury_components components QT ROOMS pelbury_ui pelbury_dos LIBS ZLIB::ZLIB)
-  pelbury_room(pelbury_settings settings QT ROOMS pelbury_components ${PELBURY_PLATFORM})
-  pelbury_room(pelbury_backup backup QT ROOMS pelbury_settings pelbury_components ${PELBURY_PLATFORM}
-               LIBS ZLIB::ZLIB)
-  pelbury_room(pelbury_app app QT ROOMS pelbury_backup pelbury_settings pelbury_components ${PELBURY_PLATFORM}
-               LIBS Qt6::PrintSupport EXCLUDE main.cpp command_main.cpp)
+  # What a backup is, with no window: Qt Core at most.
+  pelbury_room(pelbury_helpers core/helpers ROOMS pelbury_dos LIBS Qt6::Core)
+  pelbury_room(pelbury_settings core/settings ROOMS pelbury_helpers pelbury_profile pelbury_resources)
+  pelbury_room(pelbury_project core/project ROOMS pelbury_settings pelbury_helpers pelbury_resources pelbury_dos
+               LIBS Qt6::Core)
+  pelbury_room(pelbury_backup core/backup QT ROOMS pelbury_helpers pelbury_exec pelbury_zip pelbury_profile
+               pelbury_pump pelbury_resources pelbury_dos LIBS Qt6::Core ZLIB::ZLIB)
+  set(PELBURY_CORE pelbury_backup pelbury_project pelbury_settings pelbury_helpers)
+
+  # The two front ends, side by side on the core: the desktop program's
+  # forms and the command line's commands.
+  pelbury_room(pelbury_window window QT ROOMS ${PELBURY_CORE} pelbury_dos pelbury_exec pelbury_profile pelbury_sysinfo
+               pelbury_pump pelbury_fonts pelbury_help pelbury_ui pelbury_widgets pelbury_resources
+               LIBS Qt6::PrintSupport EXCLUDE main.cpp)
+  pelbury_room(pelbury_cli cli ROOMS ${PELBURY_CORE} pelbury_dos pelbury_pump pelbury_resources
+               EXCLUDE command_main.cpp)
 
   # What only tests link: the scripted dialogs and the injected faults.
   pelbury_room(pelbury_testing platform/testing QT ROOMS pelbury_widgets pelbury_ui pelbury_dos)

@@ -6,9 +6,9 @@
 // when a line holds a NUL or the third does not begin with a digit.
 #include "fixture.h"
 
-#include "app/BackupList.h"
-#include "app/BackupSet.h"
-#include "app/SourceRecognition.h"
+#include "core/project/BackupList.h"
+#include "core/project/BackupSet.h"
+#include "core/project/SourceRecognition.h"
 #include "platform/dos/dos.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // never says "uses" names no unit unless it is read as the inside of one.
 #include "fixture.h"
 
-#include "app/PascalLexer.h"
-#include "app/PascalSource.h"
+#include "core/project/PascalLexer.h"
+#include "core/project/PascalSource.h"
 #include "platform/dos/dos.h"
 
 #include <algorithm>

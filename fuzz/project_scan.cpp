@@ -6,8 +6,8 @@
 // like a project to the commands.
 #include "fixture.h"
 
-#include "app/ProjectReader.h"
-#include "app/SourceRecognition.h"
+#include "core/project/ProjectReader.h"
+#include "core/project/SourceRecognition.h"
 #include "platform/dos/dos.h"
 
 #include <vector>

@@ -2,6 +2,8 @@
 // cursor and the message pump.
 #pragma once
 
+#include "platform/pump/pump.h"
+
 #include <QApplication>
 #include <QObject>
 
@@ -63,15 +65,10 @@ enum class Cursor { Default, HourGlass };
 void setCursor(Cursor c);
 Cursor cursor();
 
-// ---- message pump ---------------------------------------------------------------
-// Processes the pending messages of the application.
-void processMessages();
+// ---- message pump (processMessages: platform/pump/pump.h) --------------------------
 // Puts a window just shown on the screen now, painted whole, before work
 // that holds the message loop up: waits a moment at most for the window
 // system to map it, paints it, and lets what a closed box uncovered repaint.
 void paintNow(QWidget& window);
-// Tests: `hook` runs at the start of every processMessages() that is not
-// nested in another, e.g. to press a Cancel button; an empty function removes it.
-void setPumpHook(std::function<void()> hook);
 
 } // namespace ui

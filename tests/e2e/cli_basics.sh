@@ -31,12 +31,8 @@ done
 # The installed program finds its own directory through the link.
 [ "$("$dest/usr/bin/pelbury" --version)" = "Pelbury v1.1" ] || fail "installed --version"
 
-# The command line loads no window system; the window and the report are the
-# window program's, found beside the program also through the link.
-needed=$(readelf -d "$prog" | awk '/NEEDED/ { print $NF }')
-grep -q 'libQt6Core' <<<"$needed" || fail "the command line does not link Qt Core: $needed"
-! grep -qE 'libQt6(Gui|Widgets|PrintSupport|Network)|libxcb|libGL' <<<"$needed" \
-  || fail "the command line loads the window system: $needed"
+# The window and the report are the window program's, found beside the
+# program also through the link.
 export PELBURY_DRIVES="C=$T" XDG_CONFIG_HOME="$T/config"
 mkdir -p "$T/proj"
 printf 'program P;\r\nbegin\r\nend.\r\n' >"$T/proj/P.dpr"

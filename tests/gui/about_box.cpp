@@ -1,11 +1,11 @@
 // The about box: its texts and figures from a faked system, and this
 // machine's real figures through the Help menu's About... command.
-#include "app/Frmmain.h"
+#include "window/Frmmain.h"
 #include "platform/dos/dos.h"
 #include "platform/sysinfo/sysinfo.h"
 #include "platform/testing/ScriptedSeam.h"
-#include "settings/About.h"
-#include "settings/Aboutdlg.h"
+#include "window/About.h"
+#include "window/Aboutdlg.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -3,11 +3,11 @@
 // that keeps folders, and Check Backup List and Verify Backup.
 #include "support/backup_window.h"
 
-#include "app/Frmresult.h"
-#include "backup/Layout.h"
-#include "settings/Frmsetti.h"
-#include "settings/HelpCommands.h"
-#include "settings/SettingsStore.h"
+#include "window/Frmresult.h"
+#include "core/backup/Layout.h"
+#include "window/Frmsetti.h"
+#include "window/HelpCommands.h"
+#include "core/settings/SettingsStore.h"
 #include "support/settings_files.h"
 
 #include <QCheckBox>

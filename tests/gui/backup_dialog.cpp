@@ -3,10 +3,10 @@
 #include "platform/testing/faults.h"
 #include "support/backup_window.h"
 
-#include "backup/Layout.h"
+#include "core/backup/Layout.h"
 #include "support/settings_files.h"
 
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
 #include "resources/strings.h"
 

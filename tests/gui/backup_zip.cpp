@@ -3,9 +3,9 @@
 // checked with unzip.
 #include "support/backup_window.h"
 
-#include "backup/Frmzip.h"
-#include "backup/Layout.h"
-#include "backup/dexec.h"
+#include "window/Frmzip.h"
+#include "core/backup/Layout.h"
+#include "core/backup/dexec.h"
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
 

@@ -1,12 +1,12 @@
 // The drive box of every dialog that has one, opened on a drive that is not
 // the first of the table: the first drive the user chooses moves the
 // directory list there, whichever drive it is.
-#include "app/Frmappen.h"
-#include "app/Frmmain.h"
-#include "backup/Frmback.h"
+#include "window/Frmappen.h"
+#include "window/Frmmain.h"
+#include "window/Frmback.h"
 #include "platform/widgets/DosFileDialog.h"
 #include "platform/widgets/FileCtrl.h"
-#include "settings/Frmbrows.h"
+#include "window/Frmbrows.h"
 #include "support/backup_tree.h"
 
 #include <gtest/gtest.h>

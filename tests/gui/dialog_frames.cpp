@@ -2,18 +2,18 @@
 // its old form had (a close box where there was a system menu, never minimise
 // or maximise), the progress window's designed outer size, and prompts wide
 // enough for their captions.
-#include "app/Frmappen.h"
-#include "app/Frmexcl.h"
-#include "app/Frmmain.h"
-#include "app/Frmpstat.h"
-#include "backup/Frmback.h"
-#include "backup/Frmstatu.h"
-#include "backup/Frmzip.h"
+#include "window/Frmappen.h"
+#include "window/Frmexcl.h"
+#include "window/Frmmain.h"
+#include "window/Frmpstat.h"
+#include "window/Frmback.h"
+#include "window/Frmstatu.h"
+#include "window/Frmzip.h"
 #include "platform/widgets/DosFileDialog.h"
 #include "platform/widgets/QtSeam.h"
-#include "settings/About.h"
-#include "settings/Frmbrows.h"
-#include "settings/Frmsetti.h"
+#include "window/About.h"
+#include "window/Frmbrows.h"
+#include "window/Frmsetti.h"
 #include "support/mapped_drive.h"
 
 #include <QFontDatabase>

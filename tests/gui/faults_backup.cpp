@@ -8,7 +8,7 @@
 #include "support/fault_sweep.h"
 #include "support/zip_members.h"
 
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
 

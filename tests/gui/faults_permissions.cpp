@@ -7,7 +7,7 @@
 #include "support/child_run.h"
 
 #include "resources/strings.h"
-#include "settings/Frmsetti.h"
+#include "window/Frmsetti.h"
 
 #include <QRadioButton>
 

@@ -2,7 +2,7 @@
 // read and write the command makes: the previous file stays byte for byte,
 // no partial file is left, the user gets the program's message for it, and
 // the window goes on working.
-#include "app/BackupSet.h"
+#include "core/project/BackupSet.h"
 #include "support/fault_sweep.h"
 #include "support/list_window.h"
 

@@ -3,8 +3,8 @@
 // whole or not at all, so the file is always the one a complete earlier write
 // left, never a partial one; the user sees "Unable to write to PELBURY.INI";
 // the dialog closes and the window goes on working.
-#include "app/Frmexcl.h"
-#include "settings/Frmsetti.h"
+#include "window/Frmexcl.h"
+#include "window/Frmsetti.h"
 #include "support/fault_sweep.h"
 #include "support/list_window.h"
 

@@ -3,7 +3,7 @@
 // the preferences.
 #include "support/list_window.h"
 
-#include "settings/Frmsetti.h"
+#include "window/Frmsetti.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The frame form: metrics, sizing, the painted frame and caption, the hit
 // test that keeps the frame from resizing, and the classic caption's boxes.
-#include "components/Form3d.h"
-#include "components/SysMetrics.h"
+#include "window/Form3d.h"
+#include "window/SysMetrics.h"
 
 #include <QApplication>
 #include <QImage>

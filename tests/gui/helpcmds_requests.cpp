@@ -1,8 +1,8 @@
 // The help commands of the main window: each trigger sends its one request
 // for the application's help file.
-#include "app/Frmmain.h"
-#include "components/Globals.h"
-#include "settings/HelpCommands.h"
+#include "window/Frmmain.h"
+#include "window/Globals.h"
+#include "window/HelpCommands.h"
 #include "support/help_requests.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The main window on a set file nobody should have written: 100,000 entries,
 // entries that climb with "..", hold NULs or are not UTF-8. The window opens
 // it, shows it, and saves it again byte for byte; the list commands go on.
-#include "app/BackupSet.h"
+#include "core/project/BackupSet.h"
 #include "support/list_window.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "platform/testing/faults.h"
 #include "support/list_window.h"
 
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 
 #include <gmock/gmock.h>
 

@@ -3,8 +3,8 @@
 #include "support/list_window.h"
 #include "support/settings_files.h"
 
-#include "app/Frmappen.h"
-#include "app/Frmexcl.h"
+#include "window/Frmappen.h"
+#include "window/Frmexcl.h"
 #include "platform/widgets/FileCtrl.h"
 
 #include <QPushButton>

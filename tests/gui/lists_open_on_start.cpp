@@ -4,7 +4,7 @@
 // says, and the window stays.
 #include "support/list_window.h"
 
-#include "app/BackupSet.h"
+#include "core/project/BackupSet.h"
 
 #include <gmock/gmock.h>
 

@@ -3,7 +3,7 @@
 #include "platform/testing/faults.h"
 #include "support/list_window.h"
 
-#include "app/BackupSet.h"
+#include "core/project/BackupSet.h"
 
 #include <QDateTime>
 #include <gmock/gmock.h>

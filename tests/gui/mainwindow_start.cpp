@@ -1,6 +1,6 @@
 // The main window as a user first sees it: captions, commands, hints, totals.
-#include "app/Frmmain.h"
-#include "components/Globals.h"
+#include "window/Frmmain.h"
+#include "window/Globals.h"
 #include "platform/dos/dos.h"
 #include "platform/help/help.h"
 #include "platform/testing/ScriptedSeam.h"

@@ -1,5 +1,5 @@
 // The percent meter's pixels, its value rule, its immediate repaint and its events.
-#include "components/Percent.h"
+#include "window/Percent.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "support/pdf_text.h"
 #include "support/temp_tree.h"
 
-#include "app/Frmpstat.h"
+#include "window/Frmpstat.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>

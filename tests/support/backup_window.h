@@ -6,16 +6,16 @@
 
 #include <QWindow>
 
-#include "app/Frmmain.h"
-#include "components/Globals.h"
-#include "backup/Frmback.h"
-#include "backup/Frmstatu.h"
-#include "components/Percent.h"
+#include "window/Frmmain.h"
+#include "window/Globals.h"
+#include "window/Frmback.h"
+#include "window/Frmstatu.h"
+#include "window/Percent.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/FileCtrl.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "support/backup_tree.h"
 #include "support/help_requests.h"
 

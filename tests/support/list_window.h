@@ -6,13 +6,13 @@
 #pragma once
 
 #include "platform/testing/faults.h"
-#include "app/Frmmain.h"
-#include "components/Globals.h"
+#include "window/Frmmain.h"
+#include "window/Globals.h"
 #include "platform/testing/ScriptedSeam.h"
 #include "platform/ui/application.h"
 #include "platform/profile/profile.h"
 #include "resources/strings.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "support/help_requests.h"
 #include "support/mapped_drive.h"
 

@@ -1,6 +1,6 @@
 // Reading what a ZIP archive holds, and checking it, every member read
 // back, against the bytes that were staged.
-#include "backup/ArchiveCheck.h"
+#include "core/backup/ArchiveCheck.h"
 #include "support/backup_tree.h"
 #include "support/zip_members.h"
 

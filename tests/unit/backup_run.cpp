@@ -1,10 +1,10 @@
 // The backup run's rules without a window: destination names, the meter, the
 // free-space sum, the copy run on a real tree, and the names and command line
 // of ZIP packaging.
-#include "backup/BackupRun.h"
-#include "backup/PackList.h"
+#include "core/backup/BackupRun.h"
+#include "core/backup/PackList.h"
 
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
 #include "support/backup_tree.h"
 #include "support/owners.h"

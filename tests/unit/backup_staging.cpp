@@ -2,8 +2,8 @@
 // beside the program or in the user's cache directory when the program's
 // directory is not the user's to write; gone when the run is over, and
 // removed by a later run when the run that made it died.
-#include "backup/BackupRun.h"
-#include "backup/Staging.h"
+#include "core/backup/BackupRun.h"
+#include "core/backup/Staging.h"
 #include "support/backup_tree.h"
 #include "support/mapped_drive.h"
 #include "support/owners.h"

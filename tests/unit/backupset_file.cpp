@@ -1,8 +1,8 @@
 // Backup set files: the bytes written, every rule of reading, and a failed
 // save that must leave the previous set untouched.
 #include "platform/testing/faults.h"
-#include "app/BackupSet.h"
-#include "components/Helpers.h"
+#include "core/project/BackupSet.h"
+#include "core/helpers/Helpers.h"
 #include "support/mapped_drive.h"
 
 #include <gmock/gmock.h>

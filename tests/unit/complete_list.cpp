@@ -1,11 +1,11 @@
 // The complete list on small fixture trees mapped as drive C: every file the
 // compiler reads to build the project again, each found without regard to
 // case and listed once.
-#include "app/CompleteList.h"
-#include "app/LazarusMacros.h"
-#include "app/ListLoader.h"
+#include "core/project/CompleteList.h"
+#include "core/project/LazarusMacros.h"
+#include "core/project/ListLoader.h"
 #include "platform/testing/faults.h"
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 #include "support/lazarus_config.h"
 #include "support/mapped_drive.h"
 

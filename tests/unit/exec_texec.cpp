@@ -1,6 +1,6 @@
 // TExec: the component's properties, its results for real child programs, and
 // its wait loop.
-#include "backup/dexec.h"
+#include "core/backup/dexec.h"
 #include "platform/exec/exec.h"
 #include "platform/ui/application.h"
 #include "support/child_programs.h"

@@ -1,4 +1,5 @@
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
+#include "window/ScreenCursor.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

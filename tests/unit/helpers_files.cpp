@@ -1,5 +1,6 @@
 #include "platform/testing/faults.h"
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
+#include "core/backup/CopyEngine.h"
 #include "platform/dos/dos.h"
 #include "support/temp_tree.h"
 

@@ -1,4 +1,4 @@
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the program's 255 characters, and links in the destination or the staging
 // directory that point out of it. Nothing is written outside the directory
 // the user chose; what cannot be done cleanly is refused.
-#include "backup/BackupRun.h"
-#include "backup/Staging.h"
-#include "components/Helpers.h"
+#include "core/backup/BackupRun.h"
+#include "core/backup/Staging.h"
+#include "core/helpers/Helpers.h"
 #include "support/mapped_drive.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
 // Names the host would not expect: a NUL inside a DOS path (which the host
 // would read only up to the NUL) and names that are not valid UTF-8, through
 // the DOS layer, the project scan, backup sets and file copies.
-#include "app/BackupList.h"
-#include "app/BackupSet.h"
-#include "app/ProjectReader.h"
-#include "components/Helpers.h"
+#include "core/project/BackupList.h"
+#include "core/project/BackupSet.h"
+#include "core/project/ProjectReader.h"
+#include "core/helpers/Helpers.h"
+#include "core/backup/CopyEngine.h"
 #include "support/mapped_drive.h"
 
 #include <gmock/gmock.h>

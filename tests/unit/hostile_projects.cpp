@@ -2,8 +2,8 @@
 // binary data, a FIFO or a device in place of the file, 10,000 resource
 // files. The scan finishes, reads in small blocks, and lists only what the
 // rules allow.
-#include "app/ProjectReader.h"
-#include "components/Helpers.h"
+#include "core/project/ProjectReader.h"
+#include "core/helpers/Helpers.h"
 #include "support/child_run.h"
 #include "support/mapped_drive.h"
 

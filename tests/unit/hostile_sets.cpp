@@ -3,10 +3,10 @@
 // lines; lines of 10 MB. Reading is streamed and cuts every line to its
 // capacity; copying or staging such entries writes nothing outside the
 // destination or the staging directory.
-#include "app/BackupSet.h"
-#include "backup/BackupRun.h"
-#include "backup/Staging.h"
-#include "components/Helpers.h"
+#include "core/project/BackupSet.h"
+#include "core/backup/BackupRun.h"
+#include "core/backup/Staging.h"
+#include "core/helpers/Helpers.h"
 #include "support/child_run.h"
 #include "support/mapped_drive.h"
 

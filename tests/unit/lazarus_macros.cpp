@@ -1,7 +1,7 @@
 // The macros of Lazarus search paths, expanded for a machine given here, and
 // the values a project's build modes and a package's build macros give them.
-#include "app/LazarusFiles.h"
-#include "app/LazarusMacros.h"
+#include "core/project/LazarusFiles.h"
+#include "core/project/LazarusMacros.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

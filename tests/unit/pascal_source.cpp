@@ -1,8 +1,8 @@
 // Pascal source read for the files it names: uses clauses, include files,
 // resources and {#BACKUP} comments, with comments, strings and conditional
 // sections as the compilers read them.
-#include "app/PascalLexer.h"
-#include "app/PascalSource.h"
+#include "core/project/PascalLexer.h"
+#include "core/project/PascalSource.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Run Delphi: which arguments the IDE gets, and real starts of a recording "IDE".
 #include "platform/testing/ScriptedSeam.h"
-#include "settings/IdeLaunch.h"
-#include "settings/SettingsStore.h"
+#include "window/IdeLaunch.h"
+#include "core/settings/SettingsStore.h"
 #include "support/child_programs.h"
 
 #include <gtest/gtest.h>

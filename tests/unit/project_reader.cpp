@@ -1,7 +1,7 @@
 // The project reader's rules on small fixture trees mapped as drive C.
 #include "platform/testing/faults.h"
-#include "app/ProjectReader.h"
-#include "components/Helpers.h"
+#include "core/project/ProjectReader.h"
+#include "core/helpers/Helpers.h"
 #include "support/mapped_drive.h"
 
 #include <gmock/gmock.h>

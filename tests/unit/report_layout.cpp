@@ -1,10 +1,12 @@
 // Where the backup list report puts its lines, page by page, and the same
 // lines read back from the PDF it writes.
-#include "app/Report.h"
+#include "window/Report.h"
 
-#include "components/Helpers.h"
+#include "core/helpers/Helpers.h"
 #include "support/pdf_text.h"
 #include "support/temp_tree.h"
+
+#include <QSizeF>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Unit and include search paths, and a Lazarus project's units, as the files
 // beside a project name them; on small fixture trees mapped as drive C.
-#include "app/SearchPaths.h"
+#include "core/project/SearchPaths.h"
 #include "support/lazarus_config.h"
 #include "support/mapped_drive.h"
 

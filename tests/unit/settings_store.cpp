@@ -2,7 +2,7 @@
 #include "platform/testing/faults.h"
 #include "platform/dos/dos.h"
 #include "platform/profile/profile.h"
-#include "settings/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "support/settings_files.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Telling backup sets and projects from other files: every set the program
 // writes, in any locale, and every project heading pass; text that only
 // resembles them, binary files and text in UTF-16 do not.
-#include "app/SourceRecognition.h"
+#include "core/project/SourceRecognition.h"
 #include "support/mapped_drive.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // The one-pass reader of Lazarus's XML files: elements, their Value
 // attributes and lines, and what it passes over or stops at.
-#include "app/XmlElements.h"
+#include "core/project/XmlElements.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,0 @@
-#include "components/Globals.h"
-
-bool ModifiedFlag = false;
-ShortString<128> BackupSetName;
-ShortString<255> ProjectFileName;
-std::string ApplicationHelpFile;

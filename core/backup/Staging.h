@@ -1,0 +1,111 @@
+// Where a run keeps what is its own: a directory of each run's own, with
+// the run's journal, inside the staging root beside a build tree's program (or in
+// the user's cache, for an installed copy and when the program's directory
+// is not the user's to write);
+// ZIP packaging stages its copies there.
+#pragma once
+
+#include "core/backup/Layout.h"
+#include "platform/dos/dos.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backup {
+
+// The file the install puts in the program directory it installs to, and a
+// build tree's never holds.
+inline constexpr const char* kInstalledMarker = "INSTALLED";
+// Whether program directory P (a DOS path) is an installed copy's, for any
+// install prefix: it holds the marker.
+bool InstalledProgramDirectory(std::string_view programDir);
+
+// The staging root for program directory P (a DOS path without a trailing
+// backslash, "C:" for a root directory): UserStagingDirectory() for an
+// installed copy, whoever runs it, and when the user may not write P;
+// otherwise P\temp.
+std::string StagingDirectory(std::string_view programDir);
+std::string UserStagingDirectory();   // the user's cache directory's temp, as a DOS path
+
+// What a run says on the side: a folder in the staging root that it leaves
+// alone, say. Empty: the line goes to standard error.
+using Notice = std::function<void(const std::string& text)>;
+
+// One run's directory, made after what runs that died left in the staging
+// root is put right (dos::removeAbandoned), and removed with all it holds
+// when the run is over, however it ends.
+class RunDirectory {
+public:
+    // Makes the staging root when it is missing (P\Temp, one level) and the
+    // run's directory in it; throws std::runtime_error naming a directory
+    // that cannot be made. A folder in the root that nothing proves a run's
+    // own is named through `notice`, once a process.
+    RunDirectory(std::string_view programDir, Notice notice);
+
+    const std::string& root() const { return root_; }
+    const std::string& directory() const { return dir_.path(); }
+    int journalDescriptor() const { return dir_.journalDescriptor(); }
+    // Puts right again what runs that died left, now that `held` is this
+    // run's: the files they kept aside under that name.
+    void settleAbandoned(const dos::NameLock& held) const;
+
+private:
+    void named(const std::vector<std::string>& foreign) const;
+    std::string root_;
+    Notice notice_;
+    dos::PrivateDirectory dir_;
+};
+
+struct StagedFile {
+    std::string name;        // its path in the staging directory, folders joined by '/'
+    std::int64_t size = 0;
+    std::uint32_t crc = 0;   // of the bytes staged, as they were read
+    std::string entry;       // the listed file it is a copy of
+    bool changed = false;    // its source changed while it was copied
+};
+
+// One run's staging: the run's directory, holding only the copies this run
+// made.
+class StagingRun {
+public:
+    // As RunDirectory. With `layout.keepFolders` each entry is staged in its
+    // folder below the run's directory (its path below the entries' common
+    // folder, as with a copy, in its own letter case); with
+    // `layout.keepDates` each copy keeps its source's time.
+    StagingRun(std::string_view programDir, const Layout& layout = {}, Notice notice = {});
+
+    const RunDirectory& run() const { return run_; }
+    // The run's directory, and the pattern that names its files.
+    const std::string& directory() const { return run_.directory(); }
+    std::string pattern() const;
+    // Where entry E is staged: the run's directory and E's file-name part,
+    // or with folders kept its path below the common folder of the entries
+    // last checked.
+    std::string stagedName(std::string_view entry) const;
+    // Takes the entries' common folder and refuses (ERefusedName, naming
+    // the entry) entries whose staged names no DOS path can hold, or that
+    // would not land in the directory; before anything is copied.
+    void check(const std::vector<std::string>& entries);
+    // Copies every entry, a few at once, each under a staged name of its own
+    // (BackedUpEntries gives such entries); `staged` hears of each copy's
+    // size, `waiting` runs now and then while copies are on their way.
+    // Returns what it staged in name order, each copy's size and the CRC-32
+    // of its bytes as read. Raises what CopyFile raises for the first entry
+    // in list order that fails; a stop (StopRequested) ends it early with
+    // RunStopped.
+    std::vector<StagedFile> stage(const std::vector<std::string>& entries,
+                                  const std::function<void(std::int64_t bytes)>& staged = {},
+                                  const std::function<void()>& waiting = {}) const;
+    // What the directory holds now, folders and all, in name order.
+    std::vector<StagedFile> staged() const;
+
+private:
+    RunDirectory run_;
+    Layout layout_;
+    std::string common_;
+};
+
+} // namespace backup

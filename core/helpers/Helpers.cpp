@@ -1,0 +1,87 @@
+#include "core/helpers/Helpers.h"
+
+#include "core/helpers/bounded.h"
+#include "platform/dos/dos.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kTextCapacity = 255;
+
+} // namespace
+
+std::string FormatNumber(std::int64_t value, std::string_view separator)
+{
+    if (separator.empty()) separator = ",";
+    // Through the unsigned magnitude, so the most negative value formats too.
+    const std::uint64_t magnitude =
+        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string out;
+    if (value < 0) out += '-';
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string FormatNumber(std::int64_t value)
+{
+    return FormatNumber(value, QLocale::system().groupSeparator().toStdString());
+}
+
+std::string AddBackslash(std::string_view text)
+{
+    std::string s = cut(text, kTextCapacity);
+    if (!s.empty() && s.back() == '\\') return s;
+    return cut(s + '\\', kTextCapacity);
+}
+
+std::string RemoveBackslash(std::string_view text)
+{
+    std::string s = cut(text, kTextCapacity);
+    if (!s.empty() && s.back() == '\\') s.pop_back();
+    return s;
+}
+
+namespace {
+
+// A plain name is the one entry a search would find; its size needs no
+// attributes.
+bool namesOneEntry(std::string_view fullName)
+{
+    const std::string part = dos::fileNamePart(fullName);
+    return !part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos;
+}
+
+std::int64_t sizeOfFirstMatch(std::string_view fullName)
+{
+    const auto entry = dos::findFirst(fullName, dos::faAnyFile);
+    return entry ? entry->size : -1;
+}
+
+} // namespace
+
+std::int64_t FileSizeByName(std::string_view name)
+{
+    const std::string full = dos::expand(name);
+    return namesOneEntry(full) ? dos::fileSize(full) : sizeOfFirstMatch(full);
+}
+
+std::int64_t TotalSizeByName(const std::vector<std::string>& names)
+{
+    std::int64_t total = 0;
+    std::vector<std::string> plain;
+    plain.reserve(names.size());
+    for (const std::string& name : names) {
+        std::string full = dos::expand(name);
+        if (namesOneEntry(full)) plain.push_back(std::move(full));
+        else total += std::max<std::int64_t>(sizeOfFirstMatch(full), 0);
+    }
+    for (const std::int64_t size : dos::fileSizes(plain)) total += std::max<std::int64_t>(size, 0);
+    return total;
+}

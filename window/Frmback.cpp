@@ -1,0 +1,453 @@
+#include "window/Frmback.h"
+
+#include "window/Globals.h"
+#include "core/backup/BackupRun.h"
+#include "core/backup/PackList.h"
+#include "core/backup/StopSignals.h"
+#include "window/Frmstatu.h"
+#include "window/Frmzip.h"
+#include "core/backup/dexec.h"
+#include "core/helpers/Helpers.h"
+#include "window/ScreenCursor.h"
+#include "window/StatusLine.h"
+#include "window/Percent.h"
+#include "platform/dos/dos.h"
+#include "platform/widgets/DialogParts.h"
+#include "platform/fonts/fonts.h"
+#include "platform/help/help.h"
+#include "platform/ui/application.h"
+#include "platform/ui/seam.h"
+#include "platform/widgets/FileCtrl.h"
+#include "resources/strings.h"
+#include "core/settings/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <memory>
+#include <vector>
+
+TBackupForm* BackupForm = nullptr;
+
+namespace {
+
+// The help topic of this dialog.
+constexpr unsigned long kHelpContext = 20;
+
+// The column of bitmap buttons at the dialog's right.
+QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
+                    int top)
+{
+    return bitButton(parent, name, caption, picture, {276, top, 127, 27});
+}
+
+// Frees a progress window on every way out, closing it first so that it
+// writes its closing status text.
+template <typename Form>
+struct FreeOnExit {
+    std::unique_ptr<Form>& form;
+    ~FreeOnExit() { free(form); }
+    static void free(std::unique_ptr<Form>& f)
+    {
+        if (!f) return;
+        f->close();
+        f.reset();
+    }
+};
+
+} // namespace
+
+// While a run is under way the dialog's commands are disabled and refused, so
+// that no second run starts inside it while it pumps messages.
+class TBackupForm::RunLock {
+public:
+    explicit RunLock(TBackupForm& form) : form_(form)
+    {
+        form_.running_ = true;
+        for (QWidget* w : controls()) w->setEnabled(false);
+    }
+    ~RunLock()
+    {
+        form_.running_ = false;
+        for (QWidget* w : controls()) w->setEnabled(true);
+    }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    std::vector<QWidget*> controls() const
+    {
+        return {form_.cmdBackup, form_.cmdCancel, form_.cmdCreateDir, form_.Drive1, form_.Dir1,
+                form_.chkOverwrite, form_.chkZip};
+    }
+    TBackupForm& form_;
+};
+
+TBackupForm::TBackupForm(BackupSource source, StatusLine& status) : source_(std::move(source)), status_(status)
+{
+    setObjectName("BackupForm");
+    setWindowTitle("Select Backup Destination");
+    setWindowFlags(kDialogFlags);
+    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
+    setFixedSize(418, 299);
+    const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
+
+    Bevel1 = bevel(this, "Bevel1", {8, 36, 249, 249});
+
+    Label1 = new QLabel("Destination D&rive:", this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(plain);
+    Label1->setGeometry(24, 48, 84, 13);
+    Label1->adjustSize();
+    Label2 = new QLabel("Destination &Directory:", this);
+    Label2->setObjectName("Label2");
+    Label2->setFont(plain);
+    Label2->setGeometry(24, 92, 101, 13);
+    Label2->adjustSize();
+    labDirectory = new QLabel(this);
+    labDirectory->setObjectName("labDirectory");
+    labDirectory->setFont(plain);
+    labDirectory->setTextFormat(Qt::PlainText);
+    labDirectory->setGeometry(9, 12, 110, 13);
+
+    cmdBackup = button(this, "cmdBackup", "&Start Backup", QStyle::SP_DialogApplyButton, 38);
+    cmdBackup->setDefault(true);
+    cmdCancel = button(this, "cmdCancel", "C&ancel", QStyle::SP_DialogCancelButton, 121);
+    BitBtn3 = button(this, "BitBtn3", "&Help", QStyle::SP_DialogHelpButton, 162);
+
+    Drive1 = new TDriveComboBox(this);
+    Drive1->setObjectName("Drive1");
+    Drive1->setFont(plain);
+    Drive1->setGeometry(24, 64, 217, 19);
+    Dir1 = new TDirectoryListBox(this);
+    Dir1->setObjectName("Dir1");
+    Dir1->setFont(plain);
+    Dir1->setGeometry(24, 108, 217, 161);
+    Dir1->setItemHeight(16);
+    Dir1->setDirLabel(labDirectory);
+    Label1->setBuddy(Drive1);
+    Label2->setBuddy(Dir1);
+
+    cmdCreateDir = button(this, "cmdCreateDir", "&Create Directory", QStyle::SP_FileDialogNewFolder, 79);
+
+    GroupBox1 = new QGroupBox("&Backup Options", this);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(276, 200, 127, 85);
+    chkOverwrite = new QCheckBox("Overwrite Files", GroupBox1);
+    chkOverwrite->setObjectName("chkOverwrite");
+    chkOverwrite->setGeometry(19, 24, 100, 20);
+    chkZip = new QCheckBox(".ZIP Files", GroupBox1);
+    chkZip->setObjectName("chkZip");
+    chkZip->setGeometry(19, 52, 98, 20);
+
+    Exec = new TExec(this);
+    Exec->setObjectName("Exec");
+    Exec->setShow(TExec::Normal);
+    Exec->setWait(true);
+    Exec->setTimeout(0);
+
+    ui::connectGuarded(Drive1, &TDriveComboBox::changed, this, [this] { Dir1->setDrive(Drive1->drive()); });
+    ui::connectGuarded(Dir1, &TDirectoryListBox::changed, this, [this] { Drive1->setDrive(Dir1->drive()); });
+    ui::connectGuarded(cmdBackup, &QPushButton::clicked, this, [this] { cmdBackupClick(); });
+    ui::connectGuarded(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancelClick(); });
+    ui::connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    ui::connectGuarded(cmdCreateDir, &QPushButton::clicked, this, [this] { cmdCreateDirClick(); });
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+    BackupForm = this;
+}
+
+TBackupForm::~TBackupForm()
+{
+    if (BackupForm == this) BackupForm = nullptr;
+}
+
+void TBackupForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TBackupForm::done(int result)
+{
+    if (running_) return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TBackupForm::FormCreate()
+{
+    const DestinationOptions options = ReadDestinationOptions();
+    if (options.Overwrite) chkOverwrite->setChecked(true);
+    if (options.ZipFiles) chkZip->setChecked(true);
+}
+
+void TBackupForm::FormShow()
+{
+    status_.SetProgress(LoadStr(1064));
+    SetScreenCursor(ui::Cursor::Default);
+}
+
+void TBackupForm::FormClose()
+{
+    status_.SetProgress(LoadStr(1059));
+}
+
+void TBackupForm::cmdCancelClick()
+{
+    if (running_) return;
+    CloseDialog();
+}
+
+void TBackupForm::CloseDialog()
+{
+    // The run closes the dialog as its last act.
+    running_ = false;
+    done(QDialog::Rejected);
+}
+
+void TBackupForm::BitBtn3Click()
+{
+    help::winHelp(ApplicationHelpFile, help::HelpContext, kHelpContext);
+}
+
+void TBackupForm::cmdCreateDirClick()
+{
+    if (running_) return;
+    const std::string current = Dir1->directory();
+    std::string name = current;
+    if (!ui::seam().inputBox(LoadStr(1075), LoadStr(1076), name)) name = current;
+    if (name == current) return;
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const int rc = dos::makeDirectory(name);
+    SetScreenCursor(ui::Cursor::Default);
+    if (rc != dos::Ok) {
+        ui::messageBox(ui::MsgKind::Error, LoadStr(1019), ui::mbOK, true);
+        return;
+    }
+    Dir1->reload();
+}
+
+bool TBackupForm::CheckForSpace(char drive)
+{
+    const std::int64_t total = backup::TotalSize(source_.entries());
+    Free = backup::DriveFree(drive);
+    return Free >= total;
+}
+
+backup::Layout TBackupForm::layout()
+{
+    return {ProgramSettings.KeepFolders, ProgramSettings.KeepDates};
+}
+
+void TBackupForm::DoAbort()
+{
+    SetScreenCursor(ui::Cursor::Default);
+    ui::messageBox(ui::MsgKind::Information, "Backup has been aborted.", ui::mbOK, true);
+}
+
+void TBackupForm::ShowErrorMsg(std::uint16_t code)
+{
+    ui::messageBox(ui::MsgKind::Error, LoadStr(code <= 21 ? 1023 : 1009), ui::mbOK, true);
+}
+
+void TBackupForm::cmdBackupClick()
+{
+    if (running_) return;
+    {
+        // A signal during the run ends it as Cancel does; the program then
+        // ends with 128 + the signal's number.
+        const backup::StopOnSignals stopOnSignals;
+        BackupRun();
+    }
+    if (backup::StopRequested()) {
+        CloseDialog();
+        QCoreApplication::exit(backup::StopStatus());
+    }
+}
+
+void TBackupForm::BackupRun()
+{
+    RunLock lock(*this);
+    AbortRequested = false;
+    if (!CheckForSpace(Drive1->drive())) {
+        const std::string warning = LoadStr(1010) + FormatNumber(Free) + LoadStr(1020);
+        if (ui::messageBox(ui::MsgKind::Warning, warning, ui::mbOK | ui::mbCancel, true) != ui::mbOK) {
+            CloseDialog();
+            return;
+        }
+    }
+    // Files of one name land on one another in a flat destination (and, with
+    // folders kept, files of one name but for case where the destination
+    // folds case): the user hears of it before anything is copied, and may stop.
+    if (const auto clashes = backup::BackupClashes(source_.entries(), Dir1->directory(), layout(), chkZip->isChecked());
+        !clashes.empty()
+        && ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes, layout()), ui::mbOK | ui::mbCancel, true)
+               != ui::mbOK) {
+        CloseDialog();
+        return;
+    }
+    try {
+        if (chkZip->isChecked()) {
+            ZipFiles();
+            CloseDialog();
+            return;
+        }
+        CopyRun();
+    } catch (const backup::ERefusedName& refused) {
+        // Nothing was copied or staged; the user may pick another destination.
+        SetScreenCursor(ui::Cursor::Default);
+        const std::string text = refused.destination() ? LoadStr(1021) + "\n\n" + refused.name() : refused.what();
+        ui::messageBox(ui::MsgKind::Error, text, ui::mbOK, true);
+    }
+}
+
+void TBackupForm::CopyRun()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const std::vector<std::string> entries = source_.entries();
+    // The options and the directory of the run are those at its start: the
+    // dialog takes no input until it is over.
+    const std::string directory = Dir1->directory();
+    const bool overwrite = chkOverwrite->isChecked();
+
+    // A run that fails leaves the dialog open, and the status line saying
+    // what the dialog is about, until the dialog closes.
+    struct BackAtTheDialog {
+        StatusLine& line;
+        bool failed = true;
+        ~BackAtTheDialog()
+        {
+            if (failed) line.SetProgress(LoadStr(1067));
+        }
+    } backAtTheDialog{status_};
+    std::unique_ptr<TFormStatus> status;
+    FreeOnExit<TFormStatus> freeStatus{status};
+    backup::CopyRunResult result;
+    if (!entries.empty()) {
+        status = std::make_unique<TFormStatus>(status_, this);
+        status->show();
+        ui::paintNow(*status);
+
+        backup::CopyRunHooks hooks;
+        // The meter repaints itself as it is set; the copy that follows blocks
+        // the event loop, so the labels are repainted here and now.
+        hooks.showing = [&](int meter, const std::string& source, const std::string& destination) {
+            // Back to the hourglass after an overwrite question answered No.
+            SetScreenCursor(ui::Cursor::HourGlass);
+            status->Meter->setPercentShaded(meter);
+            status->labSource->setText(QString::fromStdString(source));
+            status->labDestination->setText(QString::fromStdString(destination));
+            status->labSource->repaint();
+            status->labDestination->repaint();
+        };
+        hooks.overwrite = [](const std::string& destination) {
+            SetScreenCursor(ui::Cursor::Default);
+            const std::string question = LoadStr(1016) + dos::fileNamePart(destination) + LoadStr(1022);
+            if (ui::messageBox(ui::MsgKind::Confirmation, question, ui::mbYes | ui::mbNo) != ui::mbYes) return false;
+            SetScreenCursor(ui::Cursor::HourGlass);
+            return true;
+        };
+        hooks.aborted = [] {
+            ui::processMessages();
+            return AbortRequested;
+        };
+        // A large file takes a while: the windows repaint meanwhile, and a
+        // Cancel pressed then counts once the file is done.
+        hooks.waiting = [] { ui::processMessages(); };
+        try {
+            backup::RunCopy(entries, directory, overwrite, hooks, result, layout());
+        } catch (const backup::ERefusedName&) {
+            throw;   // said by cmdBackupClick, for both branches
+        } catch (const EFCreateError&) {
+            ui::messageBox(ui::MsgKind::Error, LoadStr(1021), ui::mbOK, true);
+            SetScreenCursor(ui::Cursor::Default);
+            return;
+        } catch (...) {
+            SetScreenCursor(ui::Cursor::Default);
+            throw;
+        }
+    }
+    backAtTheDialog.failed = false;
+    if (!result.changed.empty()) {
+        std::string text = "These files changed while they were copied; their copies may not be whole:\n";
+        for (const std::string& source : result.changed) text += "\n" + source + " changed while it was copied";
+        ui::messageBox(ui::MsgKind::Warning, text, ui::mbOK, true);
+    }
+    if (result.aborted && !backup::StopRequested()) {
+        FreeOnExit<TFormStatus>::free(status);
+        DoAbort();
+    } else {
+        SetScreenCursor(ui::Cursor::Default);
+        FreeOnExit<TFormStatus>::free(status);
+    }
+    CloseDialog();
+}
+
+void TBackupForm::ZipFiles()
+{
+    std::unique_ptr<TFormZipping> notice;
+    struct Cleanup {
+        std::unique_ptr<TFormZipping>& notice;
+        bool working = false;
+        ~Cleanup()
+        {
+            FreeOnExit<TFormZipping>::free(notice);
+            if (working) SetScreenCursor(ui::Cursor::Default);
+        }
+    } cleanup{notice};
+
+    backup::PackHooks hooks;
+    hooks.confirm = [](const std::string& text) {
+        return ui::messageBox(ui::MsgKind::Information, text, ui::mbOK | ui::mbCancel) == ui::mbOK;
+    };
+    hooks.working = [&] {
+        cleanup.working = true;
+        SetScreenCursor(ui::Cursor::HourGlass);
+    };
+    // The notice is on the screen, whole, before the first file is staged,
+    // and the windows repaint while the files are staged and packed.
+    hooks.staging = [&] {
+        notice = std::make_unique<TFormZipping>(this);
+        notice->show();
+        ui::paintNow(*notice);
+    };
+    hooks.waiting = [] { ui::processMessages(); };
+    // Another run makes this archive: the progress window says so, and its
+    // Cancel stops waiting.
+    std::unique_ptr<TFormStatus> waitNotice;
+    FreeOnExit<TFormStatus> freeWaitNotice{waitNotice};
+    hooks.waitingForArchive = [&](const std::string& text) {
+        if (!waitNotice) {
+            AbortRequested = false;
+            waitNotice = std::make_unique<TFormStatus>(status_, this);
+            waitNotice->labSource->setText(QString::fromStdString(text));
+            waitNotice->show();
+            ui::paintNow(*waitNotice);
+            status_.SetProgress(" " + text + "...");
+        }
+        ui::processMessages();
+        return !AbortRequested;
+    };
+    hooks.staging = [&, staging = hooks.staging] {
+        FreeOnExit<TFormStatus>::free(waitNotice);
+        staging();
+    };
+    hooks.failed = [this](const backup::PackFailure& failure) {
+        SetScreenCursor(ui::Cursor::Default);
+        if (failure.code) ShowErrorMsg(*failure.code);
+        else ui::messageBox(ui::MsgKind::Error, failure.message, ui::mbOK, true);
+    };
+    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout()};
+    backup::PackList(source_.entries(), source_.projectFile(), Dir1->directory(), options, *Exec, hooks);
+}

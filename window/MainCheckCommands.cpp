@@ -1,0 +1,81 @@
+// Check Backup List and Verify Backup: what the list lacks of every file the
+// compiler reads, and whether a backup holds the list as it is now.
+#include "window/Frmmain.h"
+
+#include "window/Frmresult.h"
+#include "core/project/ListLoader.h"
+#include "core/backup/Verify.h"
+#include "window/Globals.h"
+#include "core/helpers/Helpers.h"
+#include "window/ScreenCursor.h"
+#include "platform/dos/dos.h"
+#include "core/settings/SettingsStore.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+namespace {
+
+void showResults(TMainForm& main, const std::string& title, const std::vector<std::string>& lines,
+                 const std::string& summary)
+{
+    SetScreenCursor(ui::Cursor::Default);
+    TResultForm form(title, lines, summary, &main);
+    ui::seam().showModal(form);
+}
+
+std::string counted(std::size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+void TMainForm::mnuCheckClick()
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    BuildCheck check;
+    try {
+        check = CheckList(lstFiles->model().list().items(), labProject->text().toStdString(), ProgramSettings.Masks);
+    } catch (const EStreamError& e) {
+        SetScreenCursor(ui::Cursor::Default);
+        ui::showException(e);
+        return;
+    }
+    showResults(*this, "Check Backup List", CheckLines(check), CheckSummary(check));
+}
+
+void TMainForm::mnuVerifyClick()
+{
+    ui::FileDialogSettings dialog = OpenDialog;
+    dialog.title = "Verify Backup: Choose a .ZIP File or a Directory";
+    dialog.filter = "ZIP Archives (*.zip)|*.zip|Files in a Backup Directory (*.*)|*.*";
+    dialog.fileName = "*.zip";
+    dialog.initialDir = {};
+    dialog.options |= ui::ofAllowDirectory;
+    std::vector<std::string> chosen;
+    if (!ui::seam().openDialog(dialog, chosen)) return;
+    // A directory, an archive, or any other file of a backup directory for the directory.
+    const std::string& choice = chosen.front();
+    const std::string backupPath = dos::directoryExists(choice) || dos::equalsNoCase(dos::extensionPart(choice), ".zip")
+                                       ? choice
+                                       : RemoveBackslash(dos::directoryPart(choice));
+    SetScreenCursor(ui::Cursor::HourGlass);
+    const std::vector<std::string> entries = lstFiles->model().list().items();
+    const backup::Layout layout{ProgramSettings.KeepFolders, false};
+    std::vector<backup::Difference> differences;
+    try {
+        differences = backup::VerifyBackup(entries, backupPath, layout);
+    } catch (const std::exception& e) {
+        SetScreenCursor(ui::Cursor::Default);
+        ui::showException(e);
+        return;
+    }
+    std::vector<std::string> lines;
+    for (const backup::Difference& d : differences)
+        lines.push_back((d.kind == backup::Difference::Missing ? "Missing:   " : "Different: ") + d.entry);
+    showResults(*this, "Verify Backup", lines,
+                differences.empty() ? "The backup " + backupPath + " holds every file of the list as it is now."
+                                    : counted(differences.size(), "file is", "files are")
+                                          + " missing from the backup " + backupPath + " or different there.");
+}

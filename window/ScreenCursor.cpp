@@ -1,0 +1,6 @@
+#include "window/ScreenCursor.h"
+
+void SetScreenCursor(ui::Cursor cursor)
+{
+    ui::setCursor(cursor);
+}
