@@ -7,7 +7,6 @@
 // dirty pages are synced between runs. Prints the best of seven and the
 // ratio; the best of several, as other work on the machine slows single runs.
 #include "bench/support/peer.h"
-#include "core/backup/CopyEngine.h"
 #include "bench/support/work_directory.h"
 #include "core/backup/BackupRun.h"
 #include "platform/dos/dos.h"
@@ -69,7 +68,7 @@ double runCp(const Set& set, const fs::path& out)
 double runCopyRun(const Set& set, const std::string& outDir)
 {
     const auto start = Clock::now();
-    const std::int64_t total = backup::TotalSize(set.entries);
+    const std::int64_t total = TotalSizeByName(set.entries);
     if (backup::DriveFree(outDir[0]) < total) {
         std::fprintf(stderr, "not enough free space for the benchmark\n");
         std::exit(1);

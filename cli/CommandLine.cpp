@@ -5,8 +5,7 @@
 #include "cli/Terminal.h"
 #include "core/project/ReportLayout.h"
 #include "core/project/SourceRecognition.h"
-#include "core/backup/BackupRun.h"
-#include "core/backup/PackList.h"
+#include "core/backup/BackupJob.h"
 #include "core/backup/StopSignals.h"
 #include "core/backup/Verify.h"
 #include "core/backup/dexec.h"
@@ -297,48 +296,12 @@ bool confirmed(std::string text, bool yes)
     return a == "o" || a == "ok" || a == "y" || a == "yes";
 }
 
-// The archive of the backup list in `dir`, made by the archiver beside the program.
-int zipList(const std::vector<std::string>& entries, const std::string& project, const std::string& dir, bool yes,
-            ProgressLine& line, const backup::Layout& layout)
+// A failure of a backup, in the words of the destination dialog and then
+// the detail.
+void sayFailure(const backup::RunFailure& failure)
 {
-    TExec archiver;
-    archiver.setWait(true);
-    archiver.setTimeout(0);
-    backup::PackHooks hooks;
-    hooks.confirm = [yes](const std::string& text) { return confirmed(text, yes); };
-    hooks.failed = [](const backup::PackFailure& failure) {
-        say(std::cerr, "pelbury: " + failure.message);
-        if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
-    };
-    hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
-    hooks.waitingForArchive = [told = false](const std::string& text) mutable {
-        if (!std::exchange(told, true)) say(std::cerr, "pelbury: " + text + "...");
-        return true;
-    };
-    if (line.active())
-        hooks.progress = [&line, phase = -1](const backup::PackProgress& p) mutable {
-            const bool staging = p.phase == backup::PackProgress::Staging;
-            const int percent = p.totalBytes > 0 ? int(p.bytes * 100 / p.totalBytes) : 100;
-            line.show(std::string(staging ? "staging " : "archiving ") + Counts(p.files, p.totalFiles, p.bytes, p.totalBytes)
-                          + (staging ? "" : ", " + std::to_string(percent) + "%"),
-                      std::exchange(phase, int(p.phase)) != int(p.phase));
-        };
-    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout};
-    switch (backup::PackList(entries, project, dir, options, archiver, hooks)) {
-    case backup::PackResult::Declined:
-    case backup::PackResult::Cancelled: return Skipped;
-    case backup::PackResult::Failed: return Failed;
-    case backup::PackResult::Packed: break;
-    }
-    return Done;
-}
-
-// A destination or file name no DOS path can hold: the window's message for
-// a destination, then the name.
-void sayRefused(const backup::ERefusedName& e)
-{
-    if (e.destination()) say(std::cerr, "pelbury: " + LoadStr(1021));
-    say(std::cerr, "pelbury: " + (e.destination() ? e.name() : std::string(e.what())));
+    say(std::cerr, "pelbury: " + failure.message);
+    if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
 }
 
 // pelbury backup SOURCE --to DIR: the copy run (or the ZIP packaging) of the
@@ -397,12 +360,75 @@ int backupCommand(const std::vector<std::string>& args)
     const std::string& project = loaded.projectFile;
     const std::vector<std::string> entries = loaded.entries.items();
 
+    ProgressLine line(quiet);
+    backup::JobHooks hooks;
+    bool roomDeclined = false;
+    hooks.shortOfSpace = [&](const backup::Room& room) {
+        roomDeclined = !confirmed(backup::ShortOfSpaceWarning(room), yes);
+        return !roomDeclined;
+    };
+    // Files of one name in a flat destination (or of one name but for case,
+    // where the destination folds case): only the last of each stays.
+    hooks.clashes = [](const std::vector<backup::NameClash>& clashes) {
+        for (const backup::NameClash& c : clashes)
+            say(std::cerr, "pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not " + backup::Dropped(c));
+        return true;
+    };
+    // What the progress window shows, and how far the run is.
+    struct {
+        int meter = 0;
+        std::string current;
+        std::size_t files = 0;
+        std::int64_t bytes = 0, total = 0;
+    } state;
+    hooks.copying = [&state](const backup::Room& room) { state.total = room.needed; };
+    if (line.active()) {
+        const auto draw = [&line, &state, &entries] {
+            line.show(Counts(state.files, entries.size(), state.bytes, state.total) + ", " + std::to_string(state.meter)
+                      + "% " + state.current);
+        };
+        hooks.copy.showing = [&state, draw](int meter, const std::string&, const std::string& destination) {
+            state.meter = meter;
+            state.current = destination;
+            draw();
+        };
+        hooks.copy.copied = [&state, draw](const std::string&, std::int64_t bytes) {
+            ++state.files;
+            state.bytes += bytes;
+            draw();
+        };
+        hooks.pack.progress = [&line, phase = -1](const backup::PackProgress& p) mutable {
+            const bool staging = p.phase == backup::PackProgress::Staging;
+            const int percent = p.totalBytes > 0 ? int(p.bytes * 100 / p.totalBytes) : 100;
+            line.show(std::string(staging ? "staging " : "archiving ") + Counts(p.files, p.totalFiles, p.bytes, p.totalBytes)
+                          + (staging ? "" : ", " + std::to_string(percent) + "%"),
+                      std::exchange(phase, int(p.phase)) != int(p.phase));
+        };
+    }
+    hooks.copy.changed = [](const std::string& source) {
+        say(std::cerr, "pelbury: " + source + " changed while it was copied");
+    };
+    const auto notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
+    hooks.copy.notice = notice;
+    hooks.pack.notice = notice;
+    hooks.pack.confirm = [yes](const std::string& text) { return confirmed(text, yes); };
+    hooks.pack.failed = [](const backup::PackFailure& f) {
+        sayFailure({backup::RunFailure::Packing, f.message, f.detail, f.code, nullptr});
+    };
+    hooks.pack.waitingForArchive = [told = false](const std::string& text) mutable {
+        if (!std::exchange(told, true)) say(std::cerr, "pelbury: " + text + "...");
+        return true;
+    };
+    TExec archiver;
+    archiver.setWait(true);
+    archiver.setTimeout(0);
+    backup::BackupJob job({entries, project, dir, zip ? backup::RunKind::Zip : backup::RunKind::Copy, overwrite, layout,
+                           ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized},
+                          std::move(hooks), archiver);
+
     // A destination refused is refused before any directory is made for it.
-    try {
-        if (zip) backup::CheckZipDestination(dir, project);
-        else backup::CheckDestination(dir);
-    } catch (const backup::ERefusedName& e) {
-        sayRefused(e);
+    if (const auto refused = job.refusal()) {
+        sayFailure(*refused);
         return Failed;
     }
     if (mkdir) {
@@ -418,87 +444,33 @@ int backupCommand(const std::vector<std::string>& args)
 
     // Free space is measured where the files go, as the dialog's directory list does.
     dos::changeDirectory(dir);
-    const std::int64_t total = backup::TotalSize(entries);
-    const std::int64_t freeBytes = backup::DriveFree(dir[0]);
-    if (freeBytes < total && !confirmed(LoadStr(1010) + FormatNumber(freeBytes) + LoadStr(1020), yes)) return Skipped;
-
-    // Files of one name in a flat destination (or of one name but for case,
-    // where the destination folds case): only the last of each stays.
-    const std::vector<backup::NameClash> clashes = backup::BackupClashes(entries, dir, layout, zip);
-    for (const backup::NameClash& c : clashes) {
-        std::string text = "pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not";
-        for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) text += (i ? ", " : " ") + c.entries[i];
-        say(std::cerr, text);
-    }
+    const backup::BackupOutcome outcome = job.run();
+    if (roomDeclined) return Skipped;
+    line.clear();
+    for (const auto& d : outcome.leftAlone) say(std::cerr, "pelbury: already there, left alone: " + d);
+    // The packing's own failures were said as they came.
+    if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);
 
     // A list that lacks units the project names backs up incompletely, and
     // so does one whose names clash.
-    const auto finish = [&](int code) {
-        if (!loaded.fromSet) hintComplete(entries, project, options);
-        if (missing.count > 0)
-            say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " file" : " files")
-                               + " of the project " + (missing.count == 1 ? "is" : "are")
-                               + " missing: the backup is incomplete");
-        if (!clashes.empty())
-            say(std::cerr, "pelbury: " + std::to_string(clashes.size()) + (clashes.size() == 1 ? " name is" : " names are")
-                               + " held by more than one file: the backup is incomplete ("
-                               + (layout.keepFolders ? "the destination does not tell letter case apart"
-                                                     : "--keep-folders keeps them all")
-                               + ")");
-        if (backup::StopRequested()) return backup::StopStatus();
-        return code == Done && (missing.count > 0 || !clashes.empty()) ? Skipped : code;
-    };
-    ProgressLine line(quiet);
-    backup::CopyRunResult result;
-    const auto leftAlone = [&] {
-        line.clear();
-        for (const auto& d : result.skipped) say(std::cerr, "pelbury: already there, left alone: " + d);
-    };
-    try {
-        if (zip) return finish(zipList(entries, project, dir, yes, line, layout));
-        backup::CopyRunHooks hooks;
-        // What the progress window shows, and how far the run is.
-        struct {
-            int meter = 0;
-            std::string current;
-            std::int64_t bytes = 0;
-        } state;
-        if (line.active()) {
-            const auto draw = [&line, &result, &state, &entries, total] {
-                line.show(Counts(result.copied, entries.size(), state.bytes, total) + ", "
-                          + std::to_string(state.meter) + "% " + state.current);
-            };
-            hooks.showing = [&state, draw](int meter, const std::string&, const std::string& destination) {
-                state.meter = meter;
-                state.current = destination;
-                draw();
-            };
-            hooks.copied = [&state, draw](const std::string&, std::int64_t bytes) {
-                state.bytes += bytes;
-                draw();
-            };
-        }
-        hooks.changed = [](const std::string& source) {
-            say(std::cerr, "pelbury: " + source + " changed while it was copied");
-        };
-        hooks.notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
-        backup::RunCopy(entries, dir, overwrite, hooks, result, layout);
-        leftAlone();
-        return finish(result.skipped.empty() && result.changed.empty() && !result.aborted ? Done : Skipped);
-    } catch (const backup::ERefusedName& e) {
-        leftAlone();
-        sayRefused(e);
-        return finish(Failed);
-    } catch (const EFCreateError& e) {
-        leftAlone();
-        say(std::cerr, "pelbury: " + LoadStr(1021));
-        say(std::cerr, std::string("pelbury: ") + e.what());
-        return finish(Failed);
-    } catch (const std::exception& e) {
-        leftAlone();
-        say(std::cerr, std::string("pelbury: ") + e.what());
-        return finish(Failed);
+    if (!loaded.fromSet) hintComplete(entries, project, options);
+    if (missing.count > 0)
+        say(std::cerr, "pelbury: " + std::to_string(missing.count) + (missing.count == 1 ? " file" : " files")
+                           + " of the project " + (missing.count == 1 ? "is" : "are") + " missing: the backup is incomplete");
+    if (const std::size_t clashes = outcome.clashes.size(); clashes > 0)
+        say(std::cerr, "pelbury: " + std::to_string(clashes) + (clashes == 1 ? " name is" : " names are")
+                           + " held by more than one file: the backup is incomplete ("
+                           + (layout.keepFolders ? "the destination does not tell letter case apart"
+                                                 : "--keep-folders keeps them all")
+                           + ")");
+    if (outcome.stopped) return backup::StopStatus();
+    switch (outcome.ending) {
+    case backup::BackupOutcome::Failed: return Failed;
+    case backup::BackupOutcome::Declined:
+    case backup::BackupOutcome::Cancelled: return Skipped;
+    case backup::BackupOutcome::Done: break;
     }
+    return outcome.complete() && missing.count == 0 ? Done : Skipped;
 }
 
 // pelbury report SOURCE --pdf FILE: the Print command's report, on PDF pages.
@@ -627,10 +599,7 @@ int verifyCommand(const std::vector<std::string>& args)
                                    : d.kind == backup::Difference::Damaged ? "damaged:   "
                                                                            : "different: ")
                            + d.entry + " (" + d.copy + ")");
-    say(std::cout, differences.empty() ? "The backup holds every file of the list as it is now."
-                                       : std::to_string(differences.size())
-                                             + (differences.size() == 1 ? " file is" : " files are")
-                                             + " missing from the backup, different there or damaged.");
+    say(std::cout, backup::VerifySummary(differences, backupPath));
     return differences.empty() ? Done : Skipped;
 }
 

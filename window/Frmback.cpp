@@ -1,8 +1,7 @@
 #include "window/Frmback.h"
 
 #include "window/Globals.h"
-#include "core/backup/BackupRun.h"
-#include "core/backup/PackList.h"
+#include "core/backup/BackupJob.h"
 #include "core/backup/StopSignals.h"
 #include "window/Frmstatu.h"
 #include "window/Frmzip.h"
@@ -62,6 +61,13 @@ struct FreeOnExit {
         f.reset();
     }
 };
+
+// What the run raised goes on as it came, to BackupRun's catch or to the
+// standard error box, once the run's windows are gone.
+[[noreturn]] void raiseAgain(const backup::RunFailure& failure)
+{
+    std::rethrow_exception(failure.raised);
+}
 
 } // namespace
 
@@ -240,9 +246,9 @@ void TBackupForm::cmdCreateDirClick()
 
 bool TBackupForm::CheckForSpace(char drive)
 {
-    const std::int64_t total = backup::TotalSize(source_.entries());
-    Free = backup::DriveFree(drive);
-    return Free >= total;
+    const backup::Room room = backup::RoomFor(source_.entries(), drive);
+    Free = room.free;
+    return room.enough();
 }
 
 backup::Layout TBackupForm::layout()
@@ -258,7 +264,7 @@ void TBackupForm::DoAbort()
 
 void TBackupForm::ShowErrorMsg(std::uint16_t code)
 {
-    ui::messageBox(ui::MsgKind::Error, LoadStr(code <= 21 ? 1023 : 1009), ui::mbOK, true);
+    ui::messageBox(ui::MsgKind::Error, backup::StartFailureText(code), ui::mbOK, true);
 }
 
 void TBackupForm::cmdBackupClick()
@@ -280,23 +286,6 @@ void TBackupForm::BackupRun()
 {
     RunLock lock(*this);
     AbortRequested = false;
-    if (!CheckForSpace(Drive1->drive())) {
-        const std::string warning = LoadStr(1010) + FormatNumber(Free) + LoadStr(1020);
-        if (ui::messageBox(ui::MsgKind::Warning, warning, ui::mbOK | ui::mbCancel, true) != ui::mbOK) {
-            CloseDialog();
-            return;
-        }
-    }
-    // Files of one name land on one another in a flat destination (and, with
-    // folders kept, files of one name but for case where the destination
-    // folds case): the user hears of it before anything is copied, and may stop.
-    if (const auto clashes = backup::BackupClashes(source_.entries(), Dir1->directory(), layout(), chkZip->isChecked());
-        !clashes.empty()
-        && ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes, layout()), ui::mbOK | ui::mbCancel, true)
-               != ui::mbOK) {
-        CloseDialog();
-        return;
-    }
     try {
         if (chkZip->isChecked()) {
             ZipFiles();
@@ -307,20 +296,34 @@ void TBackupForm::BackupRun()
     } catch (const backup::ERefusedName& refused) {
         // Nothing was copied or staged; the user may pick another destination.
         SetScreenCursor(ui::Cursor::Default);
-        const std::string text = refused.destination() ? LoadStr(1021) + "\n\n" + refused.name() : refused.what();
-        ui::messageBox(ui::MsgKind::Error, text, ui::mbOK, true);
+        ui::messageBox(ui::MsgKind::Error, backup::Refusal(refused).boxText(), ui::mbOK, true);
     }
+}
+
+backup::BackupOutcome TBackupForm::RunJob(backup::RunKind kind, backup::JobHooks hooks)
+{
+    // Short of room, or files of one name that land on one another: the user
+    // hears of it before anything is copied, and may stop.
+    hooks.shortOfSpace = [this](const backup::Room& room) {
+        Free = room.free;
+        return ui::messageBox(ui::MsgKind::Warning, backup::ShortOfSpaceWarning(room), ui::mbOK | ui::mbCancel, true)
+               == ui::mbOK;
+    };
+    hooks.clashes = [](const std::vector<backup::NameClash>& clashes) {
+        return ui::messageBox(ui::MsgKind::Warning, backup::ClashWarning(clashes, layout()), ui::mbOK | ui::mbCancel,
+                              true)
+               == ui::mbOK;
+    };
+    // The options and the directory of the run are those at its start: the
+    // dialog takes no input until it is over.
+    backup::BackupOrder order{source_.entries(), source_.projectFile(), Dir1->directory(), kind,
+                              chkOverwrite->isChecked(), layout(), ProgramSettings.ZipCompression.str(),
+                              ProgramSettings.ZipMinimized};
+    return backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
 }
 
 void TBackupForm::CopyRun()
 {
-    SetScreenCursor(ui::Cursor::HourGlass);
-    const std::vector<std::string> entries = source_.entries();
-    // The options and the directory of the run are those at its start: the
-    // dialog takes no input until it is over.
-    const std::string directory = Dir1->directory();
-    const bool overwrite = chkOverwrite->isChecked();
-
     // A run that fails leaves the dialog open, and the status line saying
     // what the dialog is about, until the dialog closes.
     struct BackAtTheDialog {
@@ -333,58 +336,61 @@ void TBackupForm::CopyRun()
     } backAtTheDialog{status_};
     std::unique_ptr<TFormStatus> status;
     FreeOnExit<TFormStatus> freeStatus{status};
-    backup::CopyRunResult result;
-    if (!entries.empty()) {
+
+    backup::JobHooks hooks;
+    hooks.copying = [&](const backup::Room&) {
+        SetScreenCursor(ui::Cursor::HourGlass);
         status = std::make_unique<TFormStatus>(status_, this);
         status->show();
         ui::paintNow(*status);
-
-        backup::CopyRunHooks hooks;
-        // The meter repaints itself as it is set; the copy that follows blocks
-        // the event loop, so the labels are repainted here and now.
-        hooks.showing = [&](int meter, const std::string& source, const std::string& destination) {
-            // Back to the hourglass after an overwrite question answered No.
-            SetScreenCursor(ui::Cursor::HourGlass);
-            status->Meter->setPercentShaded(meter);
-            status->labSource->setText(QString::fromStdString(source));
-            status->labDestination->setText(QString::fromStdString(destination));
-            status->labSource->repaint();
-            status->labDestination->repaint();
-        };
-        hooks.overwrite = [](const std::string& destination) {
-            SetScreenCursor(ui::Cursor::Default);
-            const std::string question = LoadStr(1016) + dos::fileNamePart(destination) + LoadStr(1022);
-            if (ui::messageBox(ui::MsgKind::Confirmation, question, ui::mbYes | ui::mbNo) != ui::mbYes) return false;
-            SetScreenCursor(ui::Cursor::HourGlass);
-            return true;
-        };
-        hooks.aborted = [] {
-            ui::processMessages();
-            return AbortRequested;
-        };
-        // A large file takes a while: the windows repaint meanwhile, and a
-        // Cancel pressed then counts once the file is done.
-        hooks.waiting = [] { ui::processMessages(); };
-        try {
-            backup::RunCopy(entries, directory, overwrite, hooks, result, layout());
-        } catch (const backup::ERefusedName&) {
-            throw;   // said by cmdBackupClick, for both branches
-        } catch (const EFCreateError&) {
-            ui::messageBox(ui::MsgKind::Error, LoadStr(1021), ui::mbOK, true);
+    };
+    // The meter repaints itself as it is set; the copy that follows blocks
+    // the event loop, so the labels are repainted here and now.
+    hooks.copy.showing = [&](int meter, const std::string& source, const std::string& destination) {
+        // Back to the hourglass after an overwrite question answered No.
+        SetScreenCursor(ui::Cursor::HourGlass);
+        status->Meter->setPercentShaded(meter);
+        status->labSource->setText(QString::fromStdString(source));
+        status->labDestination->setText(QString::fromStdString(destination));
+        status->labSource->repaint();
+        status->labDestination->repaint();
+    };
+    hooks.copy.overwrite = [](const std::string& destination) {
+        SetScreenCursor(ui::Cursor::Default);
+        const std::string question = LoadStr(1016) + dos::fileNamePart(destination) + LoadStr(1022);
+        if (ui::messageBox(ui::MsgKind::Confirmation, question, ui::mbYes | ui::mbNo) != ui::mbYes) return false;
+        SetScreenCursor(ui::Cursor::HourGlass);
+        return true;
+    };
+    hooks.copy.aborted = [] {
+        ui::processMessages();
+        return AbortRequested;
+    };
+    // A large file takes a while: the windows repaint meanwhile, and a
+    // Cancel pressed then counts once the file is done.
+    hooks.copy.waiting = [] { ui::processMessages(); };
+    const backup::BackupOutcome outcome = RunJob(backup::RunKind::Copy, std::move(hooks));
+    if (outcome.ending == backup::BackupOutcome::Declined) {
+        backAtTheDialog.failed = false;
+        CloseDialog();
+        return;
+    }
+    if (const auto& failure = outcome.failure) {
+        if (failure->kind == backup::RunFailure::NotCreated) {
+            ui::messageBox(ui::MsgKind::Error, failure->message, ui::mbOK, true);
             SetScreenCursor(ui::Cursor::Default);
             return;
-        } catch (...) {
-            SetScreenCursor(ui::Cursor::Default);
-            throw;
         }
+        if (failure->kind != backup::RunFailure::Refused) SetScreenCursor(ui::Cursor::Default);
+        raiseAgain(*failure);
     }
     backAtTheDialog.failed = false;
-    if (!result.changed.empty()) {
+    if (!outcome.changed.empty()) {
         std::string text = "These files changed while they were copied; their copies may not be whole:\n";
-        for (const std::string& source : result.changed) text += "\n" + source + " changed while it was copied";
+        for (const std::string& source : outcome.changed) text += "\n" + source + " changed while it was copied";
         ui::messageBox(ui::MsgKind::Warning, text, ui::mbOK, true);
     }
-    if (result.aborted && !backup::StopRequested()) {
+    if (outcome.ending == backup::BackupOutcome::Cancelled && !backup::StopRequested()) {
         FreeOnExit<TFormStatus>::free(status);
         DoAbort();
     } else {
@@ -443,11 +449,15 @@ void TBackupForm::ZipFiles()
         FreeOnExit<TFormStatus>::free(waitNotice);
         staging();
     };
+    // The packing's own failures are shown while its windows are up; what
+    // the staging raised goes on as it came.
     hooks.failed = [this](const backup::PackFailure& failure) {
         SetScreenCursor(ui::Cursor::Default);
         if (failure.code) ShowErrorMsg(*failure.code);
         else ui::messageBox(ui::MsgKind::Error, failure.message, ui::mbOK, true);
     };
-    const backup::PackOptions options{ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized, layout()};
-    backup::PackList(source_.entries(), source_.projectFile(), Dir1->directory(), options, *Exec, hooks);
+    backup::JobHooks job;
+    job.pack = std::move(hooks);
+    const backup::BackupOutcome outcome = RunJob(backup::RunKind::Zip, std::move(job));
+    if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) raiseAgain(*outcome.failure);
 }

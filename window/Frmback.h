@@ -3,7 +3,7 @@
 // directory or packs them into one ZIP archive there.
 #pragma once
 
-#include "core/backup/Layout.h"
+#include "core/backup/BackupJob.h"
 
 #include <QDialog>
 
@@ -81,6 +81,9 @@ private:
     // Start Backup's work once the dialog takes no other command.
     void BackupRun();
     void CopyRun();
+    // The backup job for the dialog's list, destination and options, its
+    // questions asked in boxes.
+    backup::BackupOutcome RunJob(backup::RunKind kind, backup::JobHooks hooks);
     // Where and how the files land, as the preferences say.
     static backup::Layout layout();
     void CloseDialog();

@@ -24,11 +24,6 @@ void showResults(TMainForm& main, const std::string& title, const std::vector<st
     ui::seam().showModal(form);
 }
 
-std::string counted(std::size_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 } // namespace
 
 void TMainForm::mnuCheckClick()
@@ -74,8 +69,5 @@ void TMainForm::mnuVerifyClick()
     std::vector<std::string> lines;
     for (const backup::Difference& d : differences)
         lines.push_back((d.kind == backup::Difference::Missing ? "Missing:   " : "Different: ") + d.entry);
-    showResults(*this, "Verify Backup", lines,
-                differences.empty() ? "The backup " + backupPath + " holds every file of the list as it is now."
-                                    : counted(differences.size(), "file is", "files are")
-                                          + " missing from the backup " + backupPath + " or different there.");
+    showResults(*this, "Verify Backup", lines, backup::VerifySummary(differences, backupPath));
 }

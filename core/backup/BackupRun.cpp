@@ -80,11 +80,6 @@ CopyJob Landings::job(const std::string& entry, const Landing& l) const
     return job;
 }
 
-std::int64_t TotalSize(const std::vector<std::string>& entries)
-{
-    return TotalSizeByName(entries);
-}
-
 std::int64_t DriveFree(char letter)
 {
     if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');

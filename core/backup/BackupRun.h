@@ -89,10 +89,6 @@ private:
     bool keepFolders_;
 };
 
-// Sum of FileSizeByName over the entries; an entry whose file is missing adds
-// nothing.
-std::int64_t TotalSize(const std::vector<std::string>& entries);
-
 // Free bytes of the drive with that letter (either case), -1 when it is no
 // drive or cannot be measured.
 std::int64_t DriveFree(char letter);

@@ -155,6 +155,13 @@ std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries
     return out;
 }
 
+std::string Dropped(const NameClash& clash)
+{
+    std::string text;
+    for (std::size_t i = 0; i + 1 < clash.entries.size(); ++i) text += (i ? ", " : "") + clash.entries[i];
+    return text;
+}
+
 std::string ClashWarning(const std::vector<NameClash>& clashes, const Layout& layout)
 {
     std::string text = layout.keepFolders
@@ -162,10 +169,7 @@ std::string ClashWarning(const std::vector<NameClash>& clashes, const Layout& la
                              "tell apart; there, each name holds only the last of them:\n"
                            : "These files have the same name; in the destination, each name holds only the last of "
                              "them:\n";
-    for (const NameClash& c : clashes) {
-        text += "\n" + c.name + ": " + c.entries.back() + " is kept; not";
-        for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) text += (i ? ", " : " ") + c.entries[i];
-    }
+    for (const NameClash& c : clashes) text += "\n" + c.name + ": " + c.entries.back() + " is kept; not " + Dropped(c);
     if (!layout.keepFolders) text += "\n\nWith Keep Folders (Preferences, Backup Contents) every one of them is kept.";
     return text;
 }

@@ -54,6 +54,8 @@ std::vector<NameClash> BackupClashes(const std::vector<std::string>& entries, st
 // The entries a backup copies or packs: the distinct entries, less every
 // clash's but the last.
 std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries, const std::vector<NameClash>& clashes);
+// The entries of a clash that are not kept, in list order, joined by ", ".
+std::string Dropped(const NameClash& clash);
 // The warning that lists them: each clash and the entry that is kept.
 std::string ClashWarning(const std::vector<NameClash>& clashes, const Layout& layout = {});
 

@@ -139,6 +139,11 @@ void CheckZipDestination(std::string_view directory, std::string_view projectFil
     if (!dos::isValidPath(archive) || !LandsDirectlyInDirectory(archive)) throw ERefusedName(archive, false);
 }
 
+std::string StartFailureText(std::uint16_t code)
+{
+    return LoadStr(code <= 21 ? 1023 : 1009);
+}
+
 bool KnownArchiverOption(std::string_view compression)
 {
     const std::string option = optionOf(compression);
@@ -200,7 +205,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
 
     const std::string programDir = exec::programDirectoryDos();
     if (!ArchiverPresent(programDir)) {
-        fail(hooks, {LoadStr(1009), {}, 1000});
+        fail(hooks, {StartFailureText(1000), {}, 1000});
         return PackResult::Failed;
     }
     if (!KnownArchiverOption(options.compression)) {
@@ -241,7 +246,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         PackProgress progress{PackProgress::Staging, 0, packed.size(), 0, 0};
         std::function<void(std::int64_t)> onStaged;
         if (hooks.progress) {
-            progress.totalBytes = TotalSize(packed);
+            progress.totalBytes = TotalSizeByName(packed);
             hooks.progress(progress);
             onStaged = [&](std::int64_t bytes) {
                 ++progress.files;
@@ -283,7 +288,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         if (StopRequested()) return PackResult::Cancelled;
         if (archiver.returncode() == 1) {
             const auto code = static_cast<std::uint16_t>(archiver.reasoncode());
-            fail(hooks, {LoadStr(code <= 21 ? 1023 : 1009), archiver.message() + ": " + commandLine, code});
+            fail(hooks, {StartFailureText(code), archiver.message() + ": " + commandLine, code});
             return PackResult::Failed;
         }
         kept.noteReplacement();

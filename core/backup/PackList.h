@@ -56,6 +56,10 @@ struct PackOptions {
     Layout layout;             // members in their folders, with their dates
 };
 
+// The message for a start failure code of the archiver: 1023 for the codes
+// 0 to 21, 1009 above (1000: the archiver is not there).
+std::string StartFailureText(std::uint16_t code);
+
 // A failure that ends the packing after the confirmation.
 struct PackFailure {
     std::string message;                 // what the window shows

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -111,6 +112,15 @@ std::vector<Difference> VerifyBackup(const std::vector<std::string>& entries, co
                                      const Layout& layout)
 {
     return dos::directoryExists(backup) ? VerifyDirectory(entries, backup, layout) : VerifyArchive(entries, backup, layout);
+}
+
+std::string VerifySummary(const std::vector<Difference>& differences, const std::string& backup)
+{
+    if (differences.empty()) return "The backup " + backup + " holds every file of the list as it is now.";
+    const bool damaged = std::any_of(differences.begin(), differences.end(),
+                                     [](const Difference& d) { return d.kind == Difference::Damaged; });
+    return std::to_string(differences.size()) + (differences.size() == 1 ? " file is" : " files are")
+           + " missing from the backup " + backup + (damaged ? ", different there or damaged." : " or different there.");
 }
 
 } // namespace backup

@@ -32,4 +32,8 @@ std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, c
 std::vector<Difference> VerifyBackup(const std::vector<std::string>& entries, const std::string& backup,
                                      const Layout& layout);
 
+// The line under the differences, in Verify Backup's window and `pelbury
+// verify` alike: the backup holds the list, or how many files it does not.
+std::string VerifySummary(const std::vector<Difference>& differences, const std::string& backup);
+
 } // namespace backup

@@ -1,6 +1,7 @@
 // The backup run's rules without a window: destination names, the meter, the
 // free-space sum, the copy run on a real tree, and the names and command line
 // of ZIP packaging.
+#include "core/backup/BackupJob.h"
 #include "core/backup/BackupRun.h"
 #include "core/backup/PackList.h"
 
@@ -132,8 +133,8 @@ TEST_F(BackupRunTree, TotalsAndFreeSpaceAreSixtyFourBit)
         tree.write(big, "");
         fs::resize_file(tree.host(big), 3LL << 30);   // sparse: no disk used
     }
-    EXPECT_EQ(TotalSize({"C:\\A.PAS", "C:\\BIG1.RES", "C:\\GONE.PAS", "C:\\BIG2.RES"}), 5 + (6LL << 30));
-    EXPECT_EQ(TotalSize({}), 0);
+    EXPECT_EQ(RoomFor({"C:\\A.PAS", "C:\\BIG1.RES", "C:\\GONE.PAS", "C:\\BIG2.RES"}, 'c').needed, 5 + (6LL << 30));
+    EXPECT_EQ(RoomFor({}, 'c').needed, 0);
 
     EXPECT_GT(DriveFree('c'), 0);
     // The same drive either way; other writers may change its free space in between.

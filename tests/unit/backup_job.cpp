@@ -1,0 +1,103 @@
+// The backup job both front ends run: its questions come before anything is
+// made, and every way a run fails comes back as the failure the front ends
+// say, with what was done until then.
+#include "core/backup/BackupJob.h"
+#include "core/backup/dexec.h"
+
+#include "platform/dos/dos.h"
+#include "resources/strings.h"
+#include "support/backup_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace backup;
+
+namespace {
+
+class BackupJobTree : public ::testing::Test {
+protected:
+    BackupOutcome run(BackupOrder order, JobHooks hooks = {})
+    {
+        return BackupJob(std::move(order), std::move(hooks), archiver).run();
+    }
+    BackupTree tree;
+    TExec archiver;
+};
+
+} // namespace
+
+TEST_F(BackupJobTree, FilesOfOneNameAreToldFirstAndANoEndsTheJobBeforeAnythingIsCopied)
+{
+    tree.write("c/a/unit1.pas", "first");
+    tree.write("c/b/unit1.pas", "second");
+    tree.mkdir("d/save");
+    const BackupOrder order{{"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}, "C:\\A\\P.DPR", "D:\\SAVE"};
+    std::vector<NameClash> told;
+    bool copying = false;
+    JobHooks hooks;
+    hooks.clashes = [&](const std::vector<NameClash>& clashes) {
+        told = clashes;
+        return false;
+    };
+    hooks.copying = [&](const Room&) { copying = true; };
+    const BackupOutcome declined = run(order, hooks);
+    EXPECT_EQ(declined.ending, BackupOutcome::Declined);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].entries.back(), "C:\\B\\UNIT1.PAS");
+    EXPECT_FALSE(copying);
+    EXPECT_TRUE(tree.names("d/save").empty());
+
+    // Going on, only the last is copied, and the backup is not complete.
+    hooks.clashes = [](const std::vector<NameClash>&) { return true; };
+    const BackupOutcome done = run(order, hooks);
+    EXPECT_EQ(done.ending, BackupOutcome::Done);
+    EXPECT_TRUE(copying);
+    EXPECT_EQ(done.copied, 1u);
+    EXPECT_EQ(tree.read("d/save/UNIT1.PAS"), "second");
+    EXPECT_FALSE(done.complete());
+}
+
+TEST_F(BackupJobTree, EachFailureComesBackAsTheFrontEndsSayItWithWhatWasDoneBefore)
+{
+    tree.write("c/a.pas", "a");
+    tree.write("c/b.pas", "b");
+    tree.mkdir("d/save/B.PAS");   // a directory where B.PAS would go
+    tree.write("d/save/A.PAS", "older");
+    const std::string longDir = "D:\\" + std::string(260, 'X');
+    struct Case {
+        const char* what;
+        BackupOrder order;
+        RunFailure::Kind kind;
+        std::string message, detail;
+    } cases[] = {
+        {"a destination no DOS path holds", {{"C:\\A.PAS"}, "C:\\P.DPR", longDir}, RunFailure::Refused, LoadStr(1021),
+         longDir},
+        {"a copy that cannot be created", {{"C:\\A.PAS", "C:\\B.PAS"}, "C:\\P.DPR", "D:\\SAVE"},
+         RunFailure::NotCreated, LoadStr(1021), "Cannot create file D:\\SAVE\\B.PAS"},
+        {"a source that is gone", {{"C:\\A.PAS", "C:\\GONE.PAS"}, "C:\\P.DPR", "D:\\SAVE"}, RunFailure::Other,
+         "Cannot open file C:\\GONE.PAS", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BackupOutcome outcome = run(c.order);
+        EXPECT_EQ(outcome.ending, BackupOutcome::Failed);
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->kind, c.kind);
+        EXPECT_EQ(outcome.failure->message, c.message);
+        EXPECT_EQ(outcome.failure->detail, c.detail);
+        EXPECT_TRUE(outcome.failure->raised);
+        EXPECT_FALSE(outcome.complete());
+        if (c.kind == RunFailure::Refused) {
+            EXPECT_EQ(outcome.failure->boxText(), c.message + "\n\n" + c.detail);
+            EXPECT_EQ(BackupJob(c.order, {}, archiver).refusal()->message, c.message);
+        } else {
+            // A.PAS was there already and is left alone before the failure.
+            EXPECT_EQ(outcome.leftAlone, std::vector<std::string>{"D:\\SAVE\\A.PAS"});
+            EXPECT_EQ(outcome.failure->boxText(), c.message);
+        }
+    }
+    EXPECT_EQ(tree.read("d/save/A.PAS"), "older");
+}
