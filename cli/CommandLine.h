@@ -36,7 +36,4 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
 // when its window opens.
 void warnIgnoredDrives();
 
-// The usage text of --help.
-std::string usage();
-
 } // namespace cli

@@ -32,6 +32,7 @@ endfunction()
 macro(pelbury_rooms)
   find_package(Threads REQUIRED)
   find_package(ZLIB REQUIRED)
+  find_package(CLI11 CONFIG REQUIRED)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
@@ -63,7 +64,7 @@ macro(pelbury_rooms)
                pelbury_pump pelbury_fonts pelbury_help pelbury_ui pelbury_widgets pelbury_resources
                LIBS Qt6::PrintSupport EXCLUDE main.cpp)
   pelbury_room(pelbury_cli cli ROOMS ${PELBURY_CORE} pelbury_dos pelbury_pump pelbury_resources
-               EXCLUDE command_main.cpp)
+               LIBS CLI11::CLI11 EXCLUDE command_main.cpp)
 
   # What only tests link: the scripted dialogs and the injected faults.
   pelbury_room(pelbury_testing platform/testing QT ROOMS pelbury_widgets pelbury_ui pelbury_dos)

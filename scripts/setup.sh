@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxcb1-dev
   libgtest-dev libgmock-dev
   libzip-dev zlib1g-dev libdeflate-dev
+  libcli11-dev
   xvfb xauth x11-apps imagemagick
   fonts-liberation2 fontconfig
   unzip zip 7zip poppler-utils xfsprogs python3

@@ -1,0 +1,42 @@
+// pelbury show SET: a backup set as the window would show it.
+#include "cli/Commands.h"
+
+#include "cli/Sources.h"
+#include "cli/Terminal.h"
+#include "core/project/SourceRecognition.h"
+#include "platform/dos/dos.h"
+#include "resources/strings.h"
+
+#include <iostream>
+
+namespace cli {
+
+int showCommand(const std::vector<std::string>& args, const CommandContext&)
+{
+    const char* const takesOne = "show takes one backup set file (.dbb)";
+    std::optional<std::string> typed;
+    OptionTable table("show");
+    table.source(typed, takesOne).noOptions(takesOne).parse(args);
+    if (!typed) throw UsageError(takesOne);
+
+    const std::string path = dos::fromArgument(*typed);
+    RequireMappedDrive(path);
+    BackupSetData set;
+    try {
+        set = ReadRecognisedBackupSet(path);
+    } catch (const EUnrecognisedFile& e) {
+        throw CommandFailed(UnreadableSource(e, *typed, path));
+    } catch (const EStreamError&) {
+        throw CommandFailed(LoadStr(1012) + " " + path);
+    }
+    SortedStringList entries;
+    for (const auto& e : set.entries) entries.add(e);
+    say(std::cout, "Set Name: " + set.setName);
+    say(std::cout, "Project Name: " + set.projectFile);
+    say(std::cout, "Modified Date/Time: " + set.date);
+    say(std::cout, "File List:");
+    for (std::size_t i = 0; i < entries.size(); ++i) say(std::cout, entries.at(i));
+    return Done;
+}
+
+} // namespace cli

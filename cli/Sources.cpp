@@ -1,0 +1,61 @@
+#include "cli/Sources.h"
+
+#include "cli/Terminal.h"
+#include "core/project/SourceRecognition.h"
+#include "platform/dos/dos.h"
+
+#include <iostream>
+
+namespace cli {
+
+void RequireMappedDrive(const std::string& path)
+{
+    if (!dos::hasDrive(path) || dos::driveRoot(path[0])) return;
+    throw CommandFailed("drive " + dos::upper(path.substr(0, 2)) + " is not mapped (PELBURY_DRIVES)");
+}
+
+std::string UnreadableSource(const EStreamError& e, const std::string& typed, const std::string& path)
+{
+    const auto* refused = dynamic_cast<const EUnrecognisedFile*>(&e);
+    return refused && refused->path() == path ? typed + refused->verdict() : std::string(e.what());
+}
+
+void warnMissing(const MissingFile& missing)
+{
+    say(std::cerr, MissingText(missing));
+}
+
+void MissingFiles::operator()(const MissingFile& missing)
+{
+    if (missing.kind != MissingFile::Unknown) ++count;
+    warnMissing(missing);
+}
+
+void hintComplete(const std::vector<std::string>& list, const std::string& project, const ListOptions& options)
+{
+    if (options.complete) return;
+    std::size_t lacking = 0;
+    try {
+        lacking = CheckList(list, project, options.masks).lacking.size();
+    } catch (const EStreamError&) {
+        return;   // the list itself was read; this is only a hint
+    }
+    if (lacking == 1) say(std::cerr, "1 file the compiler reads is not in this list: --complete adds it");
+    else if (lacking > 1)
+        say(std::cerr, std::to_string(lacking) + " files the compiler reads are not in this list: --complete adds them");
+}
+
+void ListToggles::declare(OptionTable& table)
+{
+    table.toggle("include-dpr", include).toggle("complete", complete);
+}
+
+ListOptions ListToggles::options() const
+{
+    ListOptions o = StoredListOptions();
+    if (include) o.includeProject = *include;
+    if (complete) o.complete = *complete;
+    return o;
+}
+
+} // namespace cli

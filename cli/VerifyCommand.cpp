@@ -1,0 +1,54 @@
+// pelbury verify SOURCE --against DIR|ARCHIVE: the backup against the list.
+#include "cli/Commands.h"
+
+#include "cli/Sources.h"
+#include "cli/Terminal.h"
+#include "core/backup/Verify.h"
+#include "core/settings/SettingsStore.h"
+#include "platform/dos/dos.h"
+
+#include <iostream>
+
+namespace cli {
+
+int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
+{
+    std::optional<std::string> source, against;
+    std::optional<bool> keepFolders;
+    ListToggles toggles;
+    OptionTable table("verify");
+    table.source(source, "verify takes one project or backup set")
+        .value("--against", against, "--against needs a directory or archive")
+        .toggle("keep-folders", keepFolders);
+    toggles.declare(table);
+    table.parse(args);
+    if (!source) throw UsageError("verify needs a project file (.DPR) or a backup set (.dbb)");
+    if (!against) throw UsageError("verify needs --against DIR or ARCHIVE");
+
+    const ListOptions options = toggles.options();
+    const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders), false};
+    const std::string sourcePath = dos::fromArgument(*source);
+    const std::string backupPath = dos::expand(dos::fromArgument(*against));
+    RequireMappedDrive(sourcePath);
+    RequireMappedDrive(backupPath);
+    std::vector<backup::Difference> differences;
+    ReadSource(*source, sourcePath, [&] {
+        try {
+            const std::vector<std::string> entries = LoadList(sourcePath, options, warnMissing).entries.items();
+            differences = backup::VerifyBackup(entries, backupPath, layout);
+        } catch (const EStreamError&) {
+            throw;   // said as a source that cannot be read
+        } catch (const std::exception& e) {
+            throw CommandFailed(e.what());   // an archive that cannot be read as one, say
+        }
+    });
+    for (const backup::Difference& d : differences)
+        say(std::cout, std::string(d.kind == backup::Difference::Missing   ? "missing:   "
+                                   : d.kind == backup::Difference::Damaged ? "damaged:   "
+                                                                           : "different: ")
+                           + d.entry + " (" + d.copy + ")");
+    say(std::cout, backup::VerifySummary(differences, backupPath));
+    return differences.empty() ? Done : Skipped;
+}
+
+} // namespace cli
