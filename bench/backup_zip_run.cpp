@@ -22,7 +22,7 @@
 #include "bench/support/programs.h"
 #include "bench/support/source_text.h"
 #include "bench/support/work_directory.h"
-#include "platform/dos/processors.h"
+#include "platform/workers/workers.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -185,7 +185,7 @@ int main(int argc, char** argv)
             }
             const double size = double(fs::file_size(tools[0].archive));
             char cores[32];
-            std::snprintf(cores, sizeof cores, "%s", two ? "2 (0,1)" : std::to_string(dos::usableProcessors()).c_str());
+            std::snprintf(cores, sizeof cores, "%s", two ? "2 (0,1)" : std::to_string(workers::usableProcessors()).c_str());
             char vsZip[32], vs7z[32];
             std::snprintf(vsZip, sizeof vsZip, "%.2f [%.2f]", best[0] / best[1], median(toZip));
             std::snprintf(vs7z, sizeof vs7z, "%.2f [%.2f]", best[0] / best[2], median(to7z));

@@ -38,9 +38,10 @@ macro(pelbury_rooms)
 
   # The old platform's services, none of them knowing of Pelbury.
   pelbury_room(pelbury_resources resources)
-  pelbury_room(pelbury_dos platform/dos LIBS Threads::Threads)
+  pelbury_room(pelbury_workers platform/workers LIBS Threads::Threads)
+  pelbury_room(pelbury_dos platform/dos ROOMS pelbury_workers LIBS Threads::Threads)
   pelbury_room(pelbury_exec platform/exec ROOMS pelbury_dos)
-  pelbury_room(pelbury_zip platform/zip LIBS PkgConfig::LIBDEFLATE ZLIB::ZLIB Threads::Threads)
+  pelbury_room(pelbury_zip platform/zip ROOMS pelbury_workers LIBS PkgConfig::LIBDEFLATE ZLIB::ZLIB Threads::Threads)
   pelbury_room(pelbury_profile platform/profile ROOMS pelbury_dos)
   pelbury_room(pelbury_sysinfo platform/sysinfo ROOMS pelbury_dos)
   pelbury_room(pelbury_pump platform/pump LIBS Qt6::Core)
@@ -52,10 +53,11 @@ macro(pelbury_rooms)
   # What a backup is, with no window: Qt Core at most.
   pelbury_room(pelbury_helpers core/helpers ROOMS pelbury_dos LIBS Qt6::Core)
   pelbury_room(pelbury_settings core/settings ROOMS pelbury_helpers pelbury_profile pelbury_resources)
-  pelbury_room(pelbury_project core/project ROOMS pelbury_settings pelbury_helpers pelbury_resources pelbury_dos
+  pelbury_room(pelbury_project core/project ROOMS pelbury_settings pelbury_helpers pelbury_resources pelbury_workers
+               pelbury_dos
                LIBS Qt6::Core)
   pelbury_room(pelbury_backup core/backup QT ROOMS pelbury_helpers pelbury_exec pelbury_zip pelbury_profile
-               pelbury_pump pelbury_resources pelbury_dos LIBS Qt6::Core ZLIB::ZLIB)
+               pelbury_pump pelbury_resources pelbury_workers pelbury_dos LIBS Qt6::Core ZLIB::ZLIB)
   set(PELBURY_CORE pelbury_backup pelbury_project pelbury_settings pelbury_helpers)
 
   # The two front ends, side by side on the core: the desktop program's

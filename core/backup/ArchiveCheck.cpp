@@ -3,6 +3,7 @@
 #include "core/backup/StopSignals.h"
 #include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/workers/workers.h"
 #include "platform/zip/data.h"
 #include "platform/zip/directory.h"
 
@@ -52,7 +53,7 @@ std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFil
     for (const StagedFile& f : staged)
         if (!expected.at(f.name).second) return "it lacks " + f.name;
 
-    const auto crcs = zipread::readMembers(file.fd(), *members, dos::usableProcessors(), StopRequested);
+    const auto crcs = zipread::readMembers(file.fd(), *members, workers::usableProcessors(), StopRequested);
     if (StopRequested()) throw RunStopped();
     for (std::size_t i = 0; i < members->size(); ++i) {
         const zipread::Member& m = (*members)[i];

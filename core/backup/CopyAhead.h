@@ -5,15 +5,11 @@
 #pragma once
 
 #include "core/backup/CopyEngine.h"
+#include "platform/workers/workers.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <utility>
 
 namespace backup {
 
@@ -23,14 +19,14 @@ public:
     CopyAhead(unsigned workers, std::size_t window);
     // Waits for the copies under way; whatever was not taken is dropped and
     // leaves nothing behind.
-    ~CopyAhead();
+    ~CopyAhead() = default;
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
 
     // Adds the next job while the window has room; false when it is full.
     // A job that is not `wanted` (it would be refused anyway) is not worked on.
     bool add(CopyJob job, bool wanted = true);
-    std::size_t added() const { return added_; }
+    std::size_t added() const { return copies_.added(); }
 
     // The next job in order and its copy, once prepared; `waiting` is called
     // about every 50 ms meanwhile. Rethrows what preparing it raised.
@@ -39,25 +35,7 @@ public:
     void skip();
 
 private:
-    struct Slot {
-        CopyJob job;
-        bool wanted = true;
-        bool done = false;
-        PreparedCopy copy;
-        std::exception_ptr error;
-    };
-    void work();
-
-    const std::size_t window_;
-    std::mutex lock_;
-    std::condition_variable queued_, prepared_;
-    std::deque<Slot> slots_;   // from the next to be taken on
-    std::size_t started_ = 0;  // slots (from the front) handed to a worker or not wanted
-    std::size_t added_ = 0;
-    unsigned idle_ = 0;        // workers asleep for want of a job
-    bool taking_ = false;      // take() is asleep for want of a copy
-    bool stop_ = false;
-    std::vector<std::jthread> workers_;
+    workers::OrderedPool<std::pair<CopyJob, PreparedCopy>> copies_;
 };
 
 // How many workers a copy run uses: a few, never more than the processors

@@ -7,14 +7,11 @@
 #include "platform/profile/profile.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
-#include <exception>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -127,58 +124,32 @@ public:
         : entries_(entries), shown_(shown), targets_(targets), keepDates_(keepDates), jobs_(entries.size()),
           made_(entries.size())
     {
-        // Counted before any starts: a worker with nothing to do ends at once.
-        const unsigned n = CopyWorkers();
-        active_ = n;
-        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
     }
-    ~ParallelStaging()
-    {
-        {
-            const std::lock_guard g(lock_);
-            stop_ = true;
-        }
-        more_.notify_all();
-        workers_.clear();
-    }
-    ParallelStaging(const ParallelStaging&) = delete;
-    ParallelStaging& operator=(const ParallelStaging&) = delete;
 
-    // Locates every entry, then waits for the workers, passing on each copy's
-    // size as it is named and calling `waiting` about every 50 ms. The entry
-    // that failed first in list order, if any, and what it raised.
-    std::pair<std::size_t, std::exception_ptr> run(const std::function<void(std::int64_t)>& staged,
-                                                   const std::function<void()>& waiting)
+    // Locates every entry and has it staged, passing on each copy's size as
+    // it is named, in list order, and calling `waiting` about every 50 ms.
+    // Raises what the first entry that failed in list order raised, or
+    // RunStopped for a stop; nothing past the failed entry is copied.
+    void run(const std::function<void(std::int64_t)>& staged, const std::function<void()>& waiting)
     {
-        constexpr std::size_t step = 256;   // located at a time: one wake-up for many copies
+        const auto stopping = [&] {
+            if (StopRequested()) throw RunStopped();
+            if (waiting) waiting();
+        };
+        constexpr std::size_t step = 256;   // located at a time, between looks at what is done
         for (std::size_t i = 0; i < entries_.size();) {
-            const std::size_t end = std::min(entries_.size(), i + step);
-            // The names go to the jobs: a long list holds each once.
-            for (; i < end; ++i)
+            for (const std::size_t end = std::min(entries_.size(), i + step); i < end; ++i) {
+                // The names go to the jobs: a long list holds each once.
                 jobs_[i] = stagingJob(entries_[i], std::move(shown_[i]), std::move(targets_[i]), keepDates_);
-            bool failing;
-            {
-                const std::lock_guard g(lock_);
-                located_ = end;
-                failing = failedAt_ != SIZE_MAX || stop_;
+                copies_.add([this, i](unsigned) { return stage(i); });
             }
-            more_.notify_all();
-            passOn(staged);
-            if (failing) break;   // nothing past the failed entry is copied
+            if (StopRequested()) throw RunStopped();
+            while (copies_.ready()) passOn(copies_.take(), staged);
         }
-        for (;;) {
-            std::unique_lock g(lock_);
-            const bool woken = ended_.wait_for(g, std::chrono::milliseconds(50), [&] {
-                return active_ == 0 || !lookups_.empty();
-            });
-            const bool over = active_ == 0 && lookups_.empty();
-            g.unlock();
-            passOn(staged);
-            if (over) break;
-            if (StopRequested()) stopNow();
-            if (!woken && waiting) waiting();
+        while (!copies_.empty()) {
+            if (StopRequested()) throw RunStopped();
+            passOn(copies_.take(stopping), staged);
         }
-        return {failedAt_, failure_};
     }
     // What entry i's copy came to, once run() is over.
     struct Made {
@@ -189,87 +160,44 @@ public:
     const Made& copy(std::size_t i) const { return made_[i]; }
 
 private:
-    void stopNow()
+    // What a worker did with an entry.
+    struct Staged {
+        std::size_t entry;
+        enum { Named, LookAgain, Skipped } kind;   // looked for again here; skipped after a failure or a stop
+        PreparedCopy copy;
+    };
+
+    // On a worker: entry i copied and named, unless an entry before it failed.
+    Staged stage(std::size_t i)
     {
-        {
-            const std::lock_guard g(lock_);
-            stop_ = true;
+        if (i > failedAt_ || StopRequested()) return {i, Staged::Skipped, {}};
+        try {
+            PreparedCopy copy = PrepareCopy(jobs_[i]);
+            if (copy.needsLookup()) return {i, Staged::LookAgain, std::move(copy)};
+            CommitCopy(jobs_[i], copy, true);
+            return {i, Staged::Named, std::move(copy)};
+        } catch (...) {
+            for (std::size_t at = failedAt_; i < at && !failedAt_.compare_exchange_weak(at, i);) {
+            }
+            throw;
         }
-        more_.notify_all();
     }
 
-    void work()
+    // On this thread, in list order: a copy whose source must be looked for
+    // again is named here; each one's size is passed on.
+    void passOn(Staged s, const std::function<void(std::int64_t)>& staged)
     {
-        for (;;) {
-            std::size_t i;
-            {
-                std::unique_lock g(lock_);
-                for (;;) {
-                    if (stop_ || next_ >= entries_.size() || next_ > failedAt_) {
-                        --active_;
-                        ended_.notify_one();
-                        return;
-                    }
-                    if (next_ < located_) break;
-                    more_.wait(g);
-                }
-                i = next_++;
-            }
+        if (s.kind == Staged::Skipped) return;
+        if (s.kind == Staged::LookAgain) {
             try {
-                PreparedCopy copy = PrepareCopy(jobs_[i]);
-                if (copy.needsLookup()) {
-                    const std::lock_guard g(lock_);
-                    lookups_.emplace_back(i, std::move(copy));
-                    ended_.notify_one();
-                    continue;
-                }
-                name(i, copy);
-                const std::lock_guard g(lock_);
-                named_.push_back(made_[i].size);
+                CommitCopy(jobs_[s.entry], s.copy, true);
             } catch (...) {
-                failed(i, std::current_exception());
+                failedAt_ = std::min<std::size_t>(failedAt_, s.entry);
+                throw;
             }
         }
-    }
-
-    // Gives entry i's copy its staged name; what else is there goes, as
-    // the run's directory is its own.
-    void name(std::size_t i, PreparedCopy& copy)
-    {
-        CommitCopy(jobs_[i], copy, true);
-        made_[i] = {copy.size(), copy.crc(), copy.changed()};
-    }
-
-    void failed(std::size_t i, std::exception_ptr error)
-    {
-        const std::lock_guard g(lock_);
-        if (i < failedAt_) {
-            failedAt_ = i;
-            failure_ = std::move(error);
-        }
-    }
-
-    // On this thread: the sizes of the copies named since the last call, and
-    // the copies whose source must be looked for again, named here.
-    void passOn(const std::function<void(std::int64_t)>& staged)
-    {
-        std::vector<std::int64_t> named;
-        std::vector<std::pair<std::size_t, PreparedCopy>> lookups;
-        {
-            const std::lock_guard g(lock_);
-            named.swap(named_);
-            lookups.swap(lookups_);
-        }
-        for (auto& [i, copy] : lookups) {
-            try {
-                name(i, copy);
-                named.push_back(made_[i].size);
-            } catch (...) {
-                failed(i, std::current_exception());
-            }
-        }
-        if (staged)
-            for (const std::int64_t bytes : named) staged(bytes);
+        made_[s.entry] = {s.copy.size(), s.copy.crc(), s.copy.changed()};
+        if (staged) staged(s.copy.size());
     }
 
     const std::vector<std::string>& entries_;
@@ -278,16 +206,9 @@ private:
     const bool keepDates_;
     std::vector<CopyJob> jobs_;
     std::vector<Made> made_;
-    std::mutex lock_;
-    std::condition_variable more_, ended_;
-    std::size_t located_ = 0, next_ = 0;
-    unsigned active_ = 0;
-    bool stop_ = false;
-    std::vector<std::int64_t> named_;
-    std::vector<std::pair<std::size_t, PreparedCopy>> lookups_;
-    std::size_t failedAt_ = SIZE_MAX;
-    std::exception_ptr failure_;
-    std::vector<std::jthread> workers_;
+    std::atomic<std::size_t> failedAt_{SIZE_MAX};
+    // Last, so that its workers end before what they use.
+    workers::OrderedPool<Staged> copies_{{CopyWorkers(), SIZE_MAX, 0, false}};
 };
 
 } // namespace
@@ -316,8 +237,7 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     }
     if (StopRequested()) throw RunStopped();
     ParallelStaging copies(entries, shown, targets, layout_.keepDates);
-    const auto [failedAt, failure] = copies.run(staged, waiting);
-    if (failure) std::rethrow_exception(failure);
+    copies.run(staged, waiting);
     if (StopRequested()) throw RunStopped();
     std::vector<StagedFile> made;
     made.reserve(entries.size());

@@ -3,6 +3,7 @@
 #include "core/backup/ArchiveCheck.h"
 #include "core/backup/BackupRun.h"
 #include "platform/dos/dos.h"
+#include "platform/workers/workers.h"
 #include "platform/zip/data.h"
 #include "platform/zip/directory.h"
 
@@ -78,7 +79,7 @@ std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, c
     const OpenArchive file(archive);
     const auto members = file.fd() >= 0 ? zipread::readDirectory(file.fd()) : std::nullopt;
     if (!members) throw std::runtime_error("Cannot read " + archive + " as a ZIP archive");
-    const auto crcs = zipread::readMembers(file.fd(), *members, dos::usableProcessors());
+    const auto crcs = zipread::readMembers(file.fd(), *members, workers::usableProcessors());
     // Members keep their case; one that only case tells from the name is
     // found too, from an archive made where names fold.
     std::map<std::string, std::size_t> byName, byFolded;

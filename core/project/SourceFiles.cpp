@@ -3,13 +3,13 @@
 #include "core/helpers/Helpers.h"
 
 #include <algorithm>
-#include <system_error>
+#include <cstdint>
 
 namespace {
 
 constexpr std::int64_t kReadBlock = 64 * 1024;
 // Starting a thread costs about as much as reading a few small files: one
-// more works once this many wait for each.
+// more works once this many wait for each. The caller's thread reads too.
 constexpr std::size_t kSourcesPerThread = 16;
 constexpr unsigned kMostThreads = 8;
 
@@ -62,105 +62,21 @@ std::string ReadTextOrNothing(const std::string& path)
     }
 }
 
-SourceQueue::~SourceQueue()
+SourceQueue::SourceQueue()
+    : reading_({std::min(workers::usableProcessors(), kMostThreads) - 1, SIZE_MAX, kSourcesPerThread, true})
 {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    queuedMore_.notify_all();
-    for (auto& w : workers_) w.join();
 }
 
 void SourceQueue::add(const std::string& path, bool startsInUses)
 {
-    unpublished_.push_back({path, startsInUses, dos::locate(path)});
-    if (unpublished_.size() < kSourcesPerThread) return;
-    // A worker holding the lock may have been put aside by the system: the
-    // sources wait for the next time rather than the caller for it.
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (lock) publish(lock);
-}
-
-void SourceQueue::publish(std::unique_lock<std::mutex>& lock)
-{
-    for (auto& source : unpublished_) jobs_.emplace_back(std::move(source));
-    published_ += unpublished_.size();
-    unpublished_.clear();
-    // Each thread at work has a few sources waiting for it at least, or
-    // waking it costs more than the reading.
-    const std::size_t waiting = published_ - claimed_, working = workers_.size() - idle_ + 1;
-    if (waiting <= kSourcesPerThread * working) return;
-    if (idle_ > 0) {
-        lock.unlock();
-        queuedMore_.notify_one();
-        return;
-    }
-    lock.unlock();
-    if (workers_.size() + 1 >= std::min(dos::usableProcessors(), kMostThreads)) return;
-    try {
-        workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-        // The threads there are read the rest.
-    }
-}
-
-void SourceQueue::read(Job& job)
-{
-    job.facts = readFacts(job.source.where, job.source.startsInUses);
-    job.done = true;
-    // Seen by take(), or take() sees that the job is done before it waits.
-    if (takerWaits_) {
-        const std::lock_guard lock(mutex_);
-        jobDone_.notify_one();
-    }
-}
-
-void SourceQueue::work()
-{
-    // A few at a time, so that the threads meet at the lock less often.
-    constexpr std::size_t kClaimed = 4;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        while (!stopping_ && claimed_ == published_) {
-            ++idle_;
-            queuedMore_.wait(lock);
-            --idle_;
-        }
-        if (stopping_) return;
-        Job* mine[kClaimed];
-        const std::size_t n = std::min(kClaimed, published_ - claimed_);
-        for (std::size_t i = 0; i < n; ++i) mine[i] = &jobs_[claimed_++];
-        lock.unlock();
-        for (std::size_t i = 0; i < n; ++i) read(*mine[i]);
-        lock.lock();
-    }
+    queued_.push_back(path);
+    reading_.add([where = dos::locate(path), startsInUses](unsigned) { return readFacts(where, startsInUses); });
 }
 
 SourceQueue::Read SourceQueue::take()
 {
-    if (taken_ == published_) {
-        std::unique_lock lock(mutex_);
-        publish(lock);
-    }
-    // Only this thread publishes, so it finds its job without the lock.
-    Job& job = jobs_[taken_++];
-    if (!job.done) {
-        // Sources not yet started on are read here, in order, while this one
-        // is not read yet: the caller waits only while every source is taken.
-        std::unique_lock lock(mutex_);
-        while (!job.done) {
-            if (claimed_ < published_) {
-                Job& next = jobs_[claimed_++];
-                lock.unlock();
-                read(next);
-                lock.lock();
-                continue;
-            }
-            takerWaits_ = true;
-            if (!job.done) jobDone_.wait(lock);
-            takerWaits_ = false;
-        }
-    }
-    return {job.source.path, job.facts};
+    std::optional<SourceFacts> facts = reading_.take();
+    Source& source = taken_.emplace_back(Source{std::move(queued_.front()), std::move(facts)});
+    queued_.pop_front();
+    return {source.path, source.facts};
 }

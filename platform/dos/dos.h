@@ -15,7 +15,6 @@
 #include "platform/dos/disks.h"        // directories, remove, rename, free space
 #include "platform/dos/file.h"         // buffered file handles
 #include "platform/dos/replacement.h"  // write-then-rename
-#include "platform/dos/processors.h"   // work on several threads
 #include "platform/dos/temporary.h"    // temporary names, the run's journal, private directories
 #include "platform/dos/keeping.h"      // files kept aside, names one run at a time works on
 #include "platform/dos/faulthook.h"    // where tests make reads and writes fail

@@ -2,15 +2,13 @@
 
 #include "platform/dos/internal.h"
 #include "platform/dos/listing.h"
-#include "platform/dos/processors.h"
 #include "platform/dos/resolution.h"
 #include "platform/dos/text.h"
+#include "platform/workers/workers.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace dos {
@@ -205,20 +203,16 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
     };
     // Starting a thread costs about as much as a few dozen stats.
     constexpr std::size_t kPerThread = 512;
-    const std::size_t threads =
-        std::min<std::size_t>({usableProcessors(), 8, paths.size() / kPerThread + 1});
-    const std::size_t share = (paths.size() + threads - 1) / threads;
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
+    const std::size_t shares =
+        std::min<std::size_t>({workers::usableProcessors(), 8, paths.size() / kPerThread + 1});
+    const std::size_t share = (paths.size() + shares - 1) / shares;
+    workers::OrderedPool<void> pool({unsigned(shares - 1), SIZE_MAX, 0, true});
+    for (std::size_t t = 1; t < shares; ++t) {
         const std::size_t from = std::min(paths.size(), t * share), to = std::min(paths.size(), (t + 1) * share);
-        try {
-            workers.emplace_back(statRange, from, to);
-        } catch (const std::system_error&) {
-            statRange(from, to);   // no thread to be had: this one does that share
-        }
+        pool.add([&, from, to](unsigned) { statRange(from, to); });
     }
     statRange(0, std::min(paths.size(), share));
-    for (std::jthread& w : workers) w.join();
+    while (!pool.empty()) pool.take();
     lookAgain();
     return sizes;
 }

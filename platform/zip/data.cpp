@@ -1,5 +1,8 @@
 #include "platform/zip/data.h"
 
+#include "platform/workers/workers.h"
+#include "platform/zip/records.h"
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -8,14 +11,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cstdint>
 
 namespace zipread {
 namespace {
 
-constexpr std::uint16_t kStored = 0, kDeflated = 8;
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kLocalSize = 30;
+using namespace ziprecord;
 // Data up to this size is read in one piece and inflated in one call.
 constexpr std::size_t kWhole = 1 << 20;
 // Pieces of larger data.
@@ -189,23 +190,24 @@ std::vector<std::optional<std::uint32_t>> readMembers(int fd, const std::vector<
                                                       const std::function<bool()>& stop)
 {
     std::vector<std::optional<std::uint32_t>> crcs(members.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stopped{false};
-    const auto work = [&] {
-        DataReader reader;
-        for (std::size_t i; !stopped && (i = next++) < members.size();) {
-            if (stop && stop()) {
-                stopped = true;
-                break;
-            }
-            crcs[i] = reader.memberCrc(fd, members[i]);
-        }
-    };
     const auto n = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(members.size(), 1));
-    std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < n; ++i) helpers.emplace_back(work);
-    work();
-    helpers.clear();
+    // A few members a task, and a few tasks a worker, whatever their sizes.
+    const std::size_t perTask = std::max<std::size_t>(1, members.size() / (n * 8));
+    workers::OrderedPool<void> pool({unsigned(n - 1), SIZE_MAX, 0, true});
+    std::vector<DataReader> readers(pool.threads() + 1);
+    std::atomic<bool> stopped{false};
+    for (std::size_t from = 0; from < members.size(); from += perTask) {
+        pool.add([&, from](unsigned worker) {
+            for (std::size_t i = from; i < std::min(members.size(), from + perTask) && !stopped; ++i) {
+                if (stop && stop()) {
+                    stopped = true;
+                    break;
+                }
+                crcs[i] = readers[worker].memberCrc(fd, members[i]);
+            }
+        });
+    }
+    while (!pool.empty()) pool.take();
     return crcs;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/zip/directory.h"
 
+#include "platform/zip/records.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,14 +11,7 @@
 namespace zipread {
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kEntrySignature = 0x02014b50;
-constexpr std::size_t kEndSize = 22;
-constexpr std::size_t kLocatorSize = 20;
-constexpr std::size_t kZip64EndSize = 56;
-constexpr std::size_t kEntrySize = 46;
+using namespace ziprecord;
 constexpr std::size_t kMaxComment = 0xFFFF;
 
 // Little-endian fields of a byte buffer; reads past its end give 0 and
@@ -66,7 +61,7 @@ struct Directory {
 // Where the central directory is, from the end record (and its ZIP64 form).
 std::optional<Directory> locate(int f, std::uint64_t fileSize)
 {
-    const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(fileSize, kEndSize + kMaxComment + kLocatorSize));
+    const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(fileSize, kEndSize + kMaxComment + kZip64LocatorSize));
     std::string tail;
     if (tailSize < kEndSize || !readAt(f, fileSize - tailSize, tailSize, tail)) return std::nullopt;
     for (std::size_t at = tailSize - kEndSize + 1; at-- > 0;) {
@@ -80,8 +75,8 @@ std::optional<Directory> locate(int f, std::uint64_t fileSize)
         const std::uint64_t comment = end.get(2);
         if (at + kEndSize + comment != tailSize) continue;   // a signature inside the comment
         if (d.entries != 0xFFFF && d.size != 0xFFFFFFFF && d.offset != 0xFFFFFFFF) return d;
-        if (at < kLocatorSize) return std::nullopt;
-        Fields locator(tail, at - kLocatorSize);
+        if (at < kZip64LocatorSize) return std::nullopt;
+        Fields locator(tail, at - kZip64LocatorSize);
         if (locator.get(4) != kZip64LocatorSignature) return std::nullopt;
         locator.skip(4);
         const std::uint64_t zip64End = locator.get(8);

@@ -17,6 +17,16 @@ using namespace backup;
 
 namespace {
 
+// A copy run of the entries into the directory.
+BackupOrder copyOf(std::vector<std::string> entries, const std::string& directory)
+{
+    BackupOrder order;
+    order.entries = std::move(entries);
+    order.projectFile = "C:\\P.DPR";
+    order.directory = directory;
+    return order;
+}
+
 class BackupJobTree : public ::testing::Test {
 protected:
     BackupOutcome run(BackupOrder order, JobHooks hooks = {})
@@ -34,7 +44,7 @@ TEST_F(BackupJobTree, FilesOfOneNameAreToldFirstAndANoEndsTheJobBeforeAnythingIs
     tree.write("c/a/unit1.pas", "first");
     tree.write("c/b/unit1.pas", "second");
     tree.mkdir("d/save");
-    const BackupOrder order{{"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}, "C:\\A\\P.DPR", "D:\\SAVE"};
+    const BackupOrder order = copyOf({"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}, "D:\\SAVE");
     std::vector<NameClash> told;
     bool copying = false;
     JobHooks hooks;
@@ -73,11 +83,10 @@ TEST_F(BackupJobTree, EachFailureComesBackAsTheFrontEndsSayItWithWhatWasDoneBefo
         RunFailure::Kind kind;
         std::string message, detail;
     } cases[] = {
-        {"a destination no DOS path holds", {{"C:\\A.PAS"}, "C:\\P.DPR", longDir}, RunFailure::Refused, LoadStr(1021),
-         longDir},
-        {"a copy that cannot be created", {{"C:\\A.PAS", "C:\\B.PAS"}, "C:\\P.DPR", "D:\\SAVE"},
-         RunFailure::NotCreated, LoadStr(1021), "Cannot create file D:\\SAVE\\B.PAS"},
-        {"a source that is gone", {{"C:\\A.PAS", "C:\\GONE.PAS"}, "C:\\P.DPR", "D:\\SAVE"}, RunFailure::Other,
+        {"a destination no DOS path holds", copyOf({"C:\\A.PAS"}, longDir), RunFailure::Refused, LoadStr(1021), longDir},
+        {"a copy that cannot be created", copyOf({"C:\\A.PAS", "C:\\B.PAS"}, "D:\\SAVE"), RunFailure::NotCreated,
+         LoadStr(1021), "Cannot create file D:\\SAVE\\B.PAS"},
+        {"a source that is gone", copyOf({"C:\\A.PAS", "C:\\GONE.PAS"}, "D:\\SAVE"), RunFailure::Other,
          "Cannot open file C:\\GONE.PAS", ""},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,5 @@
 #include "tools/pkzip/packer.h"
 
-#include "platform/dos/processors.h"
-
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -13,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 
 namespace pkzip {
 
@@ -174,10 +173,11 @@ struct ParallelPacker::Worker {
 ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, int level)
     : inputs_(inputs), level_(level), stored_(inputs.size(), level == 0)
 {
+    std::vector<std::size_t> chunked;   // the files to look at before their chunks are packed
     for (std::size_t f = 0; f < inputs.size(); ++f) {
         firstJob_.push_back(jobs_.size());
         const auto size = static_cast<std::uint64_t>(inputs[f].st.st_size);
-        if (size > chunkSize && level != 0) chunked_.push_back(f);
+        if (size > chunkSize && level != 0) chunked.push_back(f);
         std::uint64_t off = 0;
         do {
             const std::uint64_t len = std::min<std::uint64_t>(chunkSize, size - off);
@@ -186,88 +186,72 @@ ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, int level)
         } while (off < size);
     }
     firstJob_.push_back(jobs_.size());
-    results_.resize(jobs_.size());
-    const auto n = static_cast<unsigned>(std::clamp<std::size_t>(dos::usableProcessors(), 1, jobs_.size()));
-    window_ = 4 * n + 4;
+    const auto n = static_cast<unsigned>(std::clamp<std::size_t>(workers::usableProcessors(), 1, jobs_.size()));
+    pool_ = std::make_unique<workers::OrderedPool<std::unique_ptr<Result>>>(workers::PoolShape{n, 4 * n + 4, 0, false});
+    workers_ = std::make_unique<Worker[]>(n + 1);
 
-    probed_ = std::make_unique<std::latch>(n);
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    // The chunked files are looked at first; no job is packed before all of
+    // them are settled.
+    const auto probe = [this](std::size_t f) {
+        return [this, f](unsigned worker) {
+            Worker& w = workers_[worker];
+            if (!w.probe) w.probe.emplace();
+            stored_[f] = w.probe->incompressible(inputs_[f]);
+            return std::unique_ptr<Result>();
+        };
+    };
+    for (std::size_t c = 0; c < chunked.size();) {
+        if (pool_->add(probe(chunked[c]))) ++c;
+        else pool_->take();
+    }
+    while (!pool_->empty()) pool_->take();
+    feed();
 }
 
-ParallelPacker::~ParallelPacker()
+ParallelPacker::~ParallelPacker() = default;
+
+void ParallelPacker::feed()
 {
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        stop_ = true;
-    }
-    room_.notify_all();
-    for (auto& t : workers_) t.join();
+    while (fed_ < jobs_.size()
+           && pool_->add([this, j = fed_](unsigned worker) { return pack(j, workers_[worker]); }))
+        ++fed_;
 }
 
 std::unique_ptr<ParallelPacker::Result> ParallelPacker::take(std::size_t j)
 {
-    std::unique_lock<std::mutex> g(lock_);
-    awaited_ = j;
-    ready_.wait(g, [&] { return results_[j] != nullptr; });
-    awaited_ = SIZE_MAX;
-    std::unique_ptr<Result> r = std::move(results_[j]);
-    ++consumed_;
-    // A wake-up costs more than packing a small file: the workers asleep for
-    // want of room are woken together, once half the window is free.
-    const bool wake = sleeping_ > 0 && next_ < jobs_.size() && consumed_ + window_ / 2 >= next_;
-    g.unlock();
-    if (wake) room_.notify_all();
+    if (j != taken_) throw std::logic_error("ParallelPacker::take: the jobs are taken in order");
+    ++taken_;
+    std::unique_ptr<Result> r = pool_->take();
+    feed();
     return r;
 }
 
 void ParallelPacker::giveBack(std::unique_ptr<Result> r)
 {
     if (!r) return;
-    std::lock_guard<std::mutex> g(lock_);
+    const std::lock_guard<std::mutex> g(spareLock_);
     spare_.push_back(std::move(r));
 }
 
-void ParallelPacker::work()
+std::unique_ptr<ParallelPacker::Result> ParallelPacker::pack(std::size_t j, Worker& w)
 {
-    Worker w;
-    // Each worker first looks at some of the chunked files; none packs a job
-    // before all of them are settled.
-    for (std::size_t c; (c = nextProbe_++) < chunked_.size();) {
-        if (!w.probe) w.probe.emplace();
-        stored_[chunked_[c]] = w.probe->incompressible(inputs_[chunked_[c]]);
-    }
-    probed_->arrive_and_wait();
-    for (;;) {
-        std::size_t j;
-        std::unique_ptr<Result> r;
-        {
-            std::unique_lock<std::mutex> g(lock_);
-            ++sleeping_;
-            room_.wait(g, [&] { return stop_ || (next_ < jobs_.size() && next_ < consumed_ + window_); });
-            --sleeping_;
-            if (stop_) break;
-            j = next_++;
-            if (!spare_.empty()) {
-                r = std::move(spare_.back());
-                spare_.pop_back();
-            }
+    std::unique_ptr<Result> r;
+    {
+        const std::lock_guard<std::mutex> g(spareLock_);
+        if (!spare_.empty()) {
+            r = std::move(spare_.back());
+            spare_.pop_back();
         }
-        if (!r) r = std::make_unique<Result>();
-        r->crc = 0;
-        r->err = 0;
-        r->length = jobs_[j].length;
-        r->stored = stored_[jobs_[j].file] != 0;
-        const Job& job = jobs_[j];
-        if (job.offset == 0 && job.last) packWhole(job, w, *r);
-        else packChunk(job, w, *r);
-        bool wake;
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            results_[j] = std::move(r);
-            wake = awaited_ == j;
-        }
-        if (wake) ready_.notify_one();
     }
+    if (!r) r = std::make_unique<Result>();
+    r->crc = 0;
+    r->err = 0;
+    r->length = jobs_[j].length;
+    r->stored = stored_[jobs_[j].file] != 0;
+    const Job& job = jobs_[j];
+    if (job.offset == 0 && job.last) packWhole(job, w, *r);
+    else packChunk(job, w, *r);
+    return r;
 }
 
 bool ParallelPacker::read(const Job& job, std::uint64_t offset, std::size_t len, unsigned char* to, Result& r)

@@ -5,15 +5,13 @@
 
 #include "tools/pkzip/inputs.h"
 
-#include <atomic>
-#include <condition_variable>
+#include "platform/workers/workers.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pkzip {
@@ -75,7 +73,8 @@ public:
         int err = 0;               // reading the file failed: why (readErrorText)
     };
 
-    // Waits for job j's result; the caller owns it until it gives it back.
+    // Waits for job j's result, the jobs taken in order; the caller owns it
+    // until it gives it back.
     std::unique_ptr<Result> take(std::size_t j);
     // A result done with, whose buffer serves a later job.
     void giveBack(std::unique_ptr<Result> r);
@@ -89,7 +88,9 @@ private:
     };
     struct Worker;
 
-    void work();
+    // Adds the jobs that the window has room for.
+    void feed();
+    std::unique_ptr<Result> pack(std::size_t j, Worker& w);
     // Reads `len` bytes of the job's file from `offset` into `to`, and
     // checks that the file ends where it did when listed when the job is
     // its last; false (with r.err set) if that is not possible.
@@ -100,20 +101,15 @@ private:
     const std::vector<Input>& inputs_;
     const int level_;
     std::vector<char> stored_;            // per file, for its chunks
-    std::vector<std::size_t> chunked_;    // the files to look at before their chunks are packed
-    std::atomic<std::size_t> nextProbe_ {0};
-    std::unique_ptr<std::latch> probed_;
     std::vector<Job> jobs_;
     std::vector<std::size_t> firstJob_;
-    std::vector<std::unique_ptr<Result>> results_;
+    std::size_t fed_ = 0;                 // jobs added to the pool
+    std::size_t taken_ = 0;
+    std::mutex spareLock_;
     std::vector<std::unique_ptr<Result>> spare_;
-    std::mutex lock_;
-    std::condition_variable room_, ready_;
-    std::size_t next_ = 0, consumed_ = 0, window_ = 0;
-    std::size_t awaited_ = SIZE_MAX;   // the job take() sleeps for
-    unsigned sleeping_ = 0;            // workers asleep for want of room
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
+    std::unique_ptr<Worker[]> workers_;   // one a worker, for the state it keeps
+    // Last, so that it ends before what its workers use.
+    std::unique_ptr<workers::OrderedPool<std::unique_ptr<Result>>> pool_;
 };
 
 } // namespace pkzip

@@ -5,21 +5,19 @@
 #include "tools/pkzip/inputs.h"
 #include "tools/pkzip/zip_writer.h"
 
-#include "platform/dos/processors.h"
+#include "platform/workers/workers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace pkzip {
@@ -40,16 +38,16 @@ void syncPath(const std::string& path, int flags)
 int deletePacked(const std::vector<Input>& inputs)
 {
     std::vector<int> err(inputs.size(), 0);
-    std::atomic<std::size_t> next {0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < inputs.size();)
-            if (::unlink(inputs[i].path.c_str()) != 0) err[i] = errno;
-    };
-    const auto n = std::clamp<std::size_t>(dos::usableProcessors(), 1, std::min<std::size_t>(4, inputs.size()));
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < n; ++i) helpers.emplace_back(work);
-    work();
-    for (auto& t : helpers) t.join();
+    const auto n = std::clamp<std::size_t>(workers::usableProcessors(), 1, std::min<std::size_t>(4, inputs.size()));
+    // A few names a task, and a few tasks a worker.
+    const std::size_t perTask = std::max<std::size_t>(1, inputs.size() / (n * 8));
+    workers::OrderedPool<void> pool({unsigned(n - 1), SIZE_MAX, 0, true});
+    for (std::size_t from = 0; from < inputs.size(); from += perTask)
+        pool.add([&, from](unsigned) {
+            for (std::size_t i = from; i < std::min(inputs.size(), from + perTask); ++i)
+                if (::unlink(inputs[i].path.c_str()) != 0) err[i] = errno;
+        });
+    while (!pool.empty()) pool.take();
     int status = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!err[i]) continue;

@@ -4,11 +4,11 @@ namespace pkzip::zip {
 
 namespace {
 
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint16_t kZip64Field = 0x0001;
+using ziprecord::kEndSignature;
+using ziprecord::kEntrySignature;
+using ziprecord::kZip64EndSignature;
+using ziprecord::kZip64Field;
+using ziprecord::kZip64LocatorSignature;
 constexpr std::uint16_t kMadeByUnix = (3 << 8) | 63;   // Unix attributes, ZIP 6.3
 constexpr std::uint16_t kUtf8Flag = 0x0800;
 
@@ -105,7 +105,7 @@ void appendCentralEntry(std::string& out, const Entry& e, std::string_view name)
     const bool bigCompressed = e.zip64Local || e.compressed >= kMax32;
     const bool bigOffset = e.offset >= kMax32;
     const std::size_t extra = 8 * (std::size_t(bigSize) + std::size_t(bigCompressed) + std::size_t(bigOffset));
-    put32(out, kCentralSignature);
+    put32(out, kEntrySignature);
     put16(out, kMadeByUnix);
     put16(out, versionNeeded(e, extra > 0));
     put16(out, e.flags);

@@ -3,6 +3,8 @@
 // end records (ZIP64 ones where counts, sizes or offsets need them).
 #pragma once
 
+#include "platform/zip/records.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -11,13 +13,12 @@
 
 namespace pkzip::zip {
 
-inline constexpr std::uint16_t kStored = 0;
-inline constexpr std::uint16_t kDeflated = 8;
-
-inline constexpr std::uint32_t kLocalSignature = 0x04034b50;
-inline constexpr std::size_t kLocalSize = 30;       // the fixed part of a local header
-inline constexpr std::size_t kLocalZip64Size = 20;  // its ZIP64 extra field, when it has one
-inline constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
+using ziprecord::kDeflated;
+using ziprecord::kLocalSignature;
+using ziprecord::kLocalSize;
+using ziprecord::kMax32;
+using ziprecord::kStored;
+inline constexpr std::size_t kLocalZip64Size = 20;  // a local header's ZIP64 extra field, when it has one
 
 // Where an entry is and what it holds, as both of its headers say it.
 struct Entry {

@@ -5,7 +5,7 @@
 #include "tools/pkzip/packer.h"
 #include "tools/pkzip/progress.h"
 
-#include "platform/dos/processors.h"
+#include "platform/workers/workers.h"
 #include "platform/zip/data.h"
 
 #include <zip.h>
@@ -15,11 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace pkzip {
 
@@ -155,29 +153,20 @@ void verifyArchive(const std::string& path, const std::vector<Input>& inputs, co
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Failure{"cannot read back " + opt.archive + ": " + errnoText(errno)};
 
-    // The entries on all processors, the first problem (in entry order) kept.
-    std::mutex lock;
-    std::size_t badEntry = inputs.size();
-    std::string problem;
-    std::atomic<std::size_t> next {0};
-    auto work = [&] {
-        EntryCheck entry(fd);
-        for (std::size_t i; (i = next++) < inputs.size();) {
-            std::string p = entry.problem(inputs[i], written[i]);
-            if (p.empty()) continue;
-            const std::lock_guard g(lock);
-            if (i < badEntry) {
-                badEntry = i;
-                problem = "entry " + inputs[i].name + ": " + p;
-            }
-        }
-    };
-    const auto n = std::clamp<std::size_t>(dos::usableProcessors(), 1, std::max<std::size_t>(inputs.size(), 1));
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < n; ++i) helpers.emplace_back(work);
+    // The entries on all processors; their problems come back in entry order,
+    // the first one kept.
+    const auto n = std::clamp<std::size_t>(workers::usableProcessors(), 1, std::max<std::size_t>(inputs.size(), 1));
+    workers::OrderedPool<std::string> pool({unsigned(n - 1), SIZE_MAX, 0, true});
+    std::vector<std::optional<EntryCheck>> checks(pool.threads() + 1);
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        pool.add([&, i](unsigned worker) {
+            if (!checks[worker]) checks[worker].emplace(fd);
+            return checks[worker]->problem(inputs[i], written[i]);
+        });
     const std::string listed = directoryProblem(path, inputs, written);
-    work();
-    for (auto& t : helpers) t.join();
+    std::string problem;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (std::string p = pool.take(); problem.empty() && !p.empty()) problem = "entry " + inputs[i].name + ": " + p;
     ::close(fd);
     if (!listed.empty()) problem = listed;
     if (!problem.empty()) throw Failure{"check of " + opt.archive + " failed: " + problem};

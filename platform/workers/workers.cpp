@@ -1,10 +1,9 @@
-#include "platform/dos/processors.h"
+#include "platform/workers/workers.h"
 
 #include <algorithm>
 #include <sched.h>
-#include <thread>
 
-namespace dos {
+namespace workers {
 
 unsigned usableProcessors()
 {
@@ -17,4 +16,4 @@ unsigned usableProcessors()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-} // namespace dos
+} // namespace workers
