@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 #include "platform/pump/display.h"
 #include "resources/strings.h"
+#include "resources/version.h"
 
 #include <algorithm>
 #include <iostream>
@@ -88,7 +89,7 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
         return Done;
     }
     if (first == "--version") {
-        std::cout << LoadStr(998) << " v1.1\n";
+        std::cout << LoadStr(998) << " v" PELBURY_VERSION "\n";
         return Done;
     }
     if (const Command* command = commandNamed(first)) return runCommand(*command, args, {writeReport});

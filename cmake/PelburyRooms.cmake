@@ -36,8 +36,16 @@ macro(pelbury_rooms)
   pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
   pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
-  # The old platform's services, none of them knowing of Pelbury.
+  # The string table and the version, written from PELBURY_VERSION into a
+  # header of the room's own.
+  if(NOT PELBURY_VERSION)
+    message(FATAL_ERROR "PELBURY_VERSION is not set")
+  endif()
+  configure_file(${PELBURY_ROOT}/cmake/version.h.in ${CMAKE_BINARY_DIR}/generated/resources/version.h @ONLY)
   pelbury_room(pelbury_resources resources)
+  target_include_directories(pelbury_resources PUBLIC ${CMAKE_BINARY_DIR}/generated)
+
+  # The old platform's services, none of them knowing of Pelbury.
   pelbury_room(pelbury_workers platform/workers LIBS Threads::Threads)
   pelbury_room(pelbury_dos platform/dos ROOMS pelbury_workers LIBS Threads::Threads)
   pelbury_room(pelbury_exec platform/exec ROOMS pelbury_dos)

@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "platform/dos/dos.h"
 
+#include <bit>
 #include <vector>
 
 namespace {
@@ -14,16 +15,16 @@ char folded(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-// The bytes '?' takes at `i`: a whole UTF-8 sequence, lead byte and as many
-// continuation bytes as it announces, else one byte.
+// The bytes '?' takes at `i`, counted by the lead byte's high one bits: a
+// lead byte of two to four ones and that many bytes in all, each after it of
+// one; anything else is one byte.
 std::size_t character(const std::string& s, std::size_t i)
 {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-    if (i + n > s.size()) return 1;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-    return n;
+    const int ones = std::countl_one(static_cast<unsigned char>(s[i]));
+    if (ones < 2 || ones > 4 || i + std::size_t(ones) > s.size()) return 1;
+    for (int k = 1; k < ones; ++k)
+        if (std::countl_one(static_cast<unsigned char>(s[i + std::size_t(k)])) != 1) return 1;
+    return std::size_t(ones);
 }
 
 bool reference(const std::string& name, const std::string& pat)

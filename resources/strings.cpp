@@ -3,6 +3,8 @@
 // texts joined with a file name keep their inner blanks).
 #include "resources/strings.h"
 
+#include "resources/version.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string_view>
@@ -17,7 +19,7 @@ struct Entry {
 constexpr Entry kTable[] = {
     {997, "PELBURY.HLP"},
     {998, "Pelbury"},
-    {1001, "Version 1.1"},
+    {1001, "Version " PELBURY_VERSION},
     {1002, "PELBURY.INI"},
     {1003, "Backs up the source files of a Delphi project."},
     {1004, "Copyright (C) The Pelbury developers"},

@@ -15,13 +15,11 @@ namespace {
 QLabel* fixedLabel(QWidget* parent, const char* name, const char* caption, QRect place, const QFont& font,
                    bool wrap)
 {
-    auto* l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(name);
+    auto* l = captioned<QLabel>(parent, name, QString::fromLatin1(caption), place);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     l->setWordWrap(wrap);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setGeometry(place);
     return l;
 }
 
@@ -30,28 +28,21 @@ QLabel* fixedLabel(QWidget* parent, const char* name, const char* caption, QRect
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
 {
     AboutBox = this;
-    setObjectName("AboutBox");
-    setWindowFlags(kDialogFlags);
-    setFont(fonts::layoutFont("System", -13));
-    setFixedSize(298, 313);
+    setUpForm(*this, "AboutBox", fonts::layoutFont("System", -13), {298, 313});
 
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
     const QFont bold = fonts::layoutFont("MS Sans Serif", -11, true);
 
     // A raised inner bevel inside a lowered outer one.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
+    Panel1 = placed<QFrame>(this, "Panel1", {8, 8, 281, 93});
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
-    Panel1->setGeometry(8, 8, 281, 93);
     auto* inner = new QFrame(Panel1);
     inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
     inner->setLineWidth(1);
     inner->setGeometry(1, 1, 279, 91);
 
-    ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setObjectName("ProgramIcon");
-    ProgramIcon->setGeometry(8, 8, 32, 32);
+    ProgramIcon = placed<QLabel>(Panel1, "ProgramIcon", {8, 8, 32, 32});
     ProgramIcon->setScaledContents(true);
     ProductName = fixedLabel(Panel1, "ProductName", "Product Name", {56, 8, 200, 13}, bold, false);
     Version = fixedLabel(Panel1, "Version", "Version", {56, 28, 217, 13}, plain, false);
@@ -83,10 +74,8 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
         *r.value = fixedLabel(this, r.valueName, "", {128, r.top, r.width, 13}, plain, true);
     }
 
-    Button1 = new QPushButton("OK", this);
-    Button1->setObjectName("Button1");
+    Button1 = captioned<QPushButton>(this, "Button1", "OK", {118, 280, 62, 26});
     Button1->setFont(fonts::layoutFont("System", -13, true));
-    Button1->setGeometry(118, 280, 62, 26);
     Button1->setDefault(true);
     ui::connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }

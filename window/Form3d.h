@@ -56,7 +56,6 @@ public:
     QRect clientRect() const;
 
     // The caption's boxes; the system-menu box and the minimise box unless set.
-    TBorderIcons BorderIcons() const { return borderIcons_; }
     void setBorderIcons(TBorderIcons icons);
 
     // Whether this window draws its own frame and caption.

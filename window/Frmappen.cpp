@@ -24,51 +24,26 @@ namespace {
 // The help topic of this dialog.
 constexpr unsigned long kHelpContext = 1;
 
-// The column of bitmap buttons at the dialog's right.
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
-                    int top)
-{
-    return bitButton(parent, name, caption, picture, {340, top, 85, 29});
-}
-
 } // namespace
 
 TAppendForm::TAppendForm(TMainForm& main) : main_(main)
 {
-    setObjectName("AppendForm");
-    setWindowTitle("Append Files to List");
-    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(440, 251);
-    setWindowFlags(kDialogFlags);
+    setUpForm(*this, "AppendForm", "Append Files to List", fonts::layoutFont("MS Sans Serif", -11, true), {440, 251});
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
 
     Bevel1 = bevel(this, "Bevel1", {8, 8, 317, 233});
 
-    labCurDir = new QLabel(this);
-    labCurDir->setObjectName("labCurDir");
+    labCurDir = placed<QLabel>(this, "labCurDir", {20, 16, 110, 13});
     labCurDir->setFont(plain);
-    labCurDir->setGeometry(20, 16, 110, 13);
-
-    Drive1 = new TDriveComboBox(this);
-    Drive1->setObjectName("Drive1");
+    Drive1 = placed<TDriveComboBox>(this, "Drive1", {20, 36, 157, 19});
     Drive1->setFont(plain);
-    Drive1->setGeometry(20, 36, 157, 19);
-
-    cboFilter = new TFilterComboBox(this);
-    cboFilter->setObjectName("cboFilter");
+    cboFilter = placed<TFilterComboBox>(this, "cboFilter", {188, 36, 125, 21});
     cboFilter->setFont(plain);
-    cboFilter->setGeometry(188, 36, 125, 21);
-
-    Dir1 = new TDirectoryListBox(this);
-    Dir1->setObjectName("Dir1");
+    Dir1 = placed<TDirectoryListBox>(this, "Dir1", {20, 64, 157, 162});
     Dir1->setFont(plain);
-    Dir1->setGeometry(20, 64, 157, 162);
     Dir1->setItemHeight(16);
-
-    File1 = new TFileListBox(this);
-    File1->setObjectName("File1");
+    File1 = placed<TFileListBox>(this, "File1", {188, 64, 125, 162});
     File1->setFont(plain);
-    File1->setGeometry(188, 64, 125, 162);
     File1->setItemHeight(16);
     File1->setMultiSelect(true);
     File1->setShowGlyphs(true);
@@ -80,11 +55,13 @@ TAppendForm::TAppendForm(TMainForm& main) : main_(main)
     ui::connectGuarded(Drive1, &TDriveComboBox::changed, this, [this] { Dir1->setDrive(Drive1->drive()); });
     ui::connectGuarded(Dir1, &TDirectoryListBox::changed, this, [this] { Drive1->setDrive(Dir1->drive()); });
 
-    cmdOk = button(this, "cmdOk", "OK", QStyle::SP_DialogOkButton, 36);
-    cmdCancel = button(this, "cmdCancel", "C&ancel", QStyle::SP_DialogCancelButton, 74);
-    cmdSelectAll = button(this, "cmdSelectAll", "&Select All", QStyle::SP_DialogYesButton, 112);
-    cmdClearAll = button(this, "cmdClearAll", "&Clear All", QStyle::SP_DialogNoButton, 150);
-    cmdHelp = button(this, "cmdHelp", "&Help", QStyle::SP_DialogHelpButton, 188);
+    // The column of bitmap buttons at the dialog's right.
+    const ButtonColumn buttons(this, 340, {85, 29});
+    cmdOk = buttons.add("cmdOk", "OK", QStyle::SP_DialogOkButton, 36);
+    cmdCancel = buttons.add("cmdCancel", "C&ancel", QStyle::SP_DialogCancelButton, 74);
+    cmdSelectAll = buttons.add("cmdSelectAll", "&Select All", QStyle::SP_DialogYesButton, 112);
+    cmdClearAll = buttons.add("cmdClearAll", "&Clear All", QStyle::SP_DialogNoButton, 150);
+    cmdHelp = buttons.add("cmdHelp", "&Help", QStyle::SP_DialogHelpButton, 188);
     cmdOk->setDefault(true);
     ui::connectGuarded(cmdOk, &QPushButton::clicked, this, [this] { cmdOkClick(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -41,13 +41,6 @@ namespace {
 // The help topic of this dialog.
 constexpr unsigned long kHelpContext = 20;
 
-// The column of bitmap buttons at the dialog's right.
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
-                    int top)
-{
-    return bitButton(parent, name, caption, picture, {276, top, 127, 27});
-}
-
 // Frees a progress window on every way out, closing it first so that it
 // writes its closing status text.
 template <typename Form>
@@ -99,60 +92,43 @@ private:
 
 TBackupForm::TBackupForm(BackupSource source, StatusLine& status) : source_(std::move(source)), status_(status)
 {
-    setObjectName("BackupForm");
-    setWindowTitle("Select Backup Destination");
-    setWindowFlags(kDialogFlags);
-    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(418, 299);
+    setUpForm(*this, "BackupForm", "Select Backup Destination", fonts::layoutFont("MS Sans Serif", -11, true),
+              {418, 299});
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
 
     Bevel1 = bevel(this, "Bevel1", {8, 36, 249, 249});
 
-    Label1 = new QLabel("Destination D&rive:", this);
-    Label1->setObjectName("Label1");
+    Label1 = captioned<QLabel>(this, "Label1", "Destination D&rive:", {24, 48, 84, 13});
     Label1->setFont(plain);
-    Label1->setGeometry(24, 48, 84, 13);
     Label1->adjustSize();
-    Label2 = new QLabel("Destination &Directory:", this);
-    Label2->setObjectName("Label2");
+    Label2 = captioned<QLabel>(this, "Label2", "Destination &Directory:", {24, 92, 101, 13});
     Label2->setFont(plain);
-    Label2->setGeometry(24, 92, 101, 13);
     Label2->adjustSize();
-    labDirectory = new QLabel(this);
-    labDirectory->setObjectName("labDirectory");
+    labDirectory = placed<QLabel>(this, "labDirectory", {9, 12, 110, 13});
     labDirectory->setFont(plain);
     labDirectory->setTextFormat(Qt::PlainText);
-    labDirectory->setGeometry(9, 12, 110, 13);
 
-    cmdBackup = button(this, "cmdBackup", "&Start Backup", QStyle::SP_DialogApplyButton, 38);
+    // The column of bitmap buttons at the dialog's right.
+    const ButtonColumn buttons(this, 276, {127, 27});
+    cmdBackup = buttons.add("cmdBackup", "&Start Backup", QStyle::SP_DialogApplyButton, 38);
     cmdBackup->setDefault(true);
-    cmdCancel = button(this, "cmdCancel", "C&ancel", QStyle::SP_DialogCancelButton, 121);
-    BitBtn3 = button(this, "BitBtn3", "&Help", QStyle::SP_DialogHelpButton, 162);
+    cmdCancel = buttons.add("cmdCancel", "C&ancel", QStyle::SP_DialogCancelButton, 121);
+    BitBtn3 = buttons.add("BitBtn3", "&Help", QStyle::SP_DialogHelpButton, 162);
 
-    Drive1 = new TDriveComboBox(this);
-    Drive1->setObjectName("Drive1");
+    Drive1 = placed<TDriveComboBox>(this, "Drive1", {24, 64, 217, 19});
     Drive1->setFont(plain);
-    Drive1->setGeometry(24, 64, 217, 19);
-    Dir1 = new TDirectoryListBox(this);
-    Dir1->setObjectName("Dir1");
+    Dir1 = placed<TDirectoryListBox>(this, "Dir1", {24, 108, 217, 161});
     Dir1->setFont(plain);
-    Dir1->setGeometry(24, 108, 217, 161);
     Dir1->setItemHeight(16);
     Dir1->setDirLabel(labDirectory);
     Label1->setBuddy(Drive1);
     Label2->setBuddy(Dir1);
 
-    cmdCreateDir = button(this, "cmdCreateDir", "&Create Directory", QStyle::SP_FileDialogNewFolder, 79);
+    cmdCreateDir = buttons.add("cmdCreateDir", "&Create Directory", QStyle::SP_FileDialogNewFolder, 79);
 
-    GroupBox1 = new QGroupBox("&Backup Options", this);
-    GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setGeometry(276, 200, 127, 85);
-    chkOverwrite = new QCheckBox("Overwrite Files", GroupBox1);
-    chkOverwrite->setObjectName("chkOverwrite");
-    chkOverwrite->setGeometry(19, 24, 100, 20);
-    chkZip = new QCheckBox(".ZIP Files", GroupBox1);
-    chkZip->setObjectName("chkZip");
-    chkZip->setGeometry(19, 52, 98, 20);
+    GroupBox1 = captioned<QGroupBox>(this, "GroupBox1", "&Backup Options", {276, 200, 127, 85});
+    chkOverwrite = captioned<QCheckBox>(GroupBox1, "chkOverwrite", "Overwrite Files", {19, 24, 100, 20});
+    chkZip = captioned<QCheckBox>(GroupBox1, "chkZip", ".ZIP Files", {19, 52, 98, 20});
 
     Exec = new TExec(this);
     Exec->setObjectName("Exec");

@@ -18,34 +18,20 @@ TBrowseDlg* BrowseDlg = nullptr;
 TBrowseDlg::TBrowseDlg()
 {
     BrowseDlg = this;
-    setObjectName("BrowseDlg");
-    setWindowTitle("Browse for Target Directory");
     // Only the system-menu box in the title bar.
-    setWindowFlags(kDialogFlags);
-    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(337, 235);
+    setUpForm(*this, "BrowseDlg", "Browse for Target Directory", fonts::layoutFont("MS Sans Serif", -11, true),
+              {337, 235});
 
-    labCurDir = new QLabel(this);
-    labCurDir->setObjectName("labCurDir");
-    labCurDir->setGeometry(12, 12, 312, 13);
-    Drive1 = new TDriveComboBox(this);
-    Drive1->setObjectName("Drive1");
-    Drive1->setGeometry(12, 36, 208, 19);
-    Dir1 = new TDirectoryListBox(this);
-    Dir1->setObjectName("Dir1");
-    Dir1->setGeometry(12, 64, 208, 157);
+    labCurDir = placed<QLabel>(this, "labCurDir", {12, 12, 312, 13});
+    Drive1 = placed<TDriveComboBox>(this, "Drive1", {12, 36, 208, 19});
+    Dir1 = placed<TDirectoryListBox>(this, "Dir1", {12, 64, 208, 157});
     Dir1->setDirLabel(labCurDir);
 
-    cmdOK = new QPushButton("OK", this);
-    cmdOK->setObjectName("cmdOK");
-    cmdOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    cmdOK->setGeometry(236, 35, 89, 29);
+    const ButtonColumn buttons(this, 236, {89, 29});
+    cmdOK = buttons.add("cmdOK", "OK", QStyle::SP_DialogOkButton, 35);
+    cmdOK->setAutoDefault(true);
     cmdOK->setDefault(true);
-    cmdCancel = new QPushButton("Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    cmdCancel->setGeometry(236, 75, 89, 29);
-    cmdCancel->setAutoDefault(false);
+    cmdCancel = buttons.add("cmdCancel", "Cancel", QStyle::SP_DialogCancelButton, 75);
 
     ui::connectGuarded(Drive1, &TDriveComboBox::changed, this, [this] { Drive1Change(); });
     ui::connectGuarded(cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });

@@ -24,29 +24,17 @@ namespace {
 // The help topic of this dialog.
 constexpr unsigned long kHelpContext = 19;
 
-// The column of bitmap buttons at the dialog's right.
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap picture,
-                    int top)
-{
-    return bitButton(parent, name, caption, picture, {216, top, 77, 27});
-}
-
 } // namespace
 
 TFormExclude::TFormExclude(TMainForm& main) : main_(main)
 {
-    setObjectName("FormExclude");
-    setWindowTitle("Exclude Files from Backup");
-    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(305, 191);
-    setWindowFlags(kDialogFlags);
+    setUpForm(*this, "FormExclude", "Exclude Files from Backup", fonts::layoutFont("MS Sans Serif", -11, true),
+              {305, 191});
     const QFont plain = fonts::layoutFont("MS Sans Serif", -11);
 
     Bevel1 = bevel(this, "Bevel1", {8, 8, 197, 173});
 
-    Label1 = new QLabel("&Exclude Mask: (Example: .pas)", this);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(16, 16, 175, 13);
+    Label1 = captioned<QLabel>(this, "Label1", "&Exclude Mask: (Example: .pas)", {16, 16, 175, 13});
 
     const char* names[] = {"txtMask1", "txtMask2", "txtMask3", "txtMask4", "txtMask5"};
     QLineEdit** targets[] = {&txtMask1, &txtMask2, &txtMask3, &txtMask4, &txtMask5};
@@ -61,9 +49,11 @@ TFormExclude::TFormExclude(TMainForm& main) : main_(main)
     }
     Label1->setBuddy(txtMask1);
 
-    cmdOk = button(this, "cmdOk", "OK", QStyle::SP_DialogOkButton, 28);
-    CancelBtn = button(this, "CancelBtn", "Cancel", QStyle::SP_DialogCancelButton, 80);
-    HelpBtn = button(this, "HelpBtn", "&Help", QStyle::SP_DialogHelpButton, 136);
+    // The column of bitmap buttons at the dialog's right.
+    const ButtonColumn buttons(this, 216, {77, 27});
+    cmdOk = buttons.add("cmdOk", "OK", QStyle::SP_DialogOkButton, 28);
+    CancelBtn = buttons.add("CancelBtn", "Cancel", QStyle::SP_DialogCancelButton, 80);
+    HelpBtn = buttons.add("HelpBtn", "&Help", QStyle::SP_DialogHelpButton, 136);
     cmdOk->setDefault(true);
     ui::connectGuarded(cmdOk, &QPushButton::clicked, this, [this] { cmdOkClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

@@ -46,7 +46,7 @@ private:
 
 // What closing the main window does once its close handler has run: caHide
 // (the default) and caFree close it and end the program, caNone keeps it open.
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction { caNone, caHide, caFree };
 
 // The operations that ask the save-first question before they go on.
 enum class SaveFirst { New, Open, Close };

@@ -35,16 +35,11 @@ private:
 
 TfrmPStatus::TfrmPStatus(QWidget* owner) : QDialog(owner)
 {
-    setObjectName("frmPStatus");
-    setWindowTitle("Print Status");
-    setWindowFlags(kNoticeFlags);
-    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(282, 62);
+    setUpForm(*this, "frmPStatus", "Print Status", fonts::layoutFont("MS Sans Serif", -11, true), {282, 62},
+              kNoticeFlags);
 
-    Label1 = new QLabel("Printing current backup list, Please stand by...", this);
-    Label1->setObjectName("Label1");
+    Label1 = captioned<QLabel>(this, "Label1", "Printing current backup list, Please stand by...", {10, 21, 264, 13});
     Label1->setTextFormat(Qt::PlainText);
-    Label1->setGeometry(10, 21, 264, 13);
 
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();

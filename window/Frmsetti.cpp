@@ -33,15 +33,6 @@ namespace {
 constexpr int kChangeSettings = 1066;   // " Change Program Settings"
 constexpr int kReady = 1059;
 
-QFrame* bevel(QWidget* page, const char* name, QFrame::Shadow shadow, QRect place)
-{
-    auto* f = new QFrame(page);
-    f->setObjectName(name);
-    f->setFrameStyle(QFrame::Box | shadow);
-    f->setGeometry(place);
-    return f;
-}
-
 QLabel* label(QWidget* page, const char* name, const char* caption, QPoint place)
 {
     auto* l = new QLabel(QString::fromLatin1(caption), page);
@@ -71,22 +62,11 @@ QLineEdit* pathField(QWidget* page, const char* name, QRect place)
 
 QPushButton* pushButton(QWidget* parent, const char* name, const char* caption, QRect place)
 {
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(name);
+    auto* b = captioned<QPushButton>(parent, name, caption, place);
     b->setAutoDefault(false);
-    b->setGeometry(place);
     return b;
 }
 
-// A captioned control, named and placed as the form lays it out.
-template <typename Control>
-Control* captioned(QWidget* parent, const char* name, const char* caption, QRect place)
-{
-    auto* c = new Control(QString::fromLatin1(caption), parent);
-    c->setObjectName(name);
-    c->setGeometry(place);
-    return c;
-}
 constexpr auto checkBox = captioned<QCheckBox>;
 constexpr auto optionButton = captioned<QRadioButton>;
 constexpr auto groupBox = captioned<QGroupBox>;
@@ -113,40 +93,34 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
     : status_(status), includeMark_(std::move(includeMark))
 {
     FormSettings = this;
-    setObjectName("FormSettings");
-    setWindowTitle("Pelbury Settings");
-    setWindowFlags(kDialogFlags);
-    setFont(fonts::layoutFont("MS Sans Serif", -11));
-    setFixedSize(427, 205);
+    setUpForm(*this, "FormSettings", "Pelbury Settings", fonts::layoutFont("MS Sans Serif", -11), {427, 205});
 
-    TabbedNotebook1 = new QTabWidget(this);
-    TabbedNotebook1->setObjectName("TabbedNotebook1");
-    TabbedNotebook1->setGeometry(0, 0, 427, 205);
+    TabbedNotebook1 = placed<QTabWidget>(this, "TabbedNotebook1", {0, 0, 427, 205});
     TabbedNotebook1->setFont(fonts::layoutFont("MS Sans Serif", -11, true));
     TabbedNotebook1->tabBar()->setFont(fonts::layoutFont("MS Sans Serif", -12));
 
     QWidget* backup = page(TabbedNotebook1, "Backup Options");
-    Bevel1 = bevel(backup, "Bevel1", QFrame::Sunken, {12, 12, 309, 149});
+    Bevel1 = bevel(backup, "Bevel1", {12, 12, 309, 149});
     Label1 = label(backup, "Label1", "Default Project Directory:", {24, 24});
     txtDefDir = pathField(backup, "txtDefDir", {24, 48, 285, 20});
     Label1->setBuddy(txtDefDir);
     cmdBrowse = pushButton(backup, "cmdBrowse", "&Browse...", {147, 20, 89, 21});
     fitBeside(Label1, cmdBrowse);
-    Bevel2 = bevel(backup, "Bevel2", QFrame::Raised, {24, 76, 285, 73});
+    Bevel2 = bevel(backup, "Bevel2", {24, 76, 285, 73}, QFrame::Raised);
     chkMakFile = checkBox(backup, "chkMakFile", "Include .DPR File", {40, 88, 125, 20});
     chkAlwaysOverwrite = checkBox(backup, "chkAlwaysOverwrite", "Always Overwrite", {176, 88, 121, 20});
     chkAlwaysZip = checkBox(backup, "chkAlwaysZip", "Always .ZIP Files", {40, 116, 121, 20});
     chkZipMinimized = checkBox(backup, "chkZipMinimized", "Run .ZIP Minimized", {176, 116, 122, 20});
 
     QWidget* zip = page(TabbedNotebook1, "Zip Options");
-    Bevel3 = bevel(zip, "Bevel3", QFrame::Sunken, {12, 12, 309, 149});
+    Bevel3 = bevel(zip, "Bevel3", {12, 12, 309, 149});
     RadioGroup1 = groupBox(zip, "RadioGroup1", "&Compression Method", {24, 24, 285, 121});
     btnMax = optionButton(zip, "btnMax", "Maximum - Slowest Speed", {86, 53, 173, 20});
     btnImplode = optionButton(zip, "btnImplode", "Implode - Medium Speed", {86, 81, 177, 20});
     btnShrink = optionButton(zip, "btnShrink", "Shrink - Fastest Speed", {86, 109, 181, 20});
 
     QWidget* delphi = page(TabbedNotebook1, "Delphi Options");
-    Bevel4 = bevel(delphi, "Bevel4", QFrame::Sunken, {12, 12, 309, 149});
+    Bevel4 = bevel(delphi, "Bevel4", {12, 12, 309, 149});
     Label2 = label(delphi, "Label2", "Delphi Program Directory:", {24, 24});
     txtVBDirectory = pathField(delphi, "txtVBDirectory", {24, 48, 285, 20});
     Label2->setBuddy(txtVBDirectory);
@@ -158,18 +132,16 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
     chkVBMinimized = checkBox(delphi, "chkVBMinimized", "Run Minimized", {24, 132, 113, 20});
 
     QWidget* contents = page(TabbedNotebook1, "Backup Contents");
-    Bevel5 = bevel(contents, "Bevel5", QFrame::Sunken, {12, 12, 309, 149});
+    Bevel5 = bevel(contents, "Bevel5", {12, 12, 309, 149});
     GroupBox2 = groupBox(contents, "GroupBox2", "What a Backup Holds:", {24, 24, 285, 121});
     chkComplete = checkBox(GroupBox2, "chkComplete", "Every File the Compiler Reads", {16, 24, 253, 20});
     chkKeepFolders = checkBox(GroupBox2, "chkKeepFolders", "Keep Folders and Letter Case", {16, 56, 253, 20});
     chkKeepDates = checkBox(GroupBox2, "chkKeepDates", "Keep File Dates", {16, 88, 253, 20});
 
-    OKBtn = pushButton(this, "OKBtn", "OK", {336, 50, 77, 27});
-    CancelBtn = pushButton(this, "CancelBtn", "Cancel", {336, 98, 77, 27});
-    HelpBtn = pushButton(this, "HelpBtn", "&Help", {336, 146, 77, 27});
-    OKBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    CancelBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    HelpBtn->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    const ButtonColumn buttons(this, 336, {77, 27});
+    OKBtn = buttons.add("OKBtn", "OK", QStyle::SP_DialogOkButton, 50);
+    CancelBtn = buttons.add("CancelBtn", "Cancel", QStyle::SP_DialogCancelButton, 98);
+    HelpBtn = buttons.add("HelpBtn", "&Help", QStyle::SP_DialogHelpButton, 146);
     OKBtn->setDefault(true);
     for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) b->raise();
     TabbedNotebook1->setCurrentIndex(0);

@@ -28,20 +28,16 @@ constexpr int kDesignFrame = 4, kDesignCaption = 20;
 
 QLabel* label(QWidget* parent, const char* name, const char* caption, QRect place)
 {
-    auto* l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(name);
+    auto* l = captioned<QLabel>(parent, name, QString::fromLatin1(caption), place);
     l->setTextFormat(Qt::PlainText);
-    l->setGeometry(place);
     return l;
 }
 
 // A left-aligned panel holding one name label at 4,4.
 QFrame* namePanel(QWidget* parent, const char* name, int top, const char* labelName, QLabel*& inner)
 {
-    auto* p = new QFrame(parent);
-    p->setObjectName(name);
+    auto* p = placed<QFrame>(parent, name, {12, top, 349, 21});
     p->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    p->setGeometry(12, top, 349, 21);
     inner = label(p, labelName, "", QRect(4, 4, 341, 13));
     return p;
 }
@@ -50,12 +46,9 @@ QFrame* namePanel(QWidget* parent, const char* name, int top, const char* labelN
 
 TFormStatus::TFormStatus(StatusLine& status, QWidget* window) : QDialog(window), status_(status)
 {
-    setObjectName("FormStatus");
-    setWindowTitle("Backing Up... Please Wait.");
     // No system menu and no close box.
-    setWindowFlags(kNoticeFlags);
-    setFont(fonts::layoutFont("MS Sans Serif", -11, true));
-    setFixedSize(kOuterWidth - 2 * kDesignFrame, kOuterHeight - kDesignCaption - 2 * kDesignFrame);
+    setUpForm(*this, "FormStatus", "Backing Up... Please Wait.", fonts::layoutFont("MS Sans Serif", -11, true),
+              {kOuterWidth - 2 * kDesignFrame, kOuterHeight - kDesignCaption - 2 * kDesignFrame}, kNoticeFlags);
 
     Bevel1 = bevel(this, "Bevel1", {4, 8, 365, 158});
 
@@ -66,9 +59,7 @@ TFormStatus::TFormStatus(StatusLine& status, QWidget* window) : QDialog(window),
     Label3 = label(this, "Label3", "Percent Completed:", QRect(131, 118, 112, 13));
     Label3->adjustSize();
 
-    Meter = new TPERCENT(this);
-    Meter->setObjectName("Meter");
-    Meter->setGeometry(12, 136, 349, 21);
+    Meter = placed<TPERCENT>(this, "Meter", {12, 136, 349, 21});
     Meter->setPercentColor(QColor(0, 0, 255));
     Meter->setFont(fonts::layoutFont("System", -13));
     Meter->setShowPercent(true);

@@ -1,6 +1,7 @@
 #include "window/Report.h"
 
 #include "core/helpers/Helpers.h"
+#include "resources/version.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -46,7 +47,7 @@ std::vector<ReportLine> PrintReportToFile(const ReportData& data, const std::str
     QPdfWriter writer(&file);
     writer.setResolution(resolution);
     writer.setPageLayout(page);
-    writer.setCreator(QStringLiteral("Pelbury v1.1"));
+    writer.setCreator(QStringLiteral(PELBURY_TITLE));
     writer.setTitle(QStringLiteral("Backup Report"));
     QPainter painter;
     if (!painter.begin(&writer)) throw EFCreateError("Cannot create file " + fileName);

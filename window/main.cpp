@@ -7,6 +7,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
 #include "platform/widgets/QtSeam.h"
+#include "resources/version.h"
 
 #include <QTimer>
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     ui::QtSeam dialogs;
     ui::setStandardSeam(&dialogs);
     // The title of the program's task-list entry and of its icon.
-    QCoreApplication::setApplicationName("Pelbury v1.1");
+    QCoreApplication::setApplicationName(PELBURY_TITLE);
     fonts::installSubstitutes();
     const bool classic = window.classicLook || TForm3D::classicLookRequested(app.arguments());
     TForm3D::setDefaultClassicLook(classic);

@@ -1,5 +1,7 @@
 #include "core/project/ReportLayout.h"
 
+#include "resources/version.h"
+
 std::vector<ReportLine> LayOutReport(const ReportData& data, int lineHeight, int pageHeight)
 {
     std::vector<ReportLine> lines;
@@ -17,7 +19,7 @@ std::vector<ReportLine> LayOutReport(const ReportData& data, int lineHeight, int
         print(text);
     };
 
-    for (const std::string& heading : {"Backup Report: " + data.dateTime + " BY: Pelbury v1.1",
+    for (const std::string& heading : {"Backup Report: " + data.dateTime + " BY: " PELBURY_TITLE,
                                        "Set Name: " + data.setName, "Project Name: " + data.project,
                                        "Modified Date/Time: " + data.modified, std::string(), std::string("File List:")}) {
         ++n;

@@ -74,7 +74,6 @@ File& File::operator=(File&& other) noexcept
     openedSize_ = other.openedSize_;
     openedTime_ = other.openedTime_;
     openedId_ = other.openedId_;
-    replaced_ = other.replaced_;
     other.reset();
     return *this;
 }
@@ -99,7 +98,6 @@ void File::reset()
     openedSize_ = 0;
     openedTime_ = {};
     openedId_ = {0, 0};
-    replaced_ = {0, 0};
 }
 
 int File::fail(int error)

@@ -56,8 +56,6 @@ public:
     // any thread), to take the target's name through commit(Placement):
     // nothing about a file of that name is looked at until then.
     int createBeside(const Located& target);
-    // Device and inode of the file commit() would replace, {0, 0} when none.
-    std::pair<std::uint64_t, std::uint64_t> replacedIdentity() const { return replaced_; }
     // Hands every buffered byte to the host without waiting for the disk
     // (flush() also waits); DOS error code of any deferred write failure.
     int finishWrites();
@@ -135,7 +133,6 @@ private:
     std::int64_t openedSize_ = 0;
     timespec openedTime_{};
     std::pair<std::uint64_t, std::uint64_t> openedId_{0, 0};   // device and inode when opened
-    std::pair<std::uint64_t, std::uint64_t> replaced_{0, 0};
     int openAt(const Located& where, int flags, Mode mode);
     int place();
     int closeNamed();

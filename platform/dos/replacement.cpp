@@ -127,15 +127,13 @@ int File::createTemp(std::string_view path, std::string& tempPath)
 int File::createReplacement(std::string_view path)
 {
     const Located target = locate(path);
-    std::pair<std::uint64_t, std::uint64_t> replaced{0, 0};
     if (target.mapped && target.exists) {
-        if (const int rc = refuseReplacing(target.host, &replaced); rc != Ok) {
+        if (const int rc = refuseReplacing(target.host, nullptr); rc != Ok) {
             if (fd_ >= 0) close();
             return fail(rc);
         }
     }
     const int rc = createBeside(target);
-    replaced_ = replaced;
     checked_ = rc == Ok;
     return rc;
 }

@@ -73,7 +73,6 @@ public:
 
     Page page() const { return page_; }
     QString currentTopic() const { return topicId_; }   // empty unless a topic shows
-    QString loadedFile() const { return loadedPath_; }
     QTextBrowser* browser() const { return browser_; }
     SearchDialog* searchDialog() const { return search_; }
 

@@ -265,14 +265,10 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
             fs::remove_all(root());
             fs::create_directory(root());
             if (older) write("OUT.TXT", "old");
-            dos::File f;
+            dos::File f, old;
             ASSERT_EQ(f.createReplacement("t:\\out.txt"), dos::Ok);
             if (older) {
-                dos::File old;
                 ASSERT_EQ(old.open("T:\\OUT.TXT", dos::File::Read), dos::Ok);
-                EXPECT_EQ(f.replacedIdentity(), old.identity());
-            } else {
-                EXPECT_EQ(f.replacedIdentity(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
             }
             ASSERT_EQ(f.write("new", 3), 3);
             ASSERT_EQ(f.finishWrites(), dos::Ok);
@@ -280,6 +276,12 @@ TEST_F(DosFile, ReplacementTakesTheNameOnlyOnCommit)
             EXPECT_EQ(fs::exists(host("OUT.TXT")), older);
             EXPECT_EQ(keep ? f.commit() : f.close(), dos::Ok);
             EXPECT_FALSE(f.isOpen());
+            if (older) {
+                // The file replaced is never written into: one reading it reads it whole.
+                char was[8] = {};
+                EXPECT_EQ(old.read(was, sizeof was), 3);
+                EXPECT_EQ(std::string(was, 3), "old");
+            }
             // A new name is spelled as asked, an older file keeps its spelling.
             const std::string name = older ? "OUT.TXT" : "out.txt";
             EXPECT_EQ(names(""), keep || older ? std::vector<std::string>{name} : std::vector<std::string>{});

@@ -8,6 +8,7 @@
 // in platform/help/helpfile.h.
 #include "platform/help/help.h"
 #include "platform/help/viewer.h"
+#include "resources/version.h"
 
 #include <QApplication>
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (a == "--version") {
-            std::puts("pelbury-help (Pelbury v1.1)");
+            std::puts("pelbury-help (" PELBURY_TITLE ")");
             return 0;
         }
     }
