@@ -27,16 +27,25 @@ struct BackupArguments {
 BackupArguments backupArguments(const std::vector<std::string>& args)
 {
     BackupArguments a;
-    OptionTable table("backup");
+    OptionTable table("backup",
+                      {"backup SOURCE --to DIR [OPTION]...",
+                       "Copy every file of SOURCE's list into DIR, as Start Backup does, or pack them\n"
+                       "into one archive DIR/PROJECT.ZIP. SOURCE is a project (the list as list builds\n"
+                       "it) or a backup set (.dbb). Exit 3 when a file is left out or missing.",
+                       "backup ledger.dpr -t /mnt/usb/ledger --mkdir -ck"});
     table.source(a.source, "backup takes one project or backup set")
-        .value("--to", a.to, "--to needs a directory")
-        .flag("--overwrite", a.overwrite)
-        .flag("--zip", a.zip)
-        .flag("--yes", a.yes)
-        .flag("--quiet", a.quiet)
-        .flag("--mkdir", a.mkdir)
-        .toggle("keep-folders", a.keepFolders)
-        .toggle("keep-dates", a.keepDates);
+        .value("-t,--to", "DIR", a.to, "--to needs a directory", "the destination directory")
+        .flag("-o,--overwrite", a.overwrite, "replace files already in DIR (else each is left\nalone and named)")
+        .flag("-z,--zip", a.zip, "pack the list into DIR/PROJECT.ZIP")
+        .flag("-y,--yes", a.yes,
+              "answer OK to the free-space warning and the ZIP\n"
+              "confirmation; without it they are asked on a\n"
+              "terminal, and are Cancel otherwise")
+        .flag("-q,--quiet", a.quiet, "say nothing but errors")
+        .flag("--mkdir", a.mkdir, "make DIR (and missing parents) first")
+        .toggle("keep-folders", 'k', a.keepFolders,
+                "each file in its folder below the folder all\nfiles share, in its own letter case")
+        .toggle("keep-dates", 'd', a.keepDates, "copies and members keep their sources' times");
     a.toggles.declare(table);
     table.parse(args);
     if (!a.source) throw UsageError("backup needs a project file (.DPR) or a backup set (.dbb)");
@@ -44,14 +53,32 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
     return a;
 }
 
-// A question of the backup command: OK with --yes; otherwise asked when
-// standard input is a terminal, and Cancel when it is not.
-bool confirmed(std::string text, bool yes)
+// How the backup command speaks: whether --yes answers its questions, and
+// whether it keeps to errors.
+struct Voice {
+    bool yes = false, quiet = false;
+    // Said unless quiet: what does not explain a failure or an exit status 3.
+    void aside(const std::string& text) const
+    {
+        if (!quiet) say(std::cerr, text);
+    }
+};
+
+// A question of the backup command: OK with --yes (said unless quiet);
+// otherwise asked when standard input is a terminal, and Cancel when it is
+// not, saying why.
+bool confirmed(std::string text, const Voice& voice)
 {
     std::erase(text, '\r');
+    if (voice.yes) {
+        voice.aside(text);
+        return true;
+    }
     say(std::cerr, text);
-    if (yes) return true;
-    if (!::isatty(STDIN_FILENO)) return false;
+    if (!::isatty(STDIN_FILENO)) {
+        say(std::cerr, "pelbury: answered Cancel: no terminal to ask (--yes answers OK)");
+        return false;
+    }
     std::cerr << "OK or Cancel? [o/c] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) return false;
@@ -78,11 +105,11 @@ struct CopyProgress {
 // The job's questions and news as lines on the terminal: the questions
 // answered by `yes` or asked, what happens on standard error, how far it
 // is on the progress line.
-backup::JobHooks terminalHooks(bool yes, bool& roomDeclined, ProgressLine& line, CopyProgress& progress)
+backup::JobHooks terminalHooks(const Voice& voice, bool& roomDeclined, ProgressLine& line, CopyProgress& progress)
 {
     backup::JobHooks hooks;
-    hooks.shortOfSpace = [yes, &roomDeclined](const backup::Room& room) {
-        roomDeclined = !confirmed(backup::ShortOfSpaceWarning(room), yes);
+    hooks.shortOfSpace = [voice, &roomDeclined](const backup::Room& room) {
+        roomDeclined = !confirmed(backup::ShortOfSpaceWarning(room), voice);
         return !roomDeclined;
     };
     // Files of one name in a flat destination (or of one name but for case,
@@ -120,15 +147,15 @@ backup::JobHooks terminalHooks(bool yes, bool& roomDeclined, ProgressLine& line,
     hooks.copy.changed = [](const std::string& source) {
         say(std::cerr, "pelbury: " + source + " changed while it was copied");
     };
-    const auto notice = [](const std::string& text) { say(std::cerr, "pelbury: " + text); };
+    const auto notice = [voice](const std::string& text) { voice.aside("pelbury: " + text); };
     hooks.copy.notice = notice;
     hooks.pack.notice = notice;
-    hooks.pack.confirm = [yes](const std::string& text) { return confirmed(text, yes); };
+    hooks.pack.confirm = [voice](const std::string& text) { return confirmed(text, voice); };
     hooks.pack.failed = [](const backup::PackFailure& f) {
         sayFailure({backup::RunFailure::Packing, f.message, f.detail, f.code, nullptr});
     };
-    hooks.pack.waitingForArchive = [told = false](const std::string& text) mutable {
-        if (!std::exchange(told, true)) say(std::cerr, "pelbury: " + text + "...");
+    hooks.pack.waitingForArchive = [voice, told = false](const std::string& text) mutable {
+        if (!std::exchange(told, true)) voice.aside("pelbury: " + text + "...");
         return true;
     };
     return hooks;
@@ -192,7 +219,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
     archiver.setTimeout(0);
     backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
                            a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized},
-                          terminalHooks(a.yes, roomDeclined, line, progress), archiver);
+                          terminalHooks({a.yes, a.quiet}, roomDeclined, line, progress), archiver);
 
     // A destination refused is refused before any directory is made for it.
     if (const auto refused = job.refusal()) {
@@ -213,7 +240,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
     for (const auto& d : outcome.leftAlone) say(std::cerr, "pelbury: already there, left alone: " + d);
     // The packing's own failures were said as they came.
     if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);
-    if (!loaded.fromSet) hintComplete(entries, loaded.projectFile, options);
+    if (!loaded.fromSet && !a.quiet) hintComplete(entries, loaded.projectFile, options);
     sayIncomplete(missing.count, outcome.clashes.size(), layout);
     return exitStatus(outcome, missing.count);
 }

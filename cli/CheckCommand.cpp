@@ -13,7 +13,13 @@ int checkCommand(const std::vector<std::string>& args, const CommandContext&)
 {
     std::optional<std::string> source;
     ListToggles toggles;
-    OptionTable table("check");
+    OptionTable table("check",
+                      {"check SOURCE [OPTION]...",
+                       "Would a build from SOURCE's list find everything? Prints each file of the\n"
+                       "complete list of SOURCE's project that the list lacks (those the masks leave\n"
+                       "out as such) and each file the build reads that is found nowhere, with the\n"
+                       "file and line that names it (exit 3 when there is one).",
+                       "check ledger.dbb"});
     table.source(source, "check takes one project or backup set");
     toggles.declare(table);
     table.parse(args);

@@ -44,6 +44,9 @@ int runCommand(const Command& command, const std::vector<std::string>& args, con
 {
     try {
         return command.run({args.begin() + 1, args.end()}, context);
+    } catch (const HelpRequested& help) {
+        std::cout << help.text();
+        return Done;
     } catch (const UsageError& e) {
         return badUsage(e.what());
     } catch (const CommandFailed& e) {

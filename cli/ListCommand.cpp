@@ -8,6 +8,7 @@
 #include "platform/dos/dos.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace cli {
 namespace {
@@ -26,10 +27,13 @@ int listCommand(const std::vector<std::string>& args, const CommandContext&)
     ListToggles toggles;
     std::optional<std::vector<std::string>> masks;
     bool totals = false;
-    OptionTable table("list");
+    OptionTable table("list", {"list PROJECT [OPTION]...",
+                               "Print the backup list New Backup builds from the project file, one entry a\n"
+                               "line. The masks and the include setting come from PELBURY.INI unless given.",
+                               "list ledger.dpr --mask .res --totals"});
     table.source(project, "list takes one project file")
         .values(
-            "--mask",
+            "--mask", "M",
             [&](const std::string& given) {
                 const std::string mask = maskArgument(given);
                 if (mask.size() > ShortString<4>::capacity)
@@ -38,8 +42,11 @@ int listCommand(const std::vector<std::string>& args, const CommandContext&)
                 masks->push_back(mask);
                 if (masks->size() > 5) throw UsageError("at most five masks can be given");
             },
-            "--mask needs a mask, such as .dfm")
-        .flag("--totals", totals);
+            "--mask needs a mask, such as .dfm",
+            "leave out files of extension M (.dfm or dfm, at\n"
+            "most 4 characters); up to five times, instead of\n"
+            "the stored masks")
+        .flag("--totals", totals, "add the totals line");
     toggles.declare(table);
     table.parse(args);
     if (!project) throw UsageError("list needs a project file (.DPR)");
@@ -69,7 +76,8 @@ int listCommand(const std::vector<std::string>& args, const CommandContext&)
         std::cout << t.files << ", " << t.bytes << "\n";
     }
     std::cout << std::flush;
-    hintComplete(list.items(), path, options);
+    // The hint costs a scan of the whole project: worth it for a person, not for a script.
+    if (::isatty(STDERR_FILENO) == 1) hintComplete(list.items(), path, options);
     return Done;
 }
 

@@ -32,56 +32,81 @@ bool isOption(const std::string& arg)
 
 } // namespace
 
-OptionTable::OptionTable(std::string command)
-    : command_(std::move(command)), app_(std::make_unique<CLI::App>(command_))
+OptionTable::OptionTable(std::string command, CommandHelp help)
+    : command_(std::move(command)), about_(std::move(help)), app_(std::make_unique<CLI::App>(command_))
 {
-    // Every argument the table does not name comes back in order; no option
-    // of the parser's own.
+    // Every argument the table does not name comes back in order; the help
+    // is the table's own.
     app_->allow_extras();
     app_->set_help_flag();
+    app_->add_flag_function("-h,--help", [this](std::int64_t) {
+            settle();
+            throw HelpRequested(this->help());
+        })
+        ->disable_flag_override()
+        ->trigger_on_parse();
 }
 
 OptionTable::~OptionTable() = default;
 
+void OptionTable::described(const std::string& names, std::string help)
+{
+    // "-z,--zip" reads "-z, --zip"; a long name alone keeps the letters' column.
+    const bool letter = names.size() > 2 && names[1] != '-' && names[2] == ',';
+    lines_.emplace_back(letter ? names.substr(0, 3) + " " + names.substr(3) : "    " + names, std::move(help));
+}
+
 // Each option is handled as it is met, once what came before it is settled,
 // so that problems are said in the order of the arguments.
-OptionTable& OptionTable::flag(const std::string& name, bool& on)
+OptionTable& OptionTable::flag(const std::string& names, bool& on, std::string help)
 {
-    app_->add_flag_function(name, [this, &on](std::int64_t) {
+    app_->add_flag_function(names, [this, &on](std::int64_t) {
             settle();
             on = true;
         })
         ->disable_flag_override()
         ->trigger_on_parse();
+    described(names, std::move(help));
     return *this;
 }
 
-OptionTable& OptionTable::toggle(const std::string& name, std::optional<bool>& value)
+OptionTable& OptionTable::toggle(const std::string& name, char letter, std::optional<bool>& value, std::string help)
 {
-    app_->add_flag_function("--" + name + ",!--no-" + name,
+    const std::string on = (letter ? std::string{'-', letter, ','} : std::string()) + "--" + name;
+    app_->add_flag_function(on + ",!--no-" + name,
                            [this, &value](std::int64_t n) {
                                settle();
                                value = n > 0;
                            })
         ->disable_flag_override()
         ->trigger_on_parse();
+    described(on + ", --no-" + name, std::move(help));
     return *this;
 }
 
-OptionTable& OptionTable::value(const std::string& name, std::optional<std::string>& value, std::string needs)
+OptionTable& OptionTable::value(const std::string& names, std::string placeholder, std::optional<std::string>& value,
+                                std::string needs, std::string help)
 {
-    return values(name, [&value](std::string v) { value = std::move(v); }, std::move(needs));
+    return values(
+        names, std::move(placeholder), [&value](std::string v) { value = std::move(v); }, std::move(needs),
+        std::move(help));
 }
 
-OptionTable& OptionTable::values(const std::string& name, std::function<void(std::string)> take, std::string needs)
+OptionTable& OptionTable::values(const std::string& names, std::string placeholder,
+                                 std::function<void(std::string)> take, std::string needs, std::string help)
 {
-    needs_[name] = std::move(needs);
-    app_->add_option_function<std::string>(name,
+    for (std::size_t from = 0; from < names.size();) {
+        const std::size_t comma = std::min(names.find(',', from), names.size());
+        needs_[names.substr(from, comma - from)] = needs;
+        from = comma + 1;
+    }
+    app_->add_option_function<std::string>(names,
                                           [this, take = std::move(take)](const std::string& v) {
                                               settle();
                                               take(unmarked(v));
                                           })
         ->trigger_on_parse();
+    described(names + " " + placeholder, std::move(help));
     return *this;
 }
 
@@ -92,15 +117,11 @@ OptionTable& OptionTable::source(std::optional<std::string>& source, std::string
     return *this;
 }
 
-OptionTable& OptionTable::noOptions(std::string message)
-{
-    noOptions_ = std::move(message);
-    return *this;
-}
-
 void OptionTable::unknown(const std::string& arg) const
 {
-    throw UsageError(noOptions_.empty() ? "unknown option '" + arg + "' for " + command_ : noOptions_);
+    // Of letters run together, the first that is no option's.
+    const bool letters = arg.size() > 2 && arg[0] == '-' && arg[1] != '-';
+    throw UsageError("unknown option '" + (letters ? arg.substr(0, 2) : arg) + "' for " + command_);
 }
 
 void OptionTable::settle()
@@ -108,7 +129,11 @@ void OptionTable::settle()
     const std::vector<std::string> rest = app_->remaining();
     for (; settled_ < rest.size(); ++settled_) {
         const std::string arg = unmarked(rest[settled_]);
-        if (isOption(arg)) unknown(arg);
+        if (!optionsEnded_ && arg == "--") {
+            optionsEnded_ = true;
+            continue;
+        }
+        if (!optionsEnded_ && isOption(arg)) unknown(arg);
         if (!source_ || *source_) throw UsageError(extra_);
         *source_ = arg;
     }
@@ -117,6 +142,7 @@ void OptionTable::settle()
 void OptionTable::parse(const std::vector<std::string>& args)
 {
     settled_ = 0;
+    optionsEnded_ = false;
     // The parser takes its arguments last first, and leaves those it has not
     // come to when it stops.
     std::vector<std::string> left;
@@ -129,10 +155,30 @@ void OptionTable::parse(const std::vector<std::string>& args)
         // before it first.
         settle();
         const std::string& arg = args[args.size() - left.size() - 1];
-        if (const auto n = needs_.find(arg); n != needs_.end()) throw UsageError(n->second);
+        // Of letters run together, the last is the one that lacks its value.
+        const std::string named = arg.size() > 2 && arg[0] == '-' && arg[1] != '-' ? std::string{'-', arg.back()} : arg;
+        if (const auto n = needs_.find(named); n != needs_.end()) throw UsageError(n->second);
         unknown(arg);
     }
     settle();
+}
+
+std::string OptionTable::help() const
+{
+    std::string text = "Usage: pelbury " + about_.synopsis + "\n" + about_.summary + "\n\nOptions:\n";
+    constexpr std::size_t column = 24;
+    auto lines = lines_;
+    lines.emplace_back("-h, --help", "show this help and exit");
+    for (const auto& [names, help] : lines) {
+        std::string line = "  " + names;
+        line += line.size() + 2 > column ? "\n" + std::string(column, ' ') : std::string(column - line.size(), ' ');
+        // A help of several lines keeps to its column.
+        std::string indented = help;
+        for (std::size_t at = 0; (at = indented.find('\n', at)) != std::string::npos; at += column + 1)
+            indented.insert(at + 1, column, ' ');
+        text += line + indented + "\n";
+    }
+    return text + "\nExample:\n  pelbury " + about_.example + "\n";
 }
 
 } // namespace cli

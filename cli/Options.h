@@ -1,9 +1,12 @@
 // A command's options and its one source, declared in one table and read
 // from the arguments in the order given: a value follows its option (--to
-// DIR) or its '=' (--to=DIR); a toggle has a --no- form and the last one
-// given counts; any other argument that starts with '-' is unknown; the
-// first argument that is none of these is the source. The first problem in
-// that order is the one said.
+// DIR, -t DIR) or its '=' (--to=DIR) or its letter (-tDIR); letters combine
+// (-zyq, -zyt DIR); a toggle has a --no- form and the last one given counts;
+// -h and --help show the command's help; "--" ends the options, so that
+// every argument after it is a source; any other argument that starts with
+// '-' is unknown; the first argument that is none of these is the source.
+// The first problem in that order is the one said. The table also writes the
+// command's help, so that what --help says is what the command reads.
 #pragma once
 
 #include <cstddef>
@@ -27,42 +30,72 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// -h or --help was given: the command's help, to print instead of a run.
+class HelpRequested {
+public:
+    explicit HelpRequested(std::string text) : text_(std::move(text)) {}
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// What a command's help says besides its options.
+struct CommandHelp {
+    std::string synopsis;   // after "pelbury ": "backup SOURCE --to DIR [OPTION]..."
+    std::string summary;    // what it does, lines of at most 78 characters
+    std::string example;    // one command line, after "pelbury "
+};
+
 class OptionTable {
 public:
     // `command` names the command in "unknown option '--x' for backup".
-    explicit OptionTable(std::string command);
+    OptionTable(std::string command, CommandHelp help);
     ~OptionTable();
     OptionTable(const OptionTable&) = delete;
     OptionTable& operator=(const OptionTable&) = delete;
 
-    // --NAME turns `on` on.
-    OptionTable& flag(const std::string& name, bool& on);
-    // --NAME turns it on, --no-NAME off (NAME without its dashes).
-    OptionTable& toggle(const std::string& name, std::optional<bool>& value);
-    // --NAME VALUE or --NAME=VALUE; `needs` is said when no value follows.
-    OptionTable& value(const std::string& name, std::optional<std::string>& value, std::string needs);
+    // `names` is the long name, or its letter and the long name: "-z,--zip".
+    // `help` is the option's line in the command's help.
+
+    // NAMES turns `on` on.
+    OptionTable& flag(const std::string& names, bool& on, std::string help);
+    // --NAME (or its letter) turns it on, --no-NAME off; `name` without its
+    // dashes, `letter` 0 for none.
+    OptionTable& toggle(const std::string& name, char letter, std::optional<bool>& value, std::string help);
+    // NAMES VALUE or --NAME=VALUE; `placeholder` stands for the value in
+    // the help ("DIR"); `needs` is said when no value follows.
+    OptionTable& value(const std::string& names, std::string placeholder, std::optional<std::string>& value,
+                       std::string needs, std::string help);
     // The same, each value in turn handed to `take`, which may raise UsageError.
-    OptionTable& values(const std::string& name, std::function<void(std::string)> take, std::string needs);
+    OptionTable& values(const std::string& names, std::string placeholder, std::function<void(std::string)> take,
+                        std::string needs, std::string help);
     // The source; `extra` is said for a second one.
     OptionTable& source(std::optional<std::string>& source, std::string extra);
-    // Said for any option of a command that takes none.
-    OptionTable& noOptions(std::string message);
 
-    // Reads the arguments after the command's name. Raises UsageError.
+    // Reads the arguments after the command's name. Raises UsageError, and
+    // HelpRequested for -h or --help.
     void parse(const std::vector<std::string>& args);
 
+    // The command's help: its synopsis, what it does, each option, an example.
+    std::string help() const;
+
 private:
-    // The arguments the parser left over (sources and unknown options), in
-    // order, up to those it has met by now.
+    // The arguments the parser left over (sources, unknown options and the
+    // "--" that ends the options), in order, up to those it has met by now.
     void settle();
     [[noreturn]] void unknown(const std::string& arg) const;
+    void described(const std::string& names, std::string help);
 
     const std::string command_;
+    const CommandHelp about_;
     const std::unique_ptr<CLI::App> app_;
     std::optional<std::string>* source_ = nullptr;
-    std::string extra_, noOptions_;
-    std::map<std::string, std::string> needs_;   // by option name, "--to"
+    std::string extra_;
+    std::map<std::string, std::string> needs_;   // by option name, "--to" and "-t"
+    std::vector<std::pair<std::string, std::string>> lines_;   // the help's option lines
     std::size_t settled_ = 0;
+    bool optionsEnded_ = false;
 };
 
 } // namespace cli

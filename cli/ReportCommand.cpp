@@ -15,10 +15,13 @@ int reportCommand(const std::vector<std::string>& args, const CommandContext& co
 {
     std::optional<std::string> source, pdf;
     std::optional<bool> complete;
-    OptionTable table("report");
+    OptionTable table("report", {"report SOURCE --pdf FILE [OPTION]...",
+                                 "Write the report Print makes of a project's list or a backup set (.dbb) to\n"
+                                 "FILE as a PDF, page by page as a printer would get it.",
+                                 "report ledger.dbb --pdf ledger.pdf"});
     table.source(source, "report takes one project or backup set")
-        .value("--pdf", pdf, "--pdf needs a file name")
-        .toggle("complete", complete)
+        .value("--pdf", "FILE", pdf, "--pdf needs a file name", "the PDF file to write")
+        .toggle("complete", 'c', complete, "every file the compiler reads")
         .parse(args);
     if (!source) throw UsageError("report needs a project file (.DPR) or a backup set (.dbb)");
     if (!pdf || pdf->empty()) throw UsageError("report needs --pdf FILE");

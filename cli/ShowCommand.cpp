@@ -15,8 +15,10 @@ int showCommand(const std::vector<std::string>& args, const CommandContext&)
 {
     const char* const takesOne = "show takes one backup set file (.dbb)";
     std::optional<std::string> typed;
-    OptionTable table("show");
-    table.source(typed, takesOne).noOptions(takesOne).parse(args);
+    OptionTable table("show", {"show SET [OPTION]...",
+                               "Print a backup set file (.dbb): set name, project, date and entries.",
+                               "show ledger.dbb"});
+    table.source(typed, takesOne).parse(args);
     if (!typed) throw UsageError(takesOne);
 
     const std::string path = dos::fromArgument(*typed);

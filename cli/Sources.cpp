@@ -47,7 +47,11 @@ void hintComplete(const std::vector<std::string>& list, const std::string& proje
 
 void ListToggles::declare(OptionTable& table)
 {
-    table.toggle("include-dpr", include).toggle("complete", complete);
+    table.toggle("include-dpr", 0, include, "the project file itself, with its units")
+        .toggle("complete", 'c', complete,
+                "every file the compiler reads: the project file,\n"
+                "includes, search paths, resources, the Lazarus\n"
+                "packages it requires");
 }
 
 ListOptions ListToggles::options() const

@@ -16,10 +16,14 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
     std::optional<std::string> source, against;
     std::optional<bool> keepFolders;
     ListToggles toggles;
-    OptionTable table("verify");
+    OptionTable table("verify", {"verify SOURCE --against DIR|ARCHIVE [OPTION]...",
+                                 "Compare every file of SOURCE's list with its copy in a backup directory or\n"
+                                 "its member in a ZIP archive (exit 3 when one differs).",
+                                 "verify ledger.dpr --against /mnt/usb/ledger/LEDGER.ZIP"});
     table.source(source, "verify takes one project or backup set")
-        .value("--against", against, "--against needs a directory or archive")
-        .toggle("keep-folders", keepFolders);
+        .value("--against", "DIR|ARCHIVE", against, "--against needs a directory or archive",
+               "the backup directory or ZIP archive")
+        .toggle("keep-folders", 'k', keepFolders, "the backup holds each file in its folder");
     toggles.declare(table);
     table.parse(args);
     if (!source) throw UsageError("verify needs a project file (.DPR) or a backup set (.dbb)");

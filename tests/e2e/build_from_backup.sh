@@ -122,7 +122,7 @@ lazbuilds() {   # lazbuilds DIR: the Lazarus program in DIR builds and runs
 have_lazbuild=yes
 command -v lazbuild > /dev/null || have_lazbuild=
 
-run list 'C:\REPO\APP\DEMO.LPR'
+run_tty list 'C:\REPO\APP\DEMO.LPR'
 check "the plain list says how many files the compiler reads besides" \
     test "$err" = "6 files the compiler reads are not in this list: --complete adds them"
 run check 'C:\REPO\APP\DEMO.LPR' --complete

@@ -23,14 +23,17 @@ ALL=("${L}ACCOUNTS.DFM" "${L}ACCOUNTS.PAS" "${L}ICONS.RES" "${L}LEDGER.OPT" "${L
 "$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' > "$T/out" 2> "$T/err"
 check "list by DOS path exits 0" test $? -eq 0
 check "list prints every entry in list order, nothing else" same "$T/out" "${ALL[@]}"
+check "without a terminal, list says nothing on standard error" test ! -s "$T/err"
+cp "$T/out" "$T/first"
 # The project file is what the list lacks of all the compiler reads.
-check "list writes one hint to standard error" same "$T/err" \
-    "1 file the compiler reads is not in this list: --complete adds it"
-"$prog" list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' --include-dpr > /dev/null 2> "$T/err"
-check "a list that lacks nothing has no hint" test ! -s "$T/err"
+run_tty list 'C:\EXAMPLES\LEDGER\LEDGER.DPR'
+check "on a terminal, list writes one hint to standard error" \
+    test "$err" = "1 file the compiler reads is not in this list: --complete adds it"
+run_tty list 'C:\EXAMPLES\LEDGER\LEDGER.DPR' --include-dpr
+check "a list that lacks nothing has no hint" test -z "$err"
 
 (cd "$T/c/examples" && "$prog" list ledger/ledger.dpr) > "$T/out2" 2> /dev/null
-check "a relative host path gives the same list" cmp -s "$T/out" "$T/out2"
+check "a relative host path gives the same list" cmp -s "$T/first" "$T/out2"
 
 "$prog" list "$T/c/examples/ledger/ledger.dpr" --include-dpr --totals > "$T/out" 2> "$T/err"
 check "--include-dpr adds the project in its own case" grep -qx 'C:\\examples\\ledger\\ledger.dpr' "$T/out"
@@ -52,8 +55,9 @@ rm "$T/config/pelbury/PELBURY.INI"
 # A project saved with line feeds alone, naming a unit that does not exist.
 printf "program Lf;\nuses\n  Main in 'main.pas',\n  Lost in 'lost.pas',\n  Accounts in 'accounts.pas';\n" \
     > "$T/c/examples/ledger/lf.dpr"
-"$prog" list 'C:\EXAMPLES\LEDGER\LF.DPR' --mask .res --mask .opt > "$T/out" 2> "$T/err"
-check "a missing unit still exits 0" test $? -eq 0
+run_tty list 'C:\EXAMPLES\LEDGER\LF.DPR' --mask .res --mask .opt
+echo "$out" > "$T/out" && echo "$err" > "$T/err"
+check "a missing unit still exits 0" test "$rc" -eq 0
 check "every unit of an LF-only project is found" same "$T/out" "${L}ACCOUNTS.DFM" "${L}ACCOUNTS.PAS" \
     "${L}MAIN.DFM" "${L}MAIN.PAS"
 check "the missing unit's warning goes to standard error, the hint after it" same "$T/err" \

@@ -65,5 +65,14 @@ run() {   # run ARGS...: the program with no terminal; sets rc, out, err
     err=$(cat "$T/err")
 }
 
+run_tty() {   # run_tty ARGS...: as run, but with standard error on a terminal
+    local command
+    printf -v command '%q ' "$prog" "$@"
+    printf -v command '%s>%q </dev/null' "$command" "$T/out"
+    if script -qec "$command" /dev/null > "$T/err"; then rc=0; else rc=$?; fi
+    out=$(cat "$T/out")
+    err=$(tr -d '\r' < "$T/err")
+}
+
 # The member names of a ZIP archive, sorted, one a line.
 members() { unzip -Z1 "$1" | LC_ALL=C sort; }
