@@ -62,6 +62,7 @@ check "and the message names it" grep -q 'Cannot open file C:\\PROJ\\ZGONE.PAS' 
 run backup 'C:\PROJ\MYAPP.DPR' --to 'P:\'
 check "a shortfall without --yes and without a terminal counts as Cancel" test "$rc" -eq 3
 check "with the warning text" grep -q '^There is only 0 Bytes Free on the target disk' "$T/err"
+check "and why it is Cancel" grep -qx "pelbury: answered Cancel: no terminal to ask (--yes answers OK)" "$T/err"
 run backup 'C:\PROJ\MYAPP.DPR' --to 'P:\' --yes
 check "--yes goes on, and a file that cannot be created fails" test "$rc" -eq 1
 check "naming the file" grep -q 'Cannot create file P:\\' "$T/err"
@@ -70,6 +71,7 @@ check "naming the file" grep -q 'Cannot create file P:\\' "$T/err"
 run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save' --zip
 check "the ZIP confirmation without a terminal counts as Cancel" test "$rc" -eq 3
 check "and nothing was staged" test -z "$(ls -A "$P/Temp" 2> /dev/null)" -a ! -e "$T/d/save/MYAPP.ZIP"
+check "saying why it is Cancel" grep -qx "pelbury: answered Cancel: no terminal to ask (--yes answers OK)" "$T/err"
 run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save' --zip --yes
 check "--zip --yes exits 0" test "$rc" -eq 0
 check "the confirmation names the archive" grep -q '^D:\\SAVE\\MYAPP.ZIP$' "$T/err"
@@ -77,6 +79,19 @@ check "unzip -t passes" unzip -tq "$T/d/save/MYAPP.ZIP"
 check "the archive holds the list" \
     test "$(unzip -Z1 "$T/d/save/MYAPP.ZIP" | tr '\n' ' ')" = "MYAPP.RES UNIT1.DFM UNIT1.PAS UNIT2.PAS "
 check "the staged copies were moved into it" test -d "$P/Temp" -a -z "$(ls -A "$P/Temp")"
+
+# --- quiet means quiet: only errors reach standard error ------------------------------
+mkdir -p "$T/d/quiet"
+for c in "--quiet" "--quiet|--overwrite" "--zip|--yes|--quiet" "-zyq" "-q|--complete|--keep-folders"; do
+    IFS='|' read -r -a args <<<"$c"
+    run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\quiet' "${args[@]}"
+    check "backup ${args[*]}: exit 0, nothing said" test "$rc" -eq 0 -a -z "$out$err"
+done
+run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\quiet' -q
+check "a quiet run still names what it leaves alone (exit 3)" \
+    test "$rc" -eq 3 -a "$(grep -c '^pelbury: already there, left alone: ' <<<"$err")" -eq 4
+run backup 'C:\PROJ\MYAPP.DPR' --to 'D:\NOWHERE' -q
+check "and its errors" test "$rc" -eq 1 -a "$err" = 'pelbury: no such directory D:\NOWHERE'
 
 mkdir -p "$T/bare"
 cp "$BUILT/pelbury" "$T/bare/"
