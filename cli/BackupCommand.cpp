@@ -19,7 +19,7 @@ namespace {
 
 struct BackupArguments {
     std::optional<std::string> source, to;
-    bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false;
+    bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false, dryRun = false;
     ListToggles toggles;
     std::optional<bool> keepFolders, keepDates;
 };
@@ -43,6 +43,10 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
               "terminal, and are Cancel otherwise")
         .flag("-q,--quiet", a.quiet, "say nothing but errors")
         .flag("--mkdir", a.mkdir, "make DIR (and missing parents) first")
+        .flag("-n,--dry-run", a.dryRun,
+              "every check of a run, then what it would copy or\n"
+              "pack, one line each, and how it would end; nothing\n"
+              "is written, no directory made, no archiver started")
         .toggle("keep-folders", 'k', a.keepFolders,
                 "each file in its folder below the folder all\nfiles share, in its own letter case")
         .toggle("keep-dates", 'd', a.keepDates, "copies and members keep their sources' times");
@@ -188,6 +192,47 @@ int exitStatus(const backup::BackupOutcome& outcome, std::size_t missing)
     return outcome.complete() && missing == 0 ? Done : Skipped;
 }
 
+std::string plural(std::size_t n, const char* one)
+{
+    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+// A dry run's line for each thing the run would do.
+std::string plannedLine(const backup::Planned& p)
+{
+    switch (p.action) {
+    case backup::Planned::Copy: return "copy:      " + p.entry + " -> " + p.destination;
+    case backup::Planned::Replace: return "replace:   " + p.entry + " -> " + p.destination;
+    case backup::Planned::AlreadyThere: return "skip:      " + p.entry + " -> " + p.destination + " (already there)";
+    case backup::Planned::Pack: return "pack:      " + p.entry + " -> " + p.destination;
+    case backup::Planned::MakeArchive: return "archive:   " + p.destination + " (new)";
+    case backup::Planned::ReplaceArchive: return "archive:   " + p.destination + " (replaces the one there)";
+    }
+    return {};
+}
+
+// How a dry run says the run would end.
+std::string planSummary(const backup::BackupOutcome& outcome, int status)
+{
+    std::size_t files = 0;
+    bool packs = false;
+    for (const backup::Planned& p : outcome.planned) {
+        if (p.action == backup::Planned::Copy || p.action == backup::Planned::Replace) ++files;
+        if (p.action == backup::Planned::Pack) ++files, packs = true;
+    }
+    std::string would;
+    switch (outcome.ending) {
+    case backup::BackupOutcome::Failed: would = "fail"; break;
+    case backup::BackupOutcome::Declined:
+    case backup::BackupOutcome::Cancelled: would = "be cancelled"; break;
+    case backup::BackupOutcome::Done:
+        would = (packs ? "pack " : "copy ") + plural(files, "file");
+        if (!outcome.leftAlone.empty()) would += " and leave " + std::to_string(outcome.leftAlone.size()) + " alone";
+        break;
+    }
+    return "Dry run, nothing written: the backup would " + would + " (exit " + std::to_string(status) + ").";
+}
+
 } // namespace
 
 int backupCommand(const std::vector<std::string>& args, const CommandContext&)
@@ -218,7 +263,8 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
     archiver.setWait(true);
     archiver.setTimeout(0);
     backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
-                           a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized},
+                           a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized,
+                           a.dryRun},
                           terminalHooks({a.yes, a.quiet}, roomDeclined, line, progress), archiver);
 
     // A destination refused is refused before any directory is made for it.
@@ -226,23 +272,31 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
         sayFailure(*refused);
         return Failed;
     }
-    if (a.mkdir) {
+    const bool existed = dos::directoryExists(dir);
+    if (a.mkdir && !existed && a.dryRun) say(std::cout, "make:      " + dir);
+    else if (a.mkdir) {
         if (const int rc = dos::makeDirectories(dir); rc != dos::Ok)
             throw CommandFailed("cannot create directory " + dir + ": " + dos::errorMessage(rc));
     }
-    if (!dos::directoryExists(dir)) throw CommandFailed("no such directory " + dir);
+    if (!(a.mkdir && a.dryRun) && !dos::directoryExists(dir)) throw CommandFailed("no such directory " + dir);
 
     // Free space is measured where the files go, as the dialog's directory list does.
-    dos::changeDirectory(dir);
+    if (existed || !a.dryRun) dos::changeDirectory(dir);
     const backup::BackupOutcome outcome = job.run();
-    if (roomDeclined) return Skipped;
     line.clear();
-    for (const auto& d : outcome.leftAlone) say(std::cerr, "pelbury: already there, left alone: " + d);
+    if (a.dryRun) {
+        for (const backup::Planned& p : outcome.planned) say(std::cout, plannedLine(p));
+    } else {
+        if (roomDeclined) return Skipped;
+        for (const auto& d : outcome.leftAlone) say(std::cerr, "pelbury: already there, left alone: " + d);
+    }
     // The packing's own failures were said as they came.
     if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);
     if (!loaded.fromSet && !a.quiet) hintComplete(entries, loaded.projectFile, options);
     sayIncomplete(missing.count, outcome.clashes.size(), layout);
-    return exitStatus(outcome, missing.count);
+    const int status = roomDeclined ? int(Skipped) : exitStatus(outcome, missing.count);
+    if (a.dryRun) say(std::cout, planSummary(outcome, status));
+    return status;
 }
 
 } // namespace cli

@@ -86,7 +86,8 @@ BackupOutcome BackupJob::run()
         return outcome;
     }
     try {
-        if (zip) packFiles(outcome);
+        if (order_.dryRun) zip ? planPack(outcome) : planCopy(outcome);
+        else if (zip) packFiles(outcome);
         else copyFiles(outcome);
     } catch (const std::exception&) {
         outcome.ending = BackupOutcome::Failed;

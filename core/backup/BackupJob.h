@@ -35,6 +35,25 @@ struct BackupOrder {
     Layout layout;
     std::string compression;            // the archiver's option, as stored
     bool minimized = false;             // the archiver's window starts minimized
+    // Every check of the run and what it would do with each file, but
+    // nothing written, made or started: no copy, no staging, no journal,
+    // no archiver.
+    bool dryRun = false;
+};
+
+// What a dry run finds the run would do with one file, or with the archive.
+struct Planned {
+    enum Action {
+        Copy,             // a new file in the destination
+        Replace,          // over a file of that name (the run overwrites)
+        AlreadyThere,     // a file of that name is there: left alone unless the front end says replace
+        Pack,             // into the archive, as member `destination`
+        MakeArchive,      // the archive `destination`, where there is none
+        ReplaceArchive,   // the archive `destination`, in place of the one there
+    };
+    Action action = Copy;
+    std::string entry;         // the listed file; empty for the archive
+    std::string destination;   // where it lands: its DOS name, its member name, the archive
 };
 
 // The room a backup needs on its destination's drive.
@@ -96,6 +115,7 @@ struct BackupOutcome {
     std::vector<std::string> changed;      // sources that changed while they were copied
     std::optional<RunFailure> failure;
     bool stopped = false;                  // a signal asked for the stop (StopRequested)
+    std::vector<Planned> planned;          // a dry run's, in the order the run would go, up to a failure
     // Every listed file is in the backup as it was when it was read.
     bool complete() const { return ending == Done && leftAlone.empty() && changed.empty() && clashes.empty(); }
 };
@@ -118,6 +138,9 @@ private:
     // The run itself, once the questions before it are answered.
     void copyFiles(BackupOutcome& outcome);
     void packFiles(BackupOutcome& outcome);
+    // The same for a dry run: what they would do, raising as they would.
+    void planCopy(BackupOutcome& outcome) const;
+    void planPack(BackupOutcome& outcome) const;
 
     const BackupOrder order_;
     const JobHooks hooks_;

@@ -194,6 +194,29 @@ std::string archiverFailure(const TExec& archiver, const std::string& archive)
 
 } // namespace
 
+std::optional<PackFailure> ArchiverProblem(std::string_view programDir, std::string_view compression,
+                                           const std::vector<std::string>& packed, const std::string& archive)
+{
+    if (!ArchiverPresent(programDir)) return PackFailure{StartFailureText(1000), {}, 1000};
+    if (!KnownArchiverOption(compression))
+        return PackFailure{"The archiver option " + optionOf(compression) + " (ZipCompression in " + LoadStr(1002)
+                               + ") is not one the archiver knows: -ex, -ef, -ei, -es or -e0.",
+                           {},
+                           {}};
+    if (packed.empty()) return PackFailure{"The backup list is empty: there is nothing to pack into " + archive + ".", {}, {}};
+    return std::nullopt;
+}
+
+std::optional<PackFailure> CommandLineProblem(const std::string& commandLine)
+{
+    // The old platform would have cut it, naming another archive or other files.
+    if (commandLine.size() <= kPathCapacity) return std::nullopt;
+    return PackFailure{LoadStr(1023),
+                       "the archiver's command line would be longer than " + std::to_string(kPathCapacity)
+                           + " characters: " + commandLine,
+                       {}};
+}
+
 PackResult PackList(const std::vector<std::string>& entries, std::string_view projectFile, std::string_view directory,
                     const PackOptions& options, TExec& archiver, const PackHooks& hooks)
 {
@@ -204,22 +227,11 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     if (hooks.working) hooks.working();
 
     const std::string programDir = exec::programDirectoryDos();
-    if (!ArchiverPresent(programDir)) {
-        fail(hooks, {StartFailureText(1000), {}, 1000});
-        return PackResult::Failed;
-    }
-    if (!KnownArchiverOption(options.compression)) {
-        fail(hooks, {"The archiver option " + optionOf(options.compression) + " (ZipCompression in " + LoadStr(1002)
-                         + ") is not one the archiver knows: -ex, -ef, -ei, -es or -e0.",
-                     {},
-                     {}});
-        return PackResult::Failed;
-    }
     // Each file once; of files one name holds, the one the warning keeps.
     const std::vector<std::string> packed =
         BackedUpEntries(entries, BackupClashes(entries, directory, options.layout, true));
-    if (packed.empty()) {
-        fail(hooks, {"The backup list is empty: there is nothing to pack into " + archive + ".", {}, {}});
+    if (const auto problem = ArchiverProblem(programDir, options.compression, packed, archive)) {
+        fail(hooks, *problem);
         return PackResult::Failed;
     }
 
@@ -227,12 +239,8 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     run.check(packed);
     const bool recursive = options.layout.keepFolders;
     const std::string commandLine = ZipCommandLine(programDir, options.compression, archive, run.pattern(), recursive);
-    if (commandLine.size() > kPathCapacity) {
-        // The old platform would have cut it, naming another archive or other files.
-        fail(hooks, {LoadStr(1023),
-                     "the archiver's command line would be longer than " + std::to_string(kPathCapacity)
-                         + " characters: " + commandLine,
-                     {}});
+    if (const auto problem = CommandLineProblem(commandLine)) {
+        fail(hooks, *problem);
         return PackResult::Failed;
     }
     // One run at a time makes this archive, and puts back what a run that

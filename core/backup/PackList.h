@@ -67,6 +67,14 @@ struct PackFailure {
     std::optional<std::uint16_t> code;   // the start failure code, for ShowErrorMsg
 };
 
+// What ends a packing before it stages anything, a dry run's as a run's:
+// no archiver beside the program (in `programDir`), an option it does not
+// know, nothing to pack into `archive`.
+std::optional<PackFailure> ArchiverProblem(std::string_view programDir, std::string_view compression,
+                                           const std::vector<std::string>& packed, const std::string& archive);
+// The archiver's command line when it is longer than the old platform took.
+std::optional<PackFailure> CommandLineProblem(const std::string& commandLine);
+
 // How far the packing is: its copies staged, or the files in the archive.
 struct PackProgress {
     enum Phase { Staging, Archiving } phase = Staging;

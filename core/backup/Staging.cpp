@@ -87,18 +87,36 @@ std::string StagingRun::pattern() const
 
 std::string StagingRun::stagedName(std::string_view entry) const
 {
-    if (layout_.keepFolders) return KeptDestination(directory(), entry, common_);
-    return directory() + "\\" + dos::fileNamePart(entry);
+    return StagedName(directory(), entry, layout_, common_);
 }
 
 void StagingRun::check(const std::vector<std::string>& entries)
 {
-    if (layout_.keepFolders) common_ = CommonFolder(entries);
+    common_ = CheckStagedNames(entries, directory(), layout_);
+}
+
+std::string ProspectiveRunDirectory(std::string_view programDir)
+{
+    return StagingDirectory(programDir) + "\\" + dos::PrivateDirectory::firstName();
+}
+
+std::string StagedName(std::string_view directory, std::string_view entry, const Layout& layout,
+                       std::string_view common)
+{
+    if (layout.keepFolders) return KeptDestination(directory, entry, common);
+    return std::string(directory) + "\\" + dos::fileNamePart(entry);
+}
+
+std::string CheckStagedNames(const std::vector<std::string>& entries, std::string_view directory,
+                             const Layout& layout)
+{
+    const std::string common = layout.keepFolders ? CommonFolder(entries) : std::string();
     for (const std::string& entry : entries) {
-        const std::string staged = stagedName(entry);
-        const bool lands = layout_.keepFolders ? LandsInDirectory(staged, directory()) : LandsDirectlyInDirectory(staged);
+        const std::string staged = StagedName(directory, entry, layout, common);
+        const bool lands = layout.keepFolders ? LandsInDirectory(staged, directory) : LandsDirectlyInDirectory(staged);
         if (!dos::isValidPath(staged) || !lands) throw ERefusedName::listed(entry);
     }
+    return common;
 }
 
 namespace {

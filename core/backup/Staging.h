@@ -59,6 +59,20 @@ private:
     dos::PrivateDirectory dir_;
 };
 
+// Where a run of program directory P would stage, for a dry run that makes
+// nothing: its directory's name in the staging root, as it is made first.
+std::string ProspectiveRunDirectory(std::string_view programDir);
+
+// Where entry E is staged in run directory D: D and E's file-name part, or
+// with folders kept E's path below `common`.
+std::string StagedName(std::string_view directory, std::string_view entry, const Layout& layout,
+                       std::string_view common);
+// Refuses (ERefusedName, naming the entry) entries whose staged names in D
+// no DOS path can hold, or that would not land in D; returns the entries'
+// common folder that the names with folders kept are below.
+std::string CheckStagedNames(const std::vector<std::string>& entries, std::string_view directory,
+                             const Layout& layout);
+
 struct StagedFile {
     std::string name;        // its path in the staging directory, folders joined by '/'
     std::int64_t size = 0;

@@ -293,6 +293,22 @@ Identity fileIdentity(std::string_view path)
     return identityOf(st);
 }
 
+namespace {
+
+std::string directoryName(unsigned n)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "~PB%ld-%u", long(::getpid()), n);
+    return name;
+}
+
+} // namespace
+
+std::string PrivateDirectory::firstName()
+{
+    return directoryName(1);
+}
+
 PrivateDirectory::~PrivateDirectory()
 {
     remove();
@@ -305,8 +321,7 @@ int PrivateDirectory::create(std::string_view parent)
     const std::string parentHost = toHost(parentDos);
     if (parentHost.empty()) return InvalidDrive;
     for (unsigned n = 1; n < 1000; ++n) {
-        char name[40];
-        std::snprintf(name, sizeof name, "~PB%ld-%u", long(::getpid()), n);
+        const std::string name = directoryName(n);
         const std::string host = childOf(parentHost, name), journalHost = host + std::string(kJournalSuffix);
         // The journal first, locked and proving itself ours, then the
         // directory it names: a directory no journal names is nobody's to remove.

@@ -37,6 +37,8 @@ public:
     PrivateDirectory& operator=(const PrivateDirectory&) = delete;
     // DOS error code; `parent` must exist.
     int create(std::string_view parent);
+    // The name create() tries first in a parent where no such name is taken.
+    static std::string firstName();
     // Its DOS path, without a trailing backslash; empty before create().
     const std::string& path() const { return path_; }
     // The journal, open for appending, for a program of ours that makes

@@ -64,6 +64,6 @@ while read -r command option; do
   else
     offered=$(completions "pelbury $command x -")
   fi
-  want=$([ "$option" = - ] && echo "$command" || echo "$option")
+  want=$([ "$option" = - ] && printf '%s' "$command" || printf '%s' "$option")
   [[ " $offered " == *" $want "* ]] || fail "'$want' is not offered for $command: $offered"
 done <<<"$(help_names "$prog")"

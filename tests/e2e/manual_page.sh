@@ -19,6 +19,9 @@ while read -r command option; do
   if [ "$option" = - ]; then
     grep -qx "\.B pelbury $command" "$page" || fail "no synopsis line for $command"
     grep -q "^\.BI \"$command " "$page" || fail "no entry for $command"
+  elif [[ $option == -? ]]; then
+    # A letter, not the start of a longer name.
+    grep -qE -- "\\\\${option}([^a-zA-Z0-9-]|\$)" "$page" || fail "$option ($command) is not in the page"
   else
     grep -qF -- "${option//-/\\-}" "$page" || fail "$option ($command) is not in the page"
   fi

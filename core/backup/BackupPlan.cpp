@@ -1,0 +1,81 @@
+// A dry run of the backup job: the checks of the copy run and of the
+// packing, in their order and with their failures, and what each file would
+// come to; it reads the sources and the destination and writes nothing.
+#include "core/backup/BackupJob.h"
+
+#include "core/backup/Staging.h"
+#include "platform/dos/dos.h"
+#include "platform/exec/exec.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace backup {
+namespace {
+
+// The run opens each source as it copies it: one that is not there, or no
+// plain file, fails it as it would fail the run.
+void requireSource(const std::string& entry)
+{
+    struct stat st {};
+    const dos::Located at = dos::locate(entry);
+    if (!at.exists || ::stat(at.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError("Cannot open file " + entry);
+}
+
+} // namespace
+
+void BackupJob::planCopy(BackupOutcome& outcome) const
+{
+    CheckDestination(order_.directory);
+    const std::vector<std::string> entries =
+        BackedUpEntries(order_.entries, BackupClashes(order_.entries, order_.directory, order_.layout, false));
+    const Landings landings(order_.directory, entries, order_.layout);
+    for (const std::string& entry : entries) {
+        const Landing landing = landings.of(entry);
+        const Landings::There there = landings.there(landing);
+        if (!landing.lands || there == Landings::Directory) throw EFCreateError("Cannot create file " + landing.name);
+        requireSource(entry);
+        Planned::Action action = Planned::Copy;
+        if (there == Landings::File) action = order_.overwrite ? Planned::Replace : Planned::AlreadyThere;
+        if (action == Planned::AlreadyThere) outcome.leftAlone.push_back(landing.name);
+        outcome.planned.push_back({action, entry, landing.name});
+    }
+}
+
+void BackupJob::planPack(BackupOutcome& outcome) const
+{
+    CheckZipDestination(order_.directory, order_.projectFile);
+    const std::string archiveName = ArchiveName(order_.projectFile);
+    if (!hooks_.pack.confirm(ZipConfirmation(order_.directory, archiveName))) {
+        outcome.ending = BackupOutcome::Declined;
+        return;
+    }
+    const auto failed = [&](const PackFailure& f) {
+        outcome.ending = BackupOutcome::Failed;
+        outcome.failure = RunFailure{RunFailure::Packing, f.message, f.detail, f.code, nullptr};
+        if (hooks_.pack.failed) hooks_.pack.failed(f);
+    };
+    const std::string archive = ArchivePath(order_.directory, archiveName);
+    const std::string programDir = exec::programDirectoryDos();
+    const std::vector<std::string> packed =
+        BackedUpEntries(order_.entries, BackupClashes(order_.entries, order_.directory, order_.layout, true));
+    if (const auto problem = ArchiverProblem(programDir, order_.compression, packed, archive)) return failed(*problem);
+    const std::string staging = ProspectiveRunDirectory(programDir);
+    const std::string common = CheckStagedNames(packed, staging, order_.layout);
+    const std::string commandLine =
+        ZipCommandLine(programDir, order_.compression, archive, staging + "\\*.*", order_.layout.keepFolders);
+    if (const auto problem = CommandLineProblem(commandLine)) return failed(*problem);
+    for (const std::string& entry : packed) {
+        requireSource(entry);
+        // Named in the archive as unzip names it.
+        std::string member = StagedName(staging, entry, order_.layout, common).substr(staging.size() + 1);
+        std::replace(member.begin(), member.end(), '\\', '/');
+        outcome.planned.push_back({Planned::Pack, entry, member});
+    }
+    outcome.planned.push_back(
+        {dos::fileExists(archive) ? Planned::ReplaceArchive : Planned::MakeArchive, std::string(), archive});
+}
+
+} // namespace backup
