@@ -22,6 +22,7 @@ struct BackupArguments {
     bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false, dryRun = false;
     ListToggles toggles;
     std::optional<bool> keepFolders, keepDates;
+    OutputOptions output;
 };
 
 BackupArguments backupArguments(const std::vector<std::string>& args)
@@ -50,6 +51,7 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
         .toggle("keep-folders", 'k', a.keepFolders,
                 "each file in its folder below the folder all\nfiles share, in its own letter case")
         .toggle("keep-dates", 'd', a.keepDates, "copies and members keep their sources' times");
+    a.output.declare(table);
     a.toggles.declare(table);
     table.parse(args);
     if (!a.source) throw UsageError("backup needs a project file (.DPR) or a backup set (.dbb)");
@@ -57,14 +59,16 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
     return a;
 }
 
-// How the backup command speaks: whether --yes answers its questions, and
-// whether it keeps to errors.
+// How the backup command speaks: whether --yes answers its questions,
+// whether it keeps to errors, and how it prints paths.
 struct Voice {
     bool yes = false, quiet = false;
+    OutputOptions output;
     // Said unless quiet: what does not explain a failure or an exit status 3.
     void aside(const std::string& text) const
     {
-        if (!quiet) say(std::cerr, text);
+        if (quiet) record(text);
+        else warn(text);
     }
 };
 
@@ -78,9 +82,9 @@ bool confirmed(std::string text, const Voice& voice)
         voice.aside(text);
         return true;
     }
-    say(std::cerr, text);
+    warn(text);
     if (!::isatty(STDIN_FILENO)) {
-        say(std::cerr, "pelbury: answered Cancel: no terminal to ask (--yes answers OK)");
+        warn("pelbury: answered Cancel: no terminal to ask (--yes answers OK)");
         return false;
     }
     std::cerr << "OK or Cancel? [o/c] " << std::flush;
@@ -94,8 +98,8 @@ bool confirmed(std::string text, const Voice& voice)
 // the detail.
 void sayFailure(const backup::RunFailure& failure)
 {
-    say(std::cerr, "pelbury: " + failure.message);
-    if (!failure.detail.empty()) say(std::cerr, "pelbury: " + failure.detail);
+    sayFailed(failure.message);
+    if (!failure.detail.empty()) warn("pelbury: " + failure.detail);
 }
 
 // How far a copy run is, for the progress line.
@@ -118,10 +122,11 @@ backup::JobHooks terminalHooks(const Voice& voice, bool& roomDeclined, ProgressL
     };
     // Files of one name in a flat destination (or of one name but for case,
     // where the destination folds case): only the last of each stays.
-    hooks.clashes = [](const std::vector<backup::NameClash>& clashes) {
-        for (const backup::NameClash& c : clashes)
-            say(std::cerr,
-                "pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not " + backup::Dropped(c));
+    hooks.clashes = [output = voice.output](const std::vector<backup::NameClash>& clashes) {
+        for (backup::NameClash c : clashes) {
+            for (std::string& entry : c.entries) entry = output.shown(entry);
+            warn("pelbury: same name " + c.name + ": " + c.entries.back() + " is kept, not " + backup::Dropped(c));
+        }
         return true;
     };
     hooks.copying = [&progress](const backup::Room& room) { progress.totalBytes = room.needed; };
@@ -148,8 +153,8 @@ backup::JobHooks terminalHooks(const Voice& voice, bool& roomDeclined, ProgressL
                       std::exchange(phase, int(p.phase)) != int(p.phase));
         };
     }
-    hooks.copy.changed = [](const std::string& source) {
-        say(std::cerr, "pelbury: " + source + " changed while it was copied");
+    hooks.copy.changed = [output = voice.output](const std::string& source) {
+        warn("pelbury: " + output.shown(source) + " changed while it was copied");
     };
     const auto notice = [voice](const std::string& text) { voice.aside("pelbury: " + text); };
     hooks.copy.notice = notice;
@@ -170,10 +175,10 @@ backup::JobHooks terminalHooks(const Voice& voice, bool& roomDeclined, ProgressL
 void sayIncomplete(std::size_t missing, std::size_t clashes, const backup::Layout& layout)
 {
     if (missing > 0)
-        say(std::cerr, "pelbury: " + std::to_string(missing) + (missing == 1 ? " file" : " files") + " of the project "
+        warn("pelbury: " + std::to_string(missing) + (missing == 1 ? " file" : " files") + " of the project "
                            + (missing == 1 ? "is" : "are") + " missing: the backup is incomplete");
     if (clashes > 0)
-        say(std::cerr, "pelbury: " + std::to_string(clashes) + (clashes == 1 ? " name is" : " names are")
+        warn("pelbury: " + std::to_string(clashes) + (clashes == 1 ? " name is" : " names are")
                            + " held by more than one file: the backup is incomplete ("
                            + (layout.keepFolders ? "the destination does not tell letter case apart"
                                                  : "--keep-folders keeps them all")
@@ -197,18 +202,72 @@ std::string plural(std::size_t n, const char* one)
     return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
 
-// A dry run's line for each thing the run would do.
-std::string plannedLine(const backup::Planned& p)
+const char* actionName(backup::Planned::Action action)
 {
-    switch (p.action) {
-    case backup::Planned::Copy: return "copy:      " + p.entry + " -> " + p.destination;
-    case backup::Planned::Replace: return "replace:   " + p.entry + " -> " + p.destination;
-    case backup::Planned::AlreadyThere: return "skip:      " + p.entry + " -> " + p.destination + " (already there)";
-    case backup::Planned::Pack: return "pack:      " + p.entry + " -> " + p.destination;
-    case backup::Planned::MakeArchive: return "archive:   " + p.destination + " (new)";
-    case backup::Planned::ReplaceArchive: return "archive:   " + p.destination + " (replaces the one there)";
+    switch (action) {
+    case backup::Planned::Copy: return "copy";
+    case backup::Planned::Replace: return "replace";
+    case backup::Planned::AlreadyThere: return "skip";
+    case backup::Planned::Pack: return "pack";
+    case backup::Planned::MakeArchive:
+    case backup::Planned::ReplaceArchive: return "archive";
     }
-    return {};
+    return "";
+}
+
+// A dry run's line for each thing the run would do.
+std::string plannedLine(const backup::Planned& p, const OutputOptions& output)
+{
+    std::string line = std::string(actionName(p.action)) + ":";
+    line.resize(11, ' ');
+    if (p.entry.empty()) {
+        const bool replaces = p.action == backup::Planned::ReplaceArchive;
+        return line + output.shown(p.destination) + (replaces ? " (replaces the one there)" : " (new)");
+    }
+    // A member is a name in the archive, not a path.
+    line += output.shown(p.entry) + " -> " + (p.action == backup::Planned::Pack ? p.destination : output.shown(p.destination));
+    return p.action == backup::Planned::AlreadyThere ? line + " (already there)" : line;
+}
+
+std::string plannedJson(const backup::Planned& p)
+{
+    json::Object o;
+    o.text("action", actionName(p.action));
+    if (!p.entry.empty()) o.add("entry", EntryJson(p.entry).str());
+    if (p.action == backup::Planned::Pack) o.text("member", p.destination);
+    else o.add("destination", PathJson(p.destination).str());
+    if (p.entry.empty()) o.add("replaces", json::Boolean(p.action == backup::Planned::ReplaceArchive));
+    return o.str();
+}
+
+// What a run came to, in the document.
+void addToDocument(Document& document, const BackupArguments& a, const std::string& dir,
+                   const std::vector<std::string>& entries, const backup::BackupOutcome& outcome)
+{
+    static const char* const endings[] = {"done", "declined", "cancelled", "failed"};
+    document.add("destination", PathJson(dir).str());
+    document.add("zip", json::Boolean(a.zip));
+    document.add("dryRun", json::Boolean(a.dryRun));
+    document.add("entries", EntriesJson(entries).str());
+    if (a.dryRun) {
+        json::Array planned;
+        for (const backup::Planned& p : outcome.planned) planned.add(plannedJson(p));
+        document.add("planned", planned.str());
+    } else {
+        document.add("copied", json::Number(std::int64_t(outcome.copied)));
+    }
+    json::Array leftAlone, clashes;
+    for (const std::string& d : outcome.leftAlone) leftAlone.add(PathJson(d).str());
+    for (const backup::NameClash& c : outcome.clashes) {
+        json::Array dropped;
+        for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) dropped.add(PathJson(c.entries[i]).str());
+        clashes.add(json::Object().text("name", c.name).add("kept", PathJson(c.entries.back()).str())
+                        .add("dropped", dropped.str()).str());
+    }
+    document.add("leftAlone", leftAlone.str());
+    document.add("clashes", clashes.str());
+    document.add("changed", EntriesJson(outcome.changed).str());
+    document.add("ending", json::String(endings[outcome.ending]));
 }
 
 // How a dry run says the run would end.
@@ -235,9 +294,10 @@ std::string planSummary(const backup::BackupOutcome& outcome, int status)
 
 } // namespace
 
-int backupCommand(const std::vector<std::string>& args, const CommandContext&)
+int backupCommand(const std::vector<std::string>& args, const CommandContext& context)
 {
     const BackupArguments a = backupArguments(args);
+    if (a.output.json) context.document->open("backup", *a.source);
     const ListOptions options = a.toggles.options();
     const backup::Layout layout{a.keepFolders.value_or(ProgramSettings.KeepFolders),
                                 a.keepDates.value_or(ProgramSettings.KeepDates)};
@@ -265,7 +325,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
     backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
                            a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized,
                            a.dryRun},
-                          terminalHooks({a.yes, a.quiet}, roomDeclined, line, progress), archiver);
+                          terminalHooks({a.yes, a.quiet, a.output}, roomDeclined, line, progress), archiver);
 
     // A destination refused is refused before any directory is made for it.
     if (const auto refused = job.refusal()) {
@@ -273,29 +333,35 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
         return Failed;
     }
     const bool existed = dos::directoryExists(dir);
-    if (a.mkdir && !existed && a.dryRun) say(std::cout, "make:      " + dir);
+    if (a.mkdir && !existed && a.dryRun) {
+        if (a.output.json) context.document->add("makes", PathJson(dir).str());
+        else say(std::cout, "make:      " + a.output.shown(dir));
+    }
     else if (a.mkdir) {
         if (const int rc = dos::makeDirectories(dir); rc != dos::Ok)
-            throw CommandFailed("cannot create directory " + dir + ": " + dos::errorMessage(rc));
+            throw CommandFailed("cannot create directory " + *a.to + ": " + dos::errorMessage(rc));
     }
-    if (!(a.mkdir && a.dryRun) && !dos::directoryExists(dir)) throw CommandFailed("no such directory " + dir);
+    if (!(a.mkdir && a.dryRun) && !dos::directoryExists(dir)) throw CommandFailed("no such directory " + *a.to);
 
     // Free space is measured where the files go, as the dialog's directory list does.
     if (existed || !a.dryRun) dos::changeDirectory(dir);
     const backup::BackupOutcome outcome = job.run();
     line.clear();
+    if (a.output.json) addToDocument(*context.document, a, dir, entries, outcome);
     if (a.dryRun) {
-        for (const backup::Planned& p : outcome.planned) say(std::cout, plannedLine(p));
+        if (!a.output.json)
+            for (const backup::Planned& p : outcome.planned) say(std::cout, plannedLine(p, a.output));
     } else {
         if (roomDeclined) return Skipped;
-        for (const auto& d : outcome.leftAlone) say(std::cerr, "pelbury: already there, left alone: " + d);
+        for (const auto& d : outcome.leftAlone) warn("pelbury: already there, left alone: " + a.output.shown(d));
     }
     // The packing's own failures were said as they came.
     if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);
     if (!loaded.fromSet && !a.quiet) hintComplete(entries, loaded.projectFile, options);
     sayIncomplete(missing.count, outcome.clashes.size(), layout);
     const int status = roomDeclined ? int(Skipped) : exitStatus(outcome, missing.count);
-    if (a.dryRun) say(std::cout, planSummary(outcome, status));
+    if (a.dryRun && a.output.json) context.document->add("summary", json::String(planSummary(outcome, status)));
+    else if (a.dryRun) say(std::cout, planSummary(outcome, status));
     return status;
 }
 

@@ -40,19 +40,22 @@ bool windowFile(const std::string& arg)
 }
 
 // A command's run: bad usage and failures said the one way.
-int runCommand(const Command& command, const std::vector<std::string>& args, const CommandContext& context)
+int runCommand(const Command& command, const std::vector<std::string>& args, ReportWriter writeReport)
 {
+    Document document;
+    int status = Failed;
     try {
-        return command.run({args.begin() + 1, args.end()}, context);
+        status = command.run({args.begin() + 1, args.end()}, {writeReport, &document});
     } catch (const HelpRequested& help) {
         std::cout << help.text();
         return Done;
     } catch (const UsageError& e) {
         return badUsage(e.what());
     } catch (const CommandFailed& e) {
-        say(std::cerr, std::string("pelbury: ") + e.what());
-        return Failed;
+        sayFailed(e.what());
     }
+    document.print(status);
+    return status;
 }
 
 // The window needs a display; without one Qt would abort with a core dump.
@@ -95,7 +98,7 @@ std::optional<int> run(const std::vector<std::string>& args, WindowOptions& wind
         std::cout << LoadStr(998) << " v" PELBURY_VERSION "\n";
         return Done;
     }
-    if (const Command* command = commandNamed(first)) return runCommand(*command, args, {writeReport});
+    if (const Command* command = commandNamed(first)) return runCommand(*command, args, writeReport);
     say(std::cerr, "pelbury: unknown command or option '" + first + "'");
     std::cerr << "Try 'pelbury --help'.\n";
     return BadUsage;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
+#include "cli/Output.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace cli {
 // What a command gets besides its arguments.
 struct CommandContext {
     ReportWriter writeReport = nullptr;   // draws the report's PDF (report)
+    Document* document = nullptr;         // printed at the end once a command opens it (--json)
 };
 
 int listCommand(const std::vector<std::string>& args, const CommandContext& context);

@@ -21,12 +21,13 @@ std::string maskArgument(const std::string& given)
 
 } // namespace
 
-int listCommand(const std::vector<std::string>& args, const CommandContext&)
+int listCommand(const std::vector<std::string>& args, const CommandContext& context)
 {
     std::optional<std::string> project;
     ListToggles toggles;
     std::optional<std::vector<std::string>> masks;
-    bool totals = false;
+    bool totals = false, null = false;
+    OutputOptions output;
     OptionTable table("list", {"list PROJECT [OPTION]...",
                                "Print the backup list New Backup builds from the project file, one entry a\n"
                                "line. The masks and the include setting come from PELBURY.INI unless given.",
@@ -46,10 +47,14 @@ int listCommand(const std::vector<std::string>& args, const CommandContext&)
             "leave out files of extension M (.dfm or dfm, at\n"
             "most 4 characters); up to five times, instead of\n"
             "the stored masks")
-        .flag("--totals", totals, "add the totals line");
+        .flag("--totals", totals, "add the totals line")
+        .flag("-0,--null", null, "end each entry with a NUL instead of a line end\n(for xargs -0)");
+    output.declare(table);
     toggles.declare(table);
     table.parse(args);
     if (!project) throw UsageError("list needs a project file (.DPR)");
+    if (null && output.json) throw UsageError("--null and --json do not go together");
+    if (output.json) context.document->open("list", *project);
 
     ListOptions options = toggles.options();
     if (masks) {
@@ -70,10 +75,19 @@ int listCommand(const std::vector<std::string>& args, const CommandContext&)
         BuildProjectList(path, path, options, target);
     });
 
-    for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, list.at(i));
-    if (totals) {
+    if (output.json) {
+        context.document->add("entries", EntriesJson(list.items()).str());
+        context.document->add("files", json::Number(std::int64_t(list.size())));
+        context.document->add("bytes", json::Number(TotalSizeByName(list.items())));
+    } else if (null) {
+        // The bytes as they are: no terminal reads this.
+        for (std::size_t i = 0; i < list.size(); ++i) std::cout << output.shown(list.at(i)) << '\0';
+    } else {
+        for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, output.shown(list.at(i)));
+    }
+    if (totals && !output.json) {
         const ListTotals t = TotalsOf(list);
-        std::cout << t.files << ", " << t.bytes << "\n";
+        std::cout << t.files << ", " << t.bytes << (null ? '\0' : '\n');
     }
     std::cout << std::flush;
     // The hint costs a scan of the whole project: worth it for a person, not for a script.

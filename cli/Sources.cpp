@@ -1,6 +1,6 @@
 #include "cli/Sources.h"
 
-#include "cli/Terminal.h"
+#include "cli/Output.h"
 #include "core/project/SourceRecognition.h"
 #include "platform/dos/dos.h"
 
@@ -17,12 +17,17 @@ void RequireMappedDrive(const std::string& path)
 std::string UnreadableSource(const EStreamError& e, const std::string& typed, const std::string& path)
 {
     const auto* refused = dynamic_cast<const EUnrecognisedFile*>(&e);
-    return refused && refused->path() == path ? typed + refused->verdict() : std::string(e.what());
+    if (refused && refused->path() == path) return typed + refused->verdict();
+    // The file the user typed, named as typed; any other (a unit, an include) as the program names it.
+    std::string message = e.what();
+    if (const auto at = message.find(path); at != std::string::npos && message.find(path + "\\") != at)
+        message.replace(at, path.size(), typed);
+    return message;
 }
 
 void warnMissing(const MissingFile& missing)
 {
-    say(std::cerr, MissingText(missing));
+    warn(MissingText(missing));
 }
 
 void MissingFiles::operator()(const MissingFile& missing)
@@ -40,9 +45,9 @@ void hintComplete(const std::vector<std::string>& list, const std::string& proje
     } catch (const EStreamError&) {
         return;   // the list itself was read; this is only a hint
     }
-    if (lacking == 1) say(std::cerr, "1 file the compiler reads is not in this list: --complete adds it");
+    if (lacking == 1) warn("1 file the compiler reads is not in this list: --complete adds it");
     else if (lacking > 1)
-        say(std::cerr, std::to_string(lacking) + " files the compiler reads are not in this list: --complete adds them");
+        warn(std::to_string(lacking) + " files the compiler reads are not in this list: --complete adds them");
 }
 
 void ListToggles::declare(OptionTable& table)

@@ -26,8 +26,8 @@ public:
 // naming where drives come from.
 void RequireMappedDrive(const std::string& path);
 
-// What is said of a source that cannot be read: one that is not the kind
-// its command takes is named as the user typed it.
+// What is said of a source that cannot be read, the source named as the
+// user typed it.
 std::string UnreadableSource(const EStreamError& e, const std::string& typed, const std::string& path);
 
 // What `read` returns; a source that cannot be read raises CommandFailed

@@ -11,11 +11,12 @@
 
 namespace cli {
 
-int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
+int verifyCommand(const std::vector<std::string>& args, const CommandContext& context)
 {
     std::optional<std::string> source, against;
     std::optional<bool> keepFolders;
     ListToggles toggles;
+    OutputOptions output;
     OptionTable table("verify", {"verify SOURCE --against DIR|ARCHIVE [OPTION]...",
                                  "Compare every file of SOURCE's list with its copy in a backup directory or\n"
                                  "its member in a ZIP archive (exit 3 when one differs).",
@@ -24,10 +25,12 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
         .value("--against", "DIR|ARCHIVE", against, "--against needs a directory or archive",
                "the backup directory or ZIP archive")
         .toggle("keep-folders", 'k', keepFolders, "the backup holds each file in its folder");
+    output.declare(table);
     toggles.declare(table);
     table.parse(args);
     if (!source) throw UsageError("verify needs a project file (.DPR) or a backup set (.dbb)");
     if (!against) throw UsageError("verify needs --against DIR or ARCHIVE");
+    if (output.json) context.document->open("verify", *source);
 
     const ListOptions options = toggles.options();
     const backup::Layout layout{keepFolders.value_or(ProgramSettings.KeepFolders), false};
@@ -46,12 +49,28 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
             throw CommandFailed(e.what());   // an archive that cannot be read as one, say
         }
     });
-    for (const backup::Difference& d : differences)
-        say(std::cout, std::string(d.kind == backup::Difference::Missing   ? "missing:   "
-                                   : d.kind == backup::Difference::Damaged ? "damaged:   "
-                                                                           : "different: ")
-                           + d.entry + " (" + d.copy + ")");
-    say(std::cout, backup::VerifySummary(differences, backupPath));
+    // A copy in a directory is a path; a member of an archive is a name in it.
+    const bool directory = dos::directoryExists(backupPath);
+    static const char* const kinds[] = {"missing", "different", "damaged"};
+    if (output.json) {
+        json::Array found;
+        for (const backup::Difference& d : differences)
+            found.add(json::Object()
+                          .text("kind", kinds[d.kind])
+                          .add("entry", PathJson(d.entry).str())
+                          .add("copy", directory ? PathJson(d.copy).str() : json::String(d.copy))
+                          .str());
+        context.document->add("against", PathJson(backupPath).str());
+        context.document->add("differences", found.str());
+        context.document->add("summary", json::String(backup::VerifySummary(differences, backupPath)));
+    } else {
+        for (const backup::Difference& d : differences) {
+            const std::string kind = std::string(kinds[d.kind]) + ":";
+            say(std::cout, kind + std::string(11 - kind.size(), ' ') + output.shown(d.entry) + " ("
+                               + (directory ? output.shown(d.copy) : d.copy) + ")");
+        }
+        say(std::cout, backup::VerifySummary(differences, output.shown(backupPath)));
+    }
     return differences.empty() ? Done : Skipped;
 }
 

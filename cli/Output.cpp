@@ -1,0 +1,119 @@
+#include "cli/Output.h"
+
+#include "cli/Options.h"
+#include "cli/Terminal.h"
+#include "platform/dos/dos.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+
+namespace cli {
+namespace {
+
+Document* openDocument = nullptr;   // the one warn() records into, if any
+
+// A warning as the document holds it: without the program's name before it.
+std::string recorded(const std::string& text)
+{
+    constexpr std::string_view prefix = "pelbury: ";
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
+const char* outcomeOf(int status)
+{
+    switch (status) {
+    case 0: return "done";
+    case 1: return "failed";
+    case 3: return "incomplete";
+    default: return status > 128 ? "stopped" : "failed";
+    }
+}
+
+} // namespace
+
+void OutputOptions::declare(OptionTable& table)
+{
+    table.flag("--host-paths", hostPaths, "print each path as the host path it stands for")
+        .flag("--json", json, "print one JSON document and nothing else");
+}
+
+std::string OutputOptions::shown(const std::string& dosPath) const
+{
+    if (!hostPaths) return dosPath;
+    const std::string host = dos::toHost(dosPath);
+    return host.empty() ? dosPath : host;
+}
+
+json::Object PathJson(const std::string& dosPath)
+{
+    const std::string host = dos::toHost(dosPath);
+    json::Object o;
+    o.text("path", dosPath).add("host", host.empty() ? json::Null : json::String(host));
+    return o;
+}
+
+json::Object EntryJson(const std::string& dosPath)
+{
+    json::Object o = PathJson(dosPath);
+    struct stat st {};
+    const std::string host = dos::toHost(dosPath);
+    const bool file = !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return o.add("size", file ? json::Number(st.st_size) : json::Null);
+}
+
+json::Array EntriesJson(const std::vector<std::string>& dosPaths)
+{
+    json::Array a;
+    for (const std::string& p : dosPaths) a.add(EntryJson(p).str());
+    return a;
+}
+
+Document::~Document()
+{
+    if (openDocument == this) openDocument = nullptr;
+}
+
+void Document::open(const std::string& command, const std::string& source)
+{
+    open_ = true;
+    fields_.text("command", command).text("source", source);
+    openDocument = this;
+}
+
+void Document::setMessage(std::string message)
+{
+    if (message_.empty()) message_ = recorded(message);
+}
+
+void Document::print(int status)
+{
+    if (!open_ || printed_) return;
+    printed_ = true;
+    json::Array warnings;
+    for (const std::string& w : warnings_) warnings.add(json::String(w));
+    json::Object document = fields_;
+    document.add("warnings", warnings.str()).text("outcome", outcome_.empty() ? outcomeOf(status) : outcome_);
+    if (!message_.empty()) document.text("message", message_);
+    document.add("exit", json::Number(status));
+    std::cout << document.str() << std::endl;
+}
+
+void warn(const std::string& text)
+{
+    say(std::cerr, text);
+    record(text);
+}
+
+void record(const std::string& text)
+{
+    if (openDocument) openDocument->warnings_.push_back(recorded(text));
+}
+
+void sayFailed(const std::string& text)
+{
+    say(std::cerr, "pelbury: " + text);
+    if (openDocument) openDocument->setMessage(text);
+}
+
+} // namespace cli
