@@ -33,7 +33,10 @@ std::string missingJson(const MissingFile& m)
     static const char* const kinds[] = {"unit", "include", "resource", "package", "unknown"};
     json::Object o;
     o.text("kind", kinds[m.kind]).text("name", m.name);
-    if (isPath(m)) o.add("host", PathJson(m.name).str());
+    if (isPath(m)) {
+        const std::string host = dos::toHost(m.name);
+        o.add("host", host.empty() ? json::Null : json::String(host));
+    }
     o.add("namedIn", m.namedIn.empty() ? json::Null : PathJson(m.namedIn).str());
     o.add("line", m.line > 0 ? json::Number(std::int64_t(m.line)) : json::Null);
     return o.str();
