@@ -43,7 +43,10 @@ std::string String(std::string_view text)
             else out += char(u);
             ++i;
         } else if (const std::size_t n = utf8Length(text.substr(i)); n > 0) {
-            out.append(text.substr(i, n));
+            // A C1 control is escaped too: a terminal would take it for a command.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if (u == 0xC2 && second < 0xA0) escape(out, second);
+            else out.append(text.substr(i, n));
             i += n;
         } else {
             escape(out, 0xDC00 + u);

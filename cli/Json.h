@@ -8,7 +8,8 @@
 
 namespace cli::json {
 
-// `text` as a JSON string. Bytes that are not UTF-8 (a host name may hold
+// `text` as a JSON string, every control character escaped (C1 too, so
+// that a name cannot drive a terminal). Bytes that are not UTF-8 (a host name may hold
 // any) are written as \udcXX, the lone low surrogate that stands for byte
 // XX where names are read as UTF-8 with escapes (Python's surrogateescape),
 // so that the name can be had back byte for byte.

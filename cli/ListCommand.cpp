@@ -80,8 +80,7 @@ int listCommand(const std::vector<std::string>& args, const CommandContext& cont
         context.document->add("files", json::Number(std::int64_t(list.size())));
         context.document->add("bytes", json::Number(TotalSizeByName(list.items())));
     } else if (null) {
-        // The bytes as they are: no terminal reads this.
-        for (std::size_t i = 0; i < list.size(); ++i) std::cout << output.shown(list.at(i)) << '\0';
+        for (std::size_t i = 0; i < list.size(); ++i) std::cout << printable(std::cout, output.shown(list.at(i))) << '\0';
     } else {
         for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, output.shown(list.at(i)));
     }

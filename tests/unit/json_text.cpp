@@ -15,6 +15,7 @@ TEST(JsonText, StringsEscapeWhatJsonForbidsAndKeepEveryByteRecoverable)
         {"plain", "C:\\PROJ\\U.PAS", "\"C:\\\\PROJ\\\\U.PAS\""},
         {"quote and controls", "a\"b\n\r\t\x01\x7f", "\"a\\\"b\\n\\r\\t\\u0001\\u007f\""},
         {"NUL", std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"C1 control in UTF-8", "a\xc2\x9b" "1m", "\"a\\u009b1m\""},
         {"UTF-8 kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xbe", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xbe\""},
         {"Latin-1 byte", "caf\xe9", "\"caf\\udce9\""},
         {"cut sequence at the end", "x\xe2\x82", "\"x\\udce2\\udc82\""},
