@@ -5,6 +5,7 @@
 #include "core/backup/dexec.h"
 
 #include "platform/dos/dos.h"
+#include "platform/exec/exec.h"
 #include "resources/strings.h"
 #include "support/backup_tree.h"
 
@@ -109,4 +110,68 @@ TEST_F(BackupJobTree, EachFailureComesBackAsTheFrontEndsSayItWithWhatWasDoneBefo
         }
     }
     EXPECT_EQ(tree.read("d/save/A.PAS"), "older");
+}
+
+TEST_F(BackupJobTree, ADryRunEndsAsTheRunWouldAndWritesNothing)
+{
+    tree.write("c/a.pas", "a");
+    tree.write("c/b.pas", "b");
+    tree.mkdir("d/save/B.PAS");   // a directory where B.PAS would go
+    tree.write("d/save/A.PAS", "older");
+    tree.mkdir("d/empty");
+    const std::string longDir = "D:\\" + std::string(260, 'X');
+    const BackupOrder orders[] = {
+        copyOf({"C:\\A.PAS"}, longDir),
+        copyOf({"C:\\A.PAS", "C:\\B.PAS"}, "D:\\SAVE"),
+        copyOf({"C:\\A.PAS", "C:\\GONE.PAS"}, "D:\\SAVE"),
+        copyOf({"C:\\A.PAS", "C:\\B.PAS"}, "D:\\EMPTY"),
+    };
+    for (const BackupOrder& order : orders) {
+        SCOPED_TRACE(order.directory + " " + order.entries.back());
+        BackupOrder dry = order;
+        dry.dryRun = true;
+        const std::vector<std::string> before = tree.names("d/empty");
+        const BackupOutcome planned = run(dry);
+        EXPECT_EQ(tree.names("d/empty"), before);
+        EXPECT_EQ(tree.read("d/save/A.PAS"), "older");
+        const BackupOutcome done = run(order);
+        EXPECT_EQ(planned.ending, done.ending);
+        EXPECT_EQ(planned.leftAlone, done.leftAlone);
+        EXPECT_EQ(planned.complete(), done.complete());
+        ASSERT_EQ(bool(planned.failure), bool(done.failure));
+        if (done.failure) {
+            EXPECT_EQ(planned.failure->kind, done.failure->kind);
+            EXPECT_EQ(planned.failure->message, done.failure->message);
+            EXPECT_EQ(planned.failure->detail, done.failure->detail);
+        } else {
+            // What it said it would copy is what the run copied.
+            EXPECT_EQ(planned.planned.size(), done.copied);
+            for (const Planned& p : planned.planned) EXPECT_EQ(p.action, Planned::Copy);
+        }
+    }
+
+    // A dry run of a ZIP backup asks the confirmation, then names the members
+    // and the archive; the archiver is never started.
+    BackupOrder zip = copyOf({"C:\\A.PAS", "C:\\B.PAS"}, "D:\\SAVE");
+    zip.kind = RunKind::Zip;
+    zip.dryRun = true;
+    bool asked = false;
+    JobHooks hooks;
+    hooks.pack.confirm = [&](const std::string&) { return asked = true; };
+    const std::string started = "#!/bin/sh\ntouch '" + tree.host("started") + "'\n";
+    tree.write("prog/PKZ.BAT", started);
+    tree.write("prog/PKZIP.EXE", started);
+    const std::vector<std::string> before = tree.names("d/save");
+    exec::setProgramDirectory(tree.host("prog"));
+    const BackupOutcome packed = run(zip, hooks);
+    exec::setProgramDirectory("");
+    EXPECT_FALSE(tree.exists("started"));
+    EXPECT_EQ(tree.names("prog").size(), 2u);   // no staging directory
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(packed.ending, BackupOutcome::Done) << (packed.failure ? packed.failure->message : "");
+    ASSERT_EQ(packed.planned.size(), 3u);
+    EXPECT_EQ(packed.planned[0].destination, "A.PAS");
+    EXPECT_EQ(packed.planned[2].action, Planned::MakeArchive);
+    EXPECT_EQ(packed.planned[2].destination, "D:\\SAVE\\P.ZIP");
+    EXPECT_EQ(tree.names("d/save"), before);
 }
