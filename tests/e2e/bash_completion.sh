@@ -48,6 +48,7 @@ cases=(
   "pelbury report ledger.dpr --pdf |out report.pdf"
   "pelbury report ledger.dpr --pdf=r|report.pdf"
   "pelbury verify SET.DBB --|--against --complete --help --host-paths --include-dpr --json --keep-folders --no-complete --no-include-dpr --no-keep-folders"
+  "pelbury list -- -|"
   "pelbury frob |"
 )
 for c in "${cases[@]}"; do
