@@ -33,7 +33,7 @@ int showCommand(const std::vector<std::string>& args, const CommandContext& cont
     } catch (const EUnrecognisedFile& e) {
         throw CommandFailed(UnreadableSource(e, *typed, path));
     } catch (const EStreamError&) {
-        throw CommandFailed(LoadStr(1012) + " " + path);
+        throw CommandFailed(LoadStr(1012) + " " + *typed);
     }
     SortedStringList entries;
     for (const auto& e : set.entries) entries.add(e);

@@ -18,8 +18,12 @@ std::string UnreadableSource(const EStreamError& e, const std::string& typed, co
 {
     const auto* refused = dynamic_cast<const EUnrecognisedFile*>(&e);
     if (refused && refused->path() == path) return typed + refused->verdict();
-    // The file the user typed, named as typed; any other (a unit, an include) as the program names it.
-    std::string message = e.what();
+    return NamedAsTyped(e.what(), path, typed);
+}
+
+std::string NamedAsTyped(std::string message, const std::string& path, const std::string& typed)
+{
+    // Not where it is only the start of a longer path: a file in that directory.
     if (const auto at = message.find(path); at != std::string::npos && message.find(path + "\\") != at)
         message.replace(at, path.size(), typed);
     return message;

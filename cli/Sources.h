@@ -30,6 +30,10 @@ void RequireMappedDrive(const std::string& path);
 // user typed it.
 std::string UnreadableSource(const EStreamError& e, const std::string& typed, const std::string& path);
 
+// `message` with the path the user typed as `typed` named as typed; any
+// other (a unit, an include) stays as the program names it.
+std::string NamedAsTyped(std::string message, const std::string& path, const std::string& typed);
+
 // What `read` returns; a source that cannot be read raises CommandFailed
 // with UnreadableSource's words.
 template <typename Read>

@@ -46,7 +46,8 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext& co
         } catch (const EStreamError&) {
             throw;   // said as a source that cannot be read
         } catch (const std::exception& e) {
-            throw CommandFailed(e.what());   // an archive that cannot be read as one, say
+            // An archive that cannot be read as one, say.
+            throw CommandFailed(NamedAsTyped(e.what(), backupPath, *against));
         }
     });
     // A copy in a directory is a path; a member of an archive is a name in it.

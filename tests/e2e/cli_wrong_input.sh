@@ -101,3 +101,21 @@ no_display "$prog" 'C:\LF.DBB'
 no_display "$T/prog/pelbury-window"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prog" list 'C:\PROJ\P.DPR' --include-dpr > "$T/out" 2> "$T/err"
 check "the commands run without one" test $? -eq 0 -a -s "$T/out" -a ! -s "$T/err"
+
+# --- a path the user typed that is not there is named as typed ---------------------
+cd "$T/c"
+# ARGS (',' between) | the message after "pelbury: "
+missing_cases=(
+  "list,proj/none.dpr|Cannot open file proj/none.dpr: File not found"
+  "check,proj/none.dpr|Cannot open file proj/none.dpr: File not found"
+  "show,proj/none.dbb|There was an error reading the file proj/none.dbb"
+  "backup,proj/P.DPR,--to,no/where|no such directory no/where"
+  "verify,proj/P.DPR,--against,no/where.zip|Cannot read no/where.zip as a ZIP archive"
+)
+for c in "${missing_cases[@]}"; do
+  IFS='|' read -r command want <<<"$c"
+  IFS=',' read -r -a args <<<"$command"
+  run "${args[@]}"
+  check "${args[*]}: exit 1, naming the path as typed" test "$rc" -eq 1 -a "$err" = "pelbury: $want"
+done
+cd - > /dev/null
