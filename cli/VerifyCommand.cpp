@@ -7,6 +7,7 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/dos/dos.h"
 
+#include <cctype>
 #include <iostream>
 
 namespace cli {
@@ -42,11 +43,11 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
             throw CommandFailed(e.what());   // an archive that cannot be read as one, say
         }
     });
-    for (const backup::Difference& d : differences)
-        say(std::cout, std::string(d.kind == backup::Difference::Missing   ? "missing:   "
-                                   : d.kind == backup::Difference::Damaged ? "damaged:   "
-                                                                           : "different: ")
-                           + d.entry + " (" + d.copy + ")");
+    for (const backup::Difference& d : differences) {
+        std::string label = backup::DifferenceLabel(d.kind);
+        label[0] = char(std::tolower(static_cast<unsigned char>(label[0])));   // the terminal's lines are lower case
+        say(std::cout, label + d.entry + " (" + d.copy + ")");
+    }
     say(std::cout, backup::VerifySummary(differences, backupPath));
     return differences.empty() ? Done : Skipped;
 }
