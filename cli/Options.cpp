@@ -154,7 +154,8 @@ void OptionTable::parse(const std::vector<std::string>& args)
         // An option with no value after it, or a flag given one: what came
         // before it first.
         settle();
-        const std::string& arg = args[args.size() - left.size() - 1];
+        const std::size_t taken = args.size() - left.size();
+        const std::string& arg = args[taken > 0 ? taken - 1 : 0];
         // Of letters run together, the last is the one that lacks its value.
         const std::string named = arg.size() > 2 && arg[0] == '-' && arg[1] != '-' ? std::string{'-', arg.back()} : arg;
         if (const auto n = needs_.find(named); n != needs_.end()) throw UsageError(n->second);

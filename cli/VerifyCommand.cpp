@@ -7,9 +7,21 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/dos/dos.h"
 
+#include <cctype>
 #include <iostream>
 
 namespace cli {
+namespace {
+
+// The window's label, as the terminal's lines write it: in lower case.
+std::string lineLabel(backup::Difference::Kind kind)
+{
+    std::string label = backup::DifferenceLabel(kind);
+    label[0] = char(std::tolower(static_cast<unsigned char>(label[0])));
+    return label;
+}
+
+} // namespace
 
 int verifyCommand(const std::vector<std::string>& args, const CommandContext& context)
 {
@@ -52,24 +64,23 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext& co
     });
     // A copy in a directory is a path; a member of an archive is a name in it.
     const bool directory = dos::directoryExists(backupPath);
-    static const char* const kinds[] = {"missing", "different", "damaged"};
     if (output.json) {
         json::Array found;
-        for (const backup::Difference& d : differences)
+        for (const backup::Difference& d : differences) {
+            const std::string label = lineLabel(d.kind);
             found.add(json::Object()
-                          .text("kind", kinds[d.kind])
+                          .text("kind", label.substr(0, label.find(':')))
                           .add("entry", PathJson(d.entry).str())
                           .add("copy", directory ? PathJson(d.copy).str() : json::String(d.copy))
                           .str());
+        }
         context.document->add("against", PathJson(backupPath).str());
         context.document->add("differences", found.str());
         context.document->add("summary", json::String(backup::VerifySummary(differences, backupPath)));
     } else {
-        for (const backup::Difference& d : differences) {
-            const std::string kind = std::string(kinds[d.kind]) + ":";
-            say(std::cout, kind + std::string(11 - kind.size(), ' ') + output.shown(d.entry) + " ("
+        for (const backup::Difference& d : differences)
+            say(std::cout, lineLabel(d.kind) + output.shown(d.entry) + " ("
                                + (directory ? output.shown(d.copy) : d.copy) + ")");
-        }
         say(std::cout, backup::VerifySummary(differences, output.shown(backupPath)));
     }
     return differences.empty() ? Done : Skipped;

@@ -1,7 +1,8 @@
 // The DOS layer's wildcard matching (which the archiver shares) against a
-// plain dynamic-programming matcher: '*' any run of characters, '?' one character
-// (a whole UTF-8 sequence where a valid one starts), ASCII letters without regard to
-// case, and "NAME.*" or "NAME." also matching NAME without an extension.
+// plain dynamic-programming matcher over characters (a whole UTF-8 sequence where a
+// valid one starts, else one byte): '*' any run of them, '?' one, any other one the
+// same character, ASCII letters without regard to case; and "NAME.*" or "NAME." also
+// matching NAME without an extension.
 #include "fixture.h"
 #include "platform/dos/dos.h"
 
@@ -27,24 +28,35 @@ std::size_t character(const std::string& s, std::size_t i)
     return std::size_t(ones);
 }
 
-bool reference(const std::string& name, const std::string& pat)
+// The string as its characters.
+std::vector<std::string> characters(const std::string& s)
 {
-    // at[i][j]: pat[0..j) matches name[0..i).
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = character(s, i);
+        out.push_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+bool same(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && (a.size() != 1 || folded(a[0]) == folded(b[0])) && (a.size() == 1 || a == b);
+}
+
+bool reference(const std::string& nameText, const std::string& patText)
+{
+    const std::vector<std::string> name = characters(nameText), pat = characters(patText);
+    // at[i][j]: the pattern's first j characters match the name's first i.
     std::vector<std::vector<char>> at(name.size() + 1, std::vector<char>(pat.size() + 1, 0));
     at[0][0] = 1;
     for (std::size_t i = 0; i <= name.size(); ++i) {
         for (std::size_t j = 0; j < pat.size(); ++j) {
             if (!at[i][j]) continue;
-            const char p = pat[j];
-            if (p == '*') {
-                // Any run of whole characters.
-                for (std::size_t k = i;; k += character(name, k)) {
-                    at[k][j + 1] = 1;
-                    if (k >= name.size()) break;
-                }
-            } else if (i < name.size() && p == '?') {
-                at[i + character(name, i)][j + 1] = 1;
-            } else if (i < name.size() && folded(p) == folded(name[i])) {
+            if (pat[j] == "*") {
+                for (std::size_t k = i; k <= name.size(); ++k) at[k][j + 1] = 1;
+            } else if (i < name.size() && (pat[j] == "?" || same(pat[j], name[i]))) {
                 at[i + 1][j + 1] = 1;
             }
         }

@@ -220,13 +220,6 @@ void TBackupForm::cmdCreateDirClick()
     Dir1->reload();
 }
 
-bool TBackupForm::CheckForSpace(char drive)
-{
-    const backup::Room room = backup::RoomFor(source_.entries(), drive);
-    Free = room.free;
-    return room.enough();
-}
-
 backup::Layout TBackupForm::layout()
 {
     return {ProgramSettings.KeepFolders, ProgramSettings.KeepDates};

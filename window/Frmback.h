@@ -42,14 +42,12 @@ public:
     void cmdCancelClick();
     void cmdCreateDirClick();
     void cmdBackupClick();
-    // True when the drive has room for every listed file; remembers Free.
-    bool CheckForSpace(char drive);
     void DoAbort();
     void ZipFiles();
     void ShowErrorMsg(std::uint16_t code);
     void BitBtn3Click();
 
-    // The free bytes the last CheckForSpace found (-1: not measurable).
+    // The free bytes the last free-space check found (-1: not measurable).
     std::int64_t Free = 0;
     // A run (copy or packing) is under way; the dialog takes no command then.
     bool Running() const { return running_; }

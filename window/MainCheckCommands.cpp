@@ -68,6 +68,6 @@ void TMainForm::mnuVerifyClick()
     }
     std::vector<std::string> lines;
     for (const backup::Difference& d : differences)
-        lines.push_back((d.kind == backup::Difference::Missing ? "Missing:   " : "Different: ") + d.entry);
+        lines.push_back(backup::DifferenceLabel(d.kind) + d.entry);
     showResults(*this, "Verify Backup", lines, backup::VerifySummary(differences, backupPath));
 }

@@ -72,6 +72,12 @@ BackupOutcome BackupJob::run()
 {
     BackupOutcome outcome;
     const bool zip = order_.kind == RunKind::Zip;
+    // A destination no DOS path can hold is refused before any question.
+    if (auto refused = refusal()) {
+        outcome.ending = BackupOutcome::Failed;
+        outcome.failure = std::move(refused);
+        return outcome;
+    }
     outcome.room = RoomFor(order_.entries, order_.directory.empty() ? '\0' : order_.directory[0]);
     if (!outcome.room.enough() && hooks_.shortOfSpace && !hooks_.shortOfSpace(outcome.room)) {
         outcome.ending = BackupOutcome::Declined;

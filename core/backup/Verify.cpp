@@ -115,6 +115,16 @@ std::vector<Difference> VerifyBackup(const std::vector<std::string>& entries, co
     return dos::directoryExists(backup) ? VerifyDirectory(entries, backup, layout) : VerifyArchive(entries, backup, layout);
 }
 
+std::string DifferenceLabel(Difference::Kind kind)
+{
+    switch (kind) {
+    case Difference::Missing: return "Missing:   ";
+    case Difference::Damaged: return "Damaged:   ";
+    case Difference::Different: break;
+    }
+    return "Different: ";
+}
+
 std::string VerifySummary(const std::vector<Difference>& differences, const std::string& backup)
 {
     if (differences.empty()) return "The backup " + backup + " holds every file of the list as it is now.";

@@ -32,6 +32,10 @@ std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, c
 std::vector<Difference> VerifyBackup(const std::vector<std::string>& entries, const std::string& backup,
                                      const Layout& layout);
 
+// How a line naming a difference starts: "Missing:   ", "Different: " or
+// "Damaged:   ", so that the names stand in one column.
+std::string DifferenceLabel(Difference::Kind kind);
+
 // The line under the differences, in Verify Backup's window and `pelbury
 // verify` alike: the backup holds the list, or how many files it does not.
 std::string VerifySummary(const std::vector<Difference>& differences, const std::string& backup);

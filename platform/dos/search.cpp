@@ -43,6 +43,18 @@ std::size_t charLength(std::string_view s, std::size_t i)
     return n;
 }
 
+// A letter of the pattern stands for one character of the name too: the
+// same bytes, ASCII letters without regard to case. Comparing whole
+// characters keeps every step of the match on the name's character bounds,
+// which the single backtrack to the last '*' relies on.
+bool sameCharacter(std::string_view name, std::size_t n, std::string_view pat, std::size_t p)
+{
+    const std::size_t length = charLength(pat, p);
+    if (length != charLength(name, n)) return false;
+    if (length == 1) return foldChar(pat[p]) == foldChar(name[n]);
+    return pat.substr(p, length) == name.substr(n, length);
+}
+
 bool globMatch(std::string_view name, std::string_view pat)
 {
     std::size_t n = 0, p = 0;
@@ -54,9 +66,9 @@ bool globMatch(std::string_view name, std::string_view pat)
         } else if (p < pat.size() && pat[p] == '?') {
             n += charLength(name, n);
             ++p;
-        } else if (p < pat.size() && foldChar(pat[p]) == foldChar(name[n])) {
-            ++n;
-            ++p;
+        } else if (p < pat.size() && sameCharacter(name, n, pat, p)) {
+            n += charLength(name, n);
+            p += charLength(pat, p);
         } else if (starP != std::string_view::npos) {
             // '*' takes one more character, a whole UTF-8 sequence too.
             p = starP + 1;

@@ -131,6 +131,19 @@ TEST_F(BackupContents, CheckAndVerifyShowWhatTheyFoundInAListWindow)
     EXPECT_THAT(resultLines, ElementsAre("Different: C:\\PROJ\\UNIT1.PAS"));
     EXPECT_EQ(seam.questions(ui::Asked::Open).back().file.title,
               "Verify Backup: Choose a .ZIP File or a Directory");
+
+    // An archive whose member no longer reads back to its own CRC is damaged, not different.
+    const std::string zip = "python3 -c \"import zipfile; z = zipfile.ZipFile('" + tree.host("d/save.zip")
+                            + "', 'w'); z.writestr('UNIT1.PAS', 'unit Unit1;')\"";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    std::string bytes = tree.read("d/save.zip");
+    bytes[bytes.find("unit Unit1;")] = 'U';   // stored, so the data stands as written
+    tree.write("d/save.zip", bytes);
+    resultLines.clear();
+    seam.open("D:\\SAVE.ZIP");
+    noteResults();
+    main->mnuVerify->trigger();
+    EXPECT_THAT(resultLines, ElementsAre("Damaged:   C:\\PROJ\\UNIT1.PAS"));
 }
 
 TEST_F(BackupContents, VerifyTakesTheBackupDirectoryItselfAnEmptyOneToo)

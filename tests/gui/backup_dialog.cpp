@@ -276,13 +276,12 @@ TEST_F(BackupFreeSpace, FreeSpaceEqualToTheTotalIsEnoughAndOneByteLessWarns)
 {
     tree.write("c/empty.pas", "");
     tree.write("c/one.pas", "1");
-    list({"C:\\EMPTY.PAS"});
+    const backup::Room none = backup::RoomFor({"C:\\EMPTY.PAS"}, 'p');
+    EXPECT_TRUE(none.enough());
+    EXPECT_EQ(none.free, 0);
+    EXPECT_FALSE(backup::RoomFor({"C:\\EMPTY.PAS", "C:\\ONE.PAS"}, 'P').enough());
+    list({"C:\\EMPTY.PAS", "C:\\ONE.PAS"});
     dialog([&](TBackupForm& f) {
-        EXPECT_TRUE(f.CheckForSpace('p'));
-        EXPECT_EQ(f.Free, 0);
-        main->lstFiles->add("C:\\ONE.PAS");
-        EXPECT_FALSE(f.CheckForSpace('P'));
-        EXPECT_EQ(f.Free, 0);
         // Through Start Backup: the warning, and Cancel closes the dialog.
         f.Drive1->setDrive('P');
         f.cmdBackup->click();

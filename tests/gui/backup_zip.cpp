@@ -239,11 +239,13 @@ TEST_F(BackupZip, WhatStopsThePackingAndWhatItTellsTheUser)
 
 // No DOS path holds a '"': the directory is refused with the message for a
 // destination that cannot take the files, naming it; nothing is staged or
-// copied and the dialog stays open for another choice.
+// copied and the dialog stays open for another choice. It is refused before
+// any question: files of one name are not announced for it.
 TEST_F(BackupZip, ADestinationNoDosPathCanHoldIsRefusedForBothRuns)
 {
     tree.mkdir("d/A\" *.* \"B");
-    list({"C:\\PROJ\\UNIT1.PAS"});
+    tree.write("c/lib/UNIT1.PAS", "unit Unit1;");
+    list({"C:\\PROJ\\UNIT1.PAS", "C:\\LIB\\UNIT1.PAS"});
     for (const bool zip : {true, false}) {
         SCOPED_TRACE(zip ? "zip" : "copy");
         seam.clearLog();

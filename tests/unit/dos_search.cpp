@@ -62,6 +62,10 @@ TEST(DosPattern, WildcardsWithoutRegardToCase)
         {"abc", "", false},
         {"Unit1.pas", "unit1.PAS", true},
         {"\xc3\xa9.txt", "\xc3\x89.txt", false},   // only ASCII letters fold
+        // A letter stands for a whole character: a lone lead byte is no part of one.
+        {"\xc2\xb4", "\xc2?", false},
+        {"\xc2\xc2\xb4\xc2", "*\xc2*\xb4*", false},
+        {"\xc2\xc2\xb4\xc2", "*\xc2\xb4*", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dos::matchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
