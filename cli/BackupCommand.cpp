@@ -2,6 +2,7 @@
 // its questions asked on a terminal or answered by --yes.
 #include "cli/Commands.h"
 
+#include "cli/BackupResults.h"
 #include "cli/Sources.h"
 #include "cli/Terminal.h"
 #include "core/backup/BackupJob.h"
@@ -197,101 +198,6 @@ int exitStatus(const backup::BackupOutcome& outcome, std::size_t missing)
     return outcome.complete() && missing == 0 ? Done : Skipped;
 }
 
-std::string plural(std::size_t n, const char* one)
-{
-    return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
-}
-
-const char* actionName(backup::Planned::Action action)
-{
-    switch (action) {
-    case backup::Planned::Copy: return "copy";
-    case backup::Planned::Replace: return "replace";
-    case backup::Planned::AlreadyThere: return "skip";
-    case backup::Planned::Pack: return "pack";
-    case backup::Planned::MakeArchive:
-    case backup::Planned::ReplaceArchive: return "archive";
-    }
-    return "";
-}
-
-// A dry run's line for each thing the run would do.
-std::string plannedLine(const backup::Planned& p, const OutputOptions& output)
-{
-    std::string line = std::string(actionName(p.action)) + ":";
-    line.resize(11, ' ');
-    if (p.entry.empty()) {
-        const bool replaces = p.action == backup::Planned::ReplaceArchive;
-        return line + output.shown(p.destination) + (replaces ? " (replaces the one there)" : " (new)");
-    }
-    // A member is a name in the archive, not a path.
-    line += output.shown(p.entry) + " -> " + (p.action == backup::Planned::Pack ? p.destination : output.shown(p.destination));
-    return p.action == backup::Planned::AlreadyThere ? line + " (already there)" : line;
-}
-
-std::string plannedJson(const backup::Planned& p)
-{
-    json::Object o;
-    o.text("action", actionName(p.action));
-    if (!p.entry.empty()) o.add("entry", EntryJson(p.entry).str());
-    if (p.action == backup::Planned::Pack) o.text("member", p.destination);
-    else o.add("destination", PathJson(p.destination).str());
-    if (p.entry.empty()) o.add("replaces", json::Boolean(p.action == backup::Planned::ReplaceArchive));
-    return o.str();
-}
-
-// What a run came to, in the document.
-void addToDocument(Document& document, const BackupArguments& a, const std::string& dir,
-                   const std::vector<std::string>& entries, const backup::BackupOutcome& outcome)
-{
-    static const char* const endings[] = {"done", "declined", "cancelled", "failed"};
-    document.add("destination", PathJson(dir).str());
-    document.add("zip", json::Boolean(a.zip));
-    document.add("dryRun", json::Boolean(a.dryRun));
-    document.add("entries", EntriesJson(entries).str());
-    if (a.dryRun) {
-        json::Array planned;
-        for (const backup::Planned& p : outcome.planned) planned.add(plannedJson(p));
-        document.add("planned", planned.str());
-    } else {
-        document.add("copied", json::Number(std::int64_t(outcome.copied)));
-    }
-    json::Array leftAlone, clashes;
-    for (const std::string& d : outcome.leftAlone) leftAlone.add(PathJson(d).str());
-    for (const backup::NameClash& c : outcome.clashes) {
-        json::Array dropped;
-        for (std::size_t i = 0; i + 1 < c.entries.size(); ++i) dropped.add(PathJson(c.entries[i]).str());
-        clashes.add(json::Object().text("name", c.name).add("kept", PathJson(c.entries.back()).str())
-                        .add("dropped", dropped.str()).str());
-    }
-    document.add("leftAlone", leftAlone.str());
-    document.add("clashes", clashes.str());
-    document.add("changed", EntriesJson(outcome.changed).str());
-    document.add("ending", json::String(endings[outcome.ending]));
-}
-
-// How a dry run says the run would end.
-std::string planSummary(const backup::BackupOutcome& outcome, int status)
-{
-    std::size_t files = 0;
-    bool packs = false;
-    for (const backup::Planned& p : outcome.planned) {
-        if (p.action == backup::Planned::Copy || p.action == backup::Planned::Replace) ++files;
-        if (p.action == backup::Planned::Pack) ++files, packs = true;
-    }
-    std::string would;
-    switch (outcome.ending) {
-    case backup::BackupOutcome::Failed: would = "fail"; break;
-    case backup::BackupOutcome::Declined:
-    case backup::BackupOutcome::Cancelled: would = "be cancelled"; break;
-    case backup::BackupOutcome::Done:
-        would = (packs ? "pack " : "copy ") + plural(files, "file");
-        if (!outcome.leftAlone.empty()) would += " and leave " + std::to_string(outcome.leftAlone.size()) + " alone";
-        break;
-    }
-    return "Dry run, nothing written: the backup would " + would + " (exit " + std::to_string(status) + ").";
-}
-
 } // namespace
 
 int backupCommand(const std::vector<std::string>& args, const CommandContext& context)
@@ -347,10 +253,10 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     if (existed || !a.dryRun) dos::changeDirectory(dir);
     const backup::BackupOutcome outcome = job.run();
     line.clear();
-    if (a.output.json) addToDocument(*context.document, a, dir, entries, outcome);
+    if (a.output.json) AddBackupToDocument(*context.document, {dir, entries, a.zip, a.dryRun}, outcome);
     if (a.dryRun) {
         if (!a.output.json)
-            for (const backup::Planned& p : outcome.planned) say(std::cout, plannedLine(p, a.output));
+            for (const backup::Planned& p : outcome.planned) say(std::cout, PlannedLine(p, a.output));
     } else {
         if (roomDeclined) return Skipped;
         for (const auto& d : outcome.leftAlone) warn("pelbury: already there, left alone: " + a.output.shown(d));
@@ -360,8 +266,8 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     if (!loaded.fromSet && !a.quiet) hintComplete(entries, loaded.projectFile, options);
     sayIncomplete(missing.count, outcome.clashes.size(), layout);
     const int status = roomDeclined ? int(Skipped) : exitStatus(outcome, missing.count);
-    if (a.dryRun && a.output.json) context.document->add("summary", json::String(planSummary(outcome, status)));
-    else if (a.dryRun) say(std::cout, planSummary(outcome, status));
+    if (a.dryRun && a.output.json) context.document->add("summary", json::String(PlanSummary(outcome, status)));
+    else if (a.dryRun) say(std::cout, PlanSummary(outcome, status));
     return status;
 }
 
