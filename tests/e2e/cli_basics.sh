@@ -6,7 +6,8 @@ source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
 set -eo pipefail
 
 [ "$("$prog" --version)" = "Pelbury v1.1" ] || fail "--version"
-"$prog" --help | grep -q -- "--version" || fail "--help lists --version"
+help=$("$prog" --help)
+grep -q -- "--version" <<<"$help" || fail "--help lists --version"
 run --no-such-thing
 [ "$rc" -eq 2 ] || fail "unknown option gave $rc, not 2"
 
