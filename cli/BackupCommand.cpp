@@ -21,7 +21,8 @@ struct BackupArguments {
     std::optional<std::string> source, to;
     bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false;
     ListToggles toggles;
-    std::optional<bool> keepFolders, keepDates;
+    std::optional<bool> keepFolders, keepDates, dated, update;
+    std::optional<std::string> keep;
 };
 
 BackupArguments backupArguments(const std::vector<std::string>& args)
@@ -36,12 +37,38 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
         .flag("--quiet", a.quiet)
         .flag("--mkdir", a.mkdir)
         .toggle("keep-folders", a.keepFolders)
-        .toggle("keep-dates", a.keepDates);
+        .toggle("keep-dates", a.keepDates)
+        .toggle("dated", a.dated)
+        .value("--keep", a.keep, "--keep needs a number of dated backups")
+        .toggle("update", a.update);
     a.toggles.declare(table);
     table.parse(args);
     if (!a.source) throw UsageError("backup needs a project file (.DPR) or a backup set (.dbb)");
     if (!a.to) throw UsageError("backup needs --to DIR");
+    if (a.update.value_or(false) && a.zip) throw UsageError("--update copies files: it cannot go with --zip");
+    if (a.update.value_or(false) && a.dated.value_or(false))
+        throw UsageError("--update brings one backup up to date: it cannot go with --dated");
+    if (a.keep && (a.keep->empty() || a.keep->find_first_not_of("0123456789") != std::string::npos || a.keep->size() > 6))
+        throw UsageError("--keep needs a number of dated backups, not '" + *a.keep + "'");
     return a;
+}
+
+// How the run goes, the flags winning over the settings: an update only of
+// a copy run into one place, which --update alone asks for.
+struct RunStyle {
+    bool dated = false, update = false;
+    std::size_t keep = 0;
+};
+RunStyle runStyle(const BackupArguments& a)
+{
+    RunStyle r;
+    r.update = a.update.value_or(ProgramSettings.UpdateOnly);
+    r.dated = a.dated.value_or(a.update.value_or(false) ? false : ProgramSettings.DatedBackups);
+    if (r.dated || a.zip) r.update = false;
+    r.keep = a.keep ? std::size_t(std::stoul(*a.keep)) : ProgramSettings.KeepBackups;
+    if (a.keep && !r.dated) throw UsageError("--keep prunes dated backups: it needs --dated");
+    if (!r.dated) r.keep = 0;
+    return r;
 }
 
 // A question of the backup command: OK with --yes; otherwise asked when
@@ -149,6 +176,18 @@ void sayIncomplete(std::size_t missing, std::size_t clashes, const backup::Layou
                            + ")");
 }
 
+// Where a dated run went, what pruning removed, and what an update did.
+void sayGenerations(const backup::BackupOutcome& outcome, const RunStyle& style)
+{
+    if (outcome.ending != backup::BackupOutcome::Done) return;
+    if (!outcome.dated.empty()) say(std::cerr, "pelbury: backed up into " + outcome.dated);
+    for (const std::string& removed : outcome.pruning.removed) say(std::cerr, "pelbury: removed the older backup " + removed);
+    for (const std::string& kept : outcome.pruning.kept) say(std::cerr, "pelbury: " + kept);
+    if (style.update)
+        say(std::cerr, "pelbury: " + std::to_string(outcome.copied) + (outcome.copied == 1 ? " file" : " files")
+                           + " copied, " + std::to_string(outcome.upToDate) + " up to date");
+}
+
 int exitStatus(const backup::BackupOutcome& outcome, std::size_t missing)
 {
     if (outcome.stopped) return backup::StopStatus();
@@ -167,8 +206,10 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
 {
     const BackupArguments a = backupArguments(args);
     const ListOptions options = a.toggles.options();
+    const RunStyle style = runStyle(a);
+    // The up-to-date test is by size and time: an update keeps dates.
     const backup::Layout layout{a.keepFolders.value_or(ProgramSettings.KeepFolders),
-                                a.keepDates.value_or(ProgramSettings.KeepDates)};
+                                style.update || a.keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*a.source);
     const std::string dir = dos::expand(dos::fromArgument(*a.to));
     RequireMappedDrive(sourcePath);
@@ -191,7 +232,8 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
     archiver.setWait(true);
     archiver.setTimeout(0);
     backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
-                           a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized},
+                           a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized,
+                           style.dated, style.keep, style.update},
                           terminalHooks(a.yes, roomDeclined, line, progress), archiver);
 
     // A destination refused is refused before any directory is made for it.
@@ -211,6 +253,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
     if (roomDeclined) return Skipped;
     line.clear();
     for (const auto& d : outcome.leftAlone) say(std::cerr, "pelbury: already there, left alone: " + d);
+    sayGenerations(outcome, style);
     // The packing's own failures were said as they came.
     if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);
     if (!loaded.fromSet) hintComplete(entries, loaded.projectFile, options);

@@ -3,6 +3,7 @@
 
 #include "cli/Sources.h"
 #include "cli/Terminal.h"
+#include "core/backup/Generations.h"
 #include "core/backup/Verify.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/dos/dos.h"
@@ -32,10 +33,14 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
     RequireMappedDrive(sourcePath);
     RequireMappedDrive(backupPath);
     std::vector<backup::Difference> differences;
+    std::string taken;
     ReadSource(*source, sourcePath, [&] {
         try {
-            const std::vector<std::string> entries = LoadList(sourcePath, options, warnMissing).entries.items();
-            differences = backup::VerifyBackup(entries, backupPath, layout);
+            const LoadedList loaded = LoadList(sourcePath, options, warnMissing);
+            const std::vector<std::string> entries = loaded.entries.items();
+            taken = backup::BackupToTake(entries, loaded.projectFile, backupPath);
+            if (taken != backupPath) say(std::cerr, "pelbury: verifying the newest dated backup " + taken);
+            differences = backup::VerifyBackup(entries, taken, layout);
         } catch (const EStreamError&) {
             throw;   // said as a source that cannot be read
         } catch (const std::exception& e) {
@@ -47,7 +52,7 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext&)
                                    : d.kind == backup::Difference::Damaged ? "damaged:   "
                                                                            : "different: ")
                            + d.entry + " (" + d.copy + ")");
-    say(std::cout, backup::VerifySummary(differences, backupPath));
+    say(std::cout, backup::VerifySummary(differences, taken));
     return differences.empty() ? Done : Skipped;
 }
 

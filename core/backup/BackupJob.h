@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/backup/BackupRun.h"
+#include "core/backup/Generations.h"
 #include "core/backup/Layout.h"
 #include "core/backup/PackList.h"
 
@@ -35,6 +36,13 @@ struct BackupOrder {
     Layout layout;
     std::string compression;            // the archiver's option, as stored
     bool minimized = false;             // the archiver's window starts minimized
+    // Each run into a name of its own, PROJECT-YYYYMMDD-HHMMSS (a folder
+    // the run makes, or that name with ".ZIP"), of which the `keep` newest
+    // stay once it has passed its check (0: all of them).
+    bool dated = false;
+    std::size_t keep = 0;
+    // A copy run replaces only what is not of its source's size and time.
+    bool update = false;
 };
 
 // The room a backup needs on its destination's drive.
@@ -92,6 +100,9 @@ struct BackupOutcome {
     Room room;                             // what the free-space check found
     std::vector<NameClash> clashes;        // only the last of each was backed up
     std::size_t copied = 0;                // files copied (a copy run)
+    std::size_t upToDate = 0;              // files an update left alone
+    std::string dated;                     // the dated backup's DOS path
+    Pruning pruning;                       // older dated backups removed, or why not
     std::vector<std::string> leftAlone;    // destinations left as they were (a copy run)
     std::vector<std::string> changed;      // sources that changed while they were copied
     std::optional<RunFailure> failure;
@@ -116,8 +127,8 @@ public:
 
 private:
     // The run itself, once the questions before it are answered.
-    void copyFiles(BackupOutcome& outcome);
-    void packFiles(BackupOutcome& outcome);
+    void copyFiles(BackupOutcome& outcome, const std::string& directory);
+    void packFiles(BackupOutcome& outcome, const std::string& archiveName);
 
     const BackupOrder order_;
     const JobHooks hooks_;

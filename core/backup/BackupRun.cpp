@@ -102,10 +102,10 @@ void CheckDestination(std::string_view directory)
 }
 
 CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-                      const CopyRunHooks& hooks, const Layout& layout)
+                      const CopyRunHooks& hooks, const Layout& layout, bool update)
 {
     CopyRunResult result;
-    RunCopy(entries, directory, overwrite, hooks, result, layout);
+    RunCopy(entries, directory, overwrite, hooks, result, layout, update);
     return result;
 }
 
@@ -123,12 +123,22 @@ std::unique_ptr<RunDirectory> journalFor(const CopyRunHooks& hooks)
     }
 }
 
+// The destination is a file of the source's size and modification time.
+bool upToDate(const CopyJob& job)
+{
+    struct stat from {}, to {};
+    return job.to.exists && ::stat(job.from.host.c_str(), &from) == 0 && ::stat(job.to.host.c_str(), &to) == 0
+           && S_ISREG(to.st_mode) && from.st_size == to.st_size && from.st_mtim.tv_sec == to.st_mtim.tv_sec
+           && from.st_mtim.tv_nsec == to.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 void RunCopy(const std::vector<std::string>& listed, const std::string& directory, bool overwrite,
-             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout)
+             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout, bool update)
 {
     result = {};
+    overwrite = overwrite || update;
     CheckDestination(directory);
     const std::unique_ptr<RunDirectory> journal = journalFor(hooks);
     // Each file once; of files one name holds, only the one the warning keeps.
@@ -150,22 +160,37 @@ void RunCopy(const std::vector<std::string>& listed, const std::string& director
     // each copy takes its name only when the run reaches it.
     const Landings landings(directory, entries, layout);
     CopyAhead ahead(CopyWorkers(), kCopiesAhead);
+    // Which files an update leaves alone, told as they are added: no copy
+    // of them is made ahead.
+    std::vector<bool> current(entries.size(), false);
     const auto feed = [&] {
         for (std::size_t i = ahead.added(); i < entries.size(); ++i) {
             const Landing landing = landings.of(entries[i]);
             // A folder is made before its first copy is prepared there; one
             // that cannot be made stops the run when it reaches that file.
-            const bool wanted = landing.lands && landings.makeFolder(landing);
+            bool wanted = landing.lands && landings.makeFolder(landing);
             CopyJob job = wanted ? landings.job(entries[i], landing) : CopyJob{};
-            job.keepDate = layout.keepDates;
+            job.keepDate = layout.keepDates || update;
+            current[i] = update && wanted && upToDate(job);
+            wanted = wanted && !current[i];
             if (!ahead.add(std::move(job), wanted)) break;
         }
     };
-    for (const std::string& source : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& source = entries[i];
         feed();
         const Landing landing = landings.of(source);
         const std::string& destination = landing.name;
-        if (hooks.showing) hooks.showing(MeterValue(result.copied, entries.size()), source, destination);
+        if (hooks.showing) hooks.showing(MeterValue(result.copied + result.upToDate, entries.size()), source, destination);
+        if (current[i]) {
+            if (stopping()) {
+                result.aborted = true;
+                return;
+            }
+            ahead.skip();
+            ++result.upToDate;
+            continue;
+        }
         bool fresh = false;   // no file of that name was there
         if (!overwrite) {
             const Landings::There there = landings.there(landing);
