@@ -53,21 +53,15 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
     return a;
 }
 
-// How the run goes, the flags winning over the settings: an update only of
-// a copy run into one place, which --update alone asks for.
-struct RunStyle {
-    bool dated = false, update = false;
-    std::size_t keep = 0;
-};
-RunStyle runStyle(const BackupArguments& a)
+// How the run goes, the flags winning over the settings.
+backup::RunStyle runStyle(const BackupArguments& a)
 {
-    RunStyle r;
-    r.update = a.update.value_or(ProgramSettings.UpdateOnly);
-    r.dated = a.dated.value_or(a.update.value_or(false) ? false : ProgramSettings.DatedBackups);
-    if (r.dated || a.zip) r.update = false;
-    r.keep = a.keep ? std::size_t(std::stoul(*a.keep)) : ProgramSettings.KeepBackups;
+    backup::StyleChoice given{a.dated, a.update, {}};
+    if (a.keep) given.keep = std::size_t(std::stoul(*a.keep));
+    const backup::RunStyle r =
+        backup::StyleOf(a.zip ? backup::RunKind::Zip : backup::RunKind::Copy, given,
+                        {ProgramSettings.DatedBackups, ProgramSettings.UpdateOnly, ProgramSettings.KeepBackups});
     if (a.keep && !r.dated) throw UsageError("--keep prunes dated backups: it needs --dated");
-    if (!r.dated) r.keep = 0;
     return r;
 }
 
@@ -177,7 +171,7 @@ void sayIncomplete(std::size_t missing, std::size_t clashes, const backup::Layou
 }
 
 // Where a dated run went, what pruning removed, and what an update did.
-void sayGenerations(const backup::BackupOutcome& outcome, const RunStyle& style)
+void sayGenerations(const backup::BackupOutcome& outcome, const backup::RunStyle& style)
 {
     if (outcome.ending != backup::BackupOutcome::Done) return;
     if (!outcome.dated.empty()) say(std::cerr, "pelbury: backed up into " + outcome.dated);
@@ -206,7 +200,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext&)
 {
     const BackupArguments a = backupArguments(args);
     const ListOptions options = a.toggles.options();
-    const RunStyle style = runStyle(a);
+    const backup::RunStyle style = runStyle(a);
     // The up-to-date test is by size and time: an update keeps dates.
     const backup::Layout layout{a.keepFolders.value_or(ProgramSettings.KeepFolders),
                                 style.update || a.keepDates.value_or(ProgramSettings.KeepDates)};

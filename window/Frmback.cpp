@@ -292,10 +292,20 @@ backup::BackupOutcome TBackupForm::RunJob(backup::RunKind kind, backup::JobHooks
     };
     // The options and the directory of the run are those at its start: the
     // dialog takes no input until it is over.
+    const backup::RunStyle style = backup::StyleOf(
+        kind, {}, {ProgramSettings.DatedBackups, ProgramSettings.UpdateOnly, ProgramSettings.KeepBackups});
+    backup::Layout kept = layout();
+    kept.keepDates = kept.keepDates || style.update;   // the up-to-date test is by size and time
     backup::BackupOrder order{source_.entries(), source_.projectFile(), Dir1->directory(), kind,
-                              chkOverwrite->isChecked(), layout(), ProgramSettings.ZipCompression.str(),
-                              ProgramSettings.ZipMinimized};
-    return backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
+                              chkOverwrite->isChecked(), kept, ProgramSettings.ZipCompression.str(),
+                              ProgramSettings.ZipMinimized, style.dated, style.keep, style.update};
+    backup::BackupOutcome outcome = backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
+    if (!outcome.pruning.removed.empty()) {
+        std::string text = "Removed older backups:";
+        for (const std::string& removed : outcome.pruning.removed) text += " " + removed;
+        status_.SetProgress(text);
+    }
+    return outcome;
 }
 
 void TBackupForm::CopyRun()

@@ -14,6 +14,16 @@ Room RoomFor(const std::vector<std::string>& entries, char drive)
     return {TotalSizeByName(entries), DriveFree(drive)};
 }
 
+RunStyle StyleOf(RunKind kind, const StyleChoice& given, const RunStyle& stored)
+{
+    RunStyle r;
+    r.update = given.update.value_or(stored.update);
+    r.dated = given.dated.value_or(given.update.value_or(false) ? false : stored.dated);
+    if (r.dated || kind == RunKind::Zip) r.update = false;
+    r.keep = r.dated ? given.keep.value_or(stored.keep) : 0;
+    return r;
+}
+
 std::string ShortOfSpaceWarning(const Room& room)
 {
     return LoadStr(1010) + FormatNumber(room.free) + LoadStr(1020);

@@ -45,6 +45,19 @@ struct BackupOrder {
     bool update = false;
 };
 
+// Dated runs, pruning and updates, as flags given (empty: not given) over
+// what is stored: an update is of a copy run into one place, which an
+// update asked for alone means; pruning is of dated runs.
+struct RunStyle {
+    bool dated = false, update = false;
+    std::size_t keep = 0;
+};
+struct StyleChoice {
+    std::optional<bool> dated, update;
+    std::optional<std::size_t> keep;
+};
+RunStyle StyleOf(RunKind kind, const StyleChoice& given, const RunStyle& stored);
+
 // The room a backup needs on its destination's drive.
 struct Room {
     std::int64_t needed = 0;   // the sizes of the listed files that are there
