@@ -4,6 +4,7 @@
 
 #include "window/Frmresult.h"
 #include "core/project/ListLoader.h"
+#include "core/backup/Generations.h"
 #include "core/backup/Verify.h"
 #include "window/Globals.h"
 #include "core/helpers/Helpers.h"
@@ -52,11 +53,13 @@ void TMainForm::mnuVerifyClick()
     if (!ui::seam().openDialog(dialog, chosen)) return;
     // A directory, an archive, or any other file of a backup directory for the directory.
     const std::string& choice = chosen.front();
-    const std::string backupPath = dos::directoryExists(choice) || dos::equalsNoCase(dos::extensionPart(choice), ".zip")
+    const std::string chosenPath = dos::directoryExists(choice) || dos::equalsNoCase(dos::extensionPart(choice), ".zip")
                                        ? choice
                                        : RemoveBackslash(dos::directoryPart(choice));
     SetScreenCursor(ui::Cursor::HourGlass);
     const std::vector<std::string> entries = lstFiles->model().list().items();
+    // A directory of dated backups stands for the newest of them.
+    const std::string backupPath = backup::BackupToTake(entries, labProject->text().toStdString(), chosenPath);
     const backup::Layout layout{ProgramSettings.KeepFolders, false};
     std::vector<backup::Difference> differences;
     try {
