@@ -188,6 +188,7 @@ void TFormRestore::OKBtnClick()
         progress.Label1->setText("Copy in the Backup:");
         progress.Label2->setText("Restored To:");
         progress.show();
+        status_.SetProgress(" Restoring...");
         ui::paintNow(progress);
         TFormStatus* shown = &progress;
         try {
