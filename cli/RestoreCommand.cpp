@@ -92,7 +92,7 @@ int restoreCommand(const std::vector<std::string>& args, const CommandContext&)
     for (const std::string& t : outcome.lacking) say(std::cerr, "pelbury: missing from the backup: " + t);
     for (const std::string& t : outcome.damaged) say(std::cerr, "pelbury: not restored, its copy is damaged: " + t);
     for (const std::string& m : outcome.refused)
-        say(std::cerr, "pelbury: not restored, its name leaves the directory: " + m);
+        say(std::cerr, "pelbury: not restored, no path below the directory can hold its name: " + m);
     say(std::cout, backup::RestoreSummary(outcome, taken));
     if (backup::StopRequested()) return backup::StopStatus();
     return outcome.complete() ? Done : Skipped;

@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/seam.h"
 #include "platform/widgets/DialogParts.h"
+#include "window/BackupChoice.h"
 #include "window/Frmstatu.h"
 #include "window/HelpCommands.h"
 #include "window/Percent.h"
@@ -47,7 +48,7 @@ std::string outcomeText(const backup::RestoreOutcome& o, const std::string& back
     add("Left alone, as they differ from the backup:", o.leftAlone);
     add("Missing from the backup:", o.lacking);
     add("Not restored, their copies are damaged:", o.damaged);
-    add("Not restored, their names leave the directory:", o.refused);
+    add("Not restored, no path below the directory can hold their names:", o.refused);
     return text;
 }
 
@@ -113,16 +114,9 @@ void TFormRestore::choicesChanged()
 void TFormRestore::cmdBrowseClick()
 {
     ui::FileDialogSettings dialog;
-    dialog.title = "Restore Backup: Choose a .ZIP File or a Directory";
-    dialog.filter = "ZIP Archives (*.zip)|*.zip|Files in a Backup Directory (*.*)|*.*";
-    dialog.fileName = "*.zip";
-    dialog.options = ui::ofHideReadOnly | ui::ofPathMustExist | ui::ofFileMustExist | ui::ofAllowDirectory;
-    std::vector<std::string> chosen;
-    if (!ui::seam().openDialog(dialog, chosen)) return;
-    // A directory, an archive, or any other file of a backup directory for the directory.
-    const std::string& choice = chosen.front();
-    const bool whole = dos::directoryExists(choice) || dos::equalsNoCase(dos::extensionPart(choice), ".zip");
-    txtBackup->setText(QString::fromStdString(whole ? choice : RemoveBackslash(dos::directoryPart(choice))));
+    dialog.options = ui::ofHideReadOnly | ui::ofPathMustExist | ui::ofFileMustExist;
+    if (const auto chosen = ChooseBackup(dialog, "Restore Backup: Choose a .ZIP File or a Directory"))
+        txtBackup->setText(QString::fromStdString(*chosen));
 }
 
 void TFormRestore::cmdPreviewClick()

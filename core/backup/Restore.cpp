@@ -201,7 +201,7 @@ std::vector<std::string> Restore::preview(bool asks) const
                             + item.target);
             break;
         case RestoreItem::Lacking: lines.push_back("missing from the backup: " + item.target + " (" + item.copy + ")"); break;
-        case RestoreItem::Refused: lines.push_back("not restored, its name leaves the directory: " + item.copy); break;
+        case RestoreItem::Refused: lines.push_back("not restored, no path below the directory can hold its name: " + item.copy); break;
         }
     }
     return lines;
@@ -248,6 +248,7 @@ RestoreOutcome Restore::run(const RestoreHooks& hooks)
             }
         }
         if (writeItem(i, item.state == RestoreItem::Differs, outcome)) ++outcome.restored;
+        if (outcome.cancelled) return outcome;
     }
     return outcome;
 }
@@ -259,6 +260,11 @@ bool Restore::writeItem(std::size_t i, bool replace, RestoreOutcome& outcome)
     if (!source_->archive) {
         CopyJob job{item.copy, item.target, source_->files[i], dos::locate(item.target), true, false};
         PreparedCopy copy = PrepareCopy(job);
+        // A stop that came while the file was read: it is dropped unnamed.
+        if (StopRequested()) {
+            outcome.cancelled = true;
+            return false;
+        }
         if (CommitCopy(job, copy, replace)) return true;
         outcome.leftAlone.push_back(item.target);   // a file of that name turned up meanwhile
         return false;
@@ -268,8 +274,12 @@ bool Restore::writeItem(std::size_t i, bool replace, RestoreOutcome& outcome)
     if (const int rc = replace ? f.createReplacement(item.target) : f.createExclusive(item.target); rc != dos::Ok)
         throw EFCreateError("Cannot create file " + item.target + ": " + dos::errorMessage(rc));
     const auto crc = source_->reader.memberData(source_->archive->fd(), m, [&](const unsigned char* p, std::size_t n) {
-        return f.write(p, std::int64_t(n)) == std::int64_t(n);
+        return !StopRequested() && f.write(p, std::int64_t(n)) == std::int64_t(n);
     });
+    if (StopRequested()) {
+        outcome.cancelled = true;
+        return false;
+    }
     if (f.lastError() != dos::Ok) throw EFWriteError("Cannot write file " + item.target + ": " + dos::errorMessage(f.lastError()));
     if (!crc || *crc != m.crc) {
         outcome.damaged.push_back(item.target);   // dropped unnamed with `f`

@@ -30,7 +30,7 @@ struct RestoreItem {
         Same,      // equal to the backup's copy: left alone, counted
         Differs,   // replaced with Overwrite (or a Yes), else left alone
         Lacking,   // the backup holds no copy of it
-        Refused,   // a member whose name would land outside the directory
+        Refused,   // a member whose name no path below the directory can hold (outside it, or no DOS name)
     };
     State state = Absent;
     std::string target;   // where it goes, a DOS path
@@ -53,7 +53,7 @@ struct RestoreOutcome {
     std::vector<std::string> leftAlone;   // targets that differ, left as they were
     std::vector<std::string> lacking;     // targets the backup holds no copy of
     std::vector<std::string> damaged;     // targets whose copy did not read back as stored
-    std::vector<std::string> refused;     // members whose names would land outside the directory
+    std::vector<std::string> refused;     // members whose names no path below the directory can hold
     bool cancelled = false;               // by Cancel, the `aborted` hook or a stop
     bool complete() const
     {

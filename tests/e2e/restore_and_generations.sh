@@ -76,6 +76,16 @@ run restore --from "$T/d/folders-zip/MYAPP.ZIP" --to "$T/r-all"
 check "without SOURCE every member is restored below DIR" same_tree "$T/r-all"
 run restore --from "$T/d/folders-zip/MYAPP.ZIP"
 check "without SOURCE, --to is needed (exit 2)" test "$rc" -eq 2
+# Members whose names climb out of DIR, or no DOS path can hold, are named and left.
+python3 -c '
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in ["../up.txt", "sub/../../up2.txt", "q\"uote $(touch pwned).pas", "ok/-x.pas"]: z.writestr(name, "x")
+' "$T/d/hostile.zip"
+run restore --from "$T/d/hostile.zip" --to "$T/r-hostile"
+check "a hostile archive: only what stays below DIR is restored" \
+    test "$rc" -eq 3 -a "$(cd "$T/r-hostile" && find . -type f)" = "./ok/-x.pas" -a ! -e "$T/d/up.txt" -a ! -e "$T/up2.txt"
+check "and what is not is named" test "$(grep -c 'no path below the directory can hold its name' "$T/err")" -eq 3
 
 # --- dated backups that prune themselves --------------------------------------------
 G="$T/d/gen"

@@ -127,13 +127,16 @@ TEST_F(RestoreDialog, AFileThatDiffersIsAskedAboutAndEachAnswerDoesWhatItSays)
     }
 }
 
-TEST_F(RestoreDialog, OverwriteAsksNothingAndWithoutAListEveryFileGoesBelowTheDirectory)
+TEST_F(RestoreDialog, ABrowsedBackupWithOverwriteAsksNothingAndWithoutAListEveryFileGoesBelowTheDirectory)
 {
+    // A file of a backup directory picked in the file dialog stands for the directory.
     restore([](TFormRestore& f) {
         f.chkOverwrite->setChecked(true);
-        previewOf(f, "D:\\SAVE");
+        f.cmdBrowse->click();
+        EXPECT_EQ(f.txtBackup->text().toStdString(), "D:\\SAVE");
+        f.cmdPreview->click();
         f.OKBtn->click();
-    }).answer(ui::mbOK);
+    }).open("D:\\SAVE\\UNIT2.PAS").answer(ui::mbOK);
     main->mnuRestore->trigger();
     EXPECT_EQ(tree.read("c/proj/Unit1.pas"), "unit Unit1;");
     EXPECT_EQ(messages().size(), 1u) << "only the closing box";
