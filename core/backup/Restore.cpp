@@ -110,13 +110,14 @@ void Restore::planDirectory()
 {
     if (order_.entries.empty()) {
         // Every file below the directory, in name order; the manifest of a
-        // dated backup is the run's own, not a file of the backup.
+        // dated backup is the run's own, not a file of the backup, and a
+        // link is nothing a backup wrote.
         const std::string root = dos::locate(order_.backup).host;
         std::set<std::string> files;
         std::error_code ec;
         for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file(ec)) continue;
+            if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
             const std::string rel = std::filesystem::relative(it->path(), root, ec).generic_string();
             if (rel != kManifestName) files.insert(rel);
         }
@@ -125,7 +126,8 @@ void Restore::planDirectory()
             RestoreItem item{RestoreItem::Absent, AddBackslash(order_.to) + withBackslashes(rel),
                              AddBackslash(order_.backup) + withBackslashes(rel)};
             const dos::Located copy{true, root + "/" + rel, true, true};
-            if (present(item.target)) item.state = SameBytes(item.target, copy) ? RestoreItem::Same : RestoreItem::Differs;
+            if (!dos::isValidPath(item.target)) item.state = RestoreItem::Refused;
+            else if (present(item.target)) item.state = SameBytes(item.target, copy) ? RestoreItem::Same : RestoreItem::Differs;
             items_.push_back(std::move(item));
             source_->files.push_back(copy);
         }

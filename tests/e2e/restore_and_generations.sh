@@ -118,6 +118,12 @@ run verify 'C:\PROJ\MYAPP.DPR' --against "$G"
 check "verify --against a directory of dated backups takes the newest" grep -q "newest dated backup .*$zipname" "$T/err"
 run restore 'C:\PROJ\MYAPP.DPR' --from "$G" --overwrite
 check "and so does restore" test "$rc" -eq 0 -a "$(head -1 "$T/c/proj/UNIT1.PAS")" = 1
+run backup 'C:\PROJ\MYAPP.DPR' --to "$G" --dated --zip --yes --keep 1
+run backups 'C:\PROJ\MYAPP.DPR' --in "$G"
+check "--keep 1 after an archive run leaves it alone, folders and archives pruned alike" \
+    test "$(wc -l < "$T/out")" -eq 1 -a "$(ls "$G" | grep -v 20000101 | grep -c '^MYAPP-')" -eq 1
+check "and the look-alikes still survive" \
+    test -f "$G/MYAPP-20000101-000000/NOTES.TXT" -a -f "$G/MYAPP-20000101-000001.ZIP"
 
 # --- runs that copy only what changed ------------------------------------------------
 U="$T/d/update"
