@@ -300,10 +300,14 @@ backup::BackupOutcome TBackupForm::RunJob(backup::RunKind kind, backup::JobHooks
                               chkOverwrite->isChecked(), kept, ProgramSettings.ZipCompression.str(),
                               ProgramSettings.ZipMinimized, style.dated, style.keep, style.update};
     backup::BackupOutcome outcome = backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
-    if (!outcome.pruning.removed.empty()) {
-        std::string text = "Removed older backups:";
-        for (const std::string& removed : outcome.pruning.removed) text += " " + removed;
-        status_.SetProgress(text);
+    // What pruning removed, and what it had to leave, is told once the run is over.
+    const backup::Pruning& p = outcome.pruning;
+    if (!p.removed.empty() || !p.kept.empty()) {
+        std::string text = p.removed.empty() ? std::string() : "Removed older backups:";
+        for (const std::string& removed : p.removed) text += "\n" + removed;
+        for (const std::string& kept : p.kept) text += (text.empty() ? "" : "\n\n") + kept;
+        SetScreenCursor(ui::Cursor::Default);
+        ui::messageBox(ui::MsgKind::Information, text, ui::mbOK);
     }
     return outcome;
 }

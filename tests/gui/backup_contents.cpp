@@ -130,6 +130,29 @@ TEST_F(BackupContents, CopyOnlyWhatChangedAsksNothingAndLeavesWhatIsUpToDate)
               std::filesystem::last_write_time(tree.host("c/proj/Unit1.pas")));
 }
 
+TEST_F(BackupContents, DatedBackupsGoIntoFoldersOfTheirOwnAndTheNewestStay)
+{
+    ProgramSettings.DatedBackups = true;
+    ProgramSettings.KeepBackups = 1;
+    tree.mkdir("d/save");
+    list({"C:\\PROJ\\UNIT1.PAS"});
+    for (int run = 0; run < 2; ++run) {
+        auto& script = dialog([](TBackupForm& f) {
+            f.Dir1->setDirectory("D:\\save");
+            f.cmdBackup->click();
+        });
+        if (run == 1) script.answer(ui::mbOK);
+        start();
+    }
+    EXPECT_EQ(seam.pending(), 0u);
+    const std::vector<std::string> names = tree.names("d/save");
+    ASSERT_EQ(names.size(), 1u) << "the older one was pruned";
+    EXPECT_TRUE(names[0].starts_with("MYAPP-")) << names[0];
+    EXPECT_EQ(tree.read("d/save/" + names[0] + "/UNIT1.PAS"), "unit Unit1;");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_THAT(messages()[0], ::testing::StartsWith("Removed older backups:\nD:\\save\\MYAPP-"));
+}
+
 TEST_F(BackupContents, CheckAndVerifyShowWhatTheyFoundInAListWindow)
 {
     // The list lacks Unit2, which the project names, and the project file.
