@@ -103,6 +103,9 @@ check "the look-alikes the user made survive" \
 check "the removed ones are named" test "$(grep -c 'removed the older backup' "$T/err")" -eq 1
 newest=$(echo "$dated" | tail -1)
 check "a dated folder holds the list" test -f "$G/$newest/UNIT1.PAS"
+run restore --from "$G/$newest" --to "$T/r-dated"
+check "restoring a whole dated folder leaves its manifest behind" \
+    test "$rc" -eq 0 -a "$(ls "$T/r-dated" | tr '\n' ' ')" = "MYAPP.RES UNIT1.DFM UNIT1.PAS UNIT2.PAS "
 run backup 'C:\PROJ\MYAPP.DPR' --to "$G" --dated --zip --yes
 zipname=$(ls "$G" | grep -E '^MYAPP-[0-9]{8}-[0-9]{6}\.ZIP$' | grep -v 20000101)
 check "a dated archive is PROJECT-YYYYMMDD-HHMMSS.ZIP" test -n "$zipname" -a "$rc" -eq 0
