@@ -22,7 +22,8 @@ struct BackupArguments {
     std::optional<std::string> source, to;
     bool overwrite = false, zip = false, yes = false, quiet = false, mkdir = false, dryRun = false;
     ListToggles toggles;
-    std::optional<bool> keepFolders, keepDates;
+    std::optional<bool> keepFolders, keepDates, dated, update;
+    std::optional<std::string> keep;
     OutputOptions output;
 };
 
@@ -51,13 +52,37 @@ BackupArguments backupArguments(const std::vector<std::string>& args)
               "is written, no directory made, no archiver started")
         .toggle("keep-folders", 'k', a.keepFolders,
                 "each file in its folder below the folder all\nfiles share, in its own letter case")
-        .toggle("keep-dates", 'd', a.keepDates, "copies and members keep their sources' times");
+        .toggle("keep-dates", 'd', a.keepDates, "copies and members keep their sources' times")
+        .toggle("dated", 0, a.dated,
+                "back up into a name of its own, PROJECT-YYYYMMDD-\n"
+                "HHMMSS (a folder, or that name with .ZIP)")
+        .value("--keep", "N", a.keep, "--keep needs a number of dated backups",
+               "keep the N newest dated backups, removing older\nones this program made (with --dated)")
+        .toggle("update", 0, a.update,
+                "copy only files whose size or time differs from\ntheir copy's; keeps dates");
     a.output.declare(table);
     a.toggles.declare(table);
     table.parse(args);
     if (!a.source) throw UsageError("backup needs a project file (.DPR) or a backup set (.dbb)");
     if (!a.to) throw UsageError("backup needs --to DIR");
+    if (a.update.value_or(false) && a.zip) throw UsageError("--update copies files: it cannot go with --zip");
+    if (a.update.value_or(false) && a.dated.value_or(false))
+        throw UsageError("--update brings one backup up to date: it cannot go with --dated");
+    if (a.keep && (a.keep->empty() || a.keep->find_first_not_of("0123456789") != std::string::npos || a.keep->size() > 6))
+        throw UsageError("--keep needs a number of dated backups, not '" + *a.keep + "'");
     return a;
+}
+
+// How the run goes, the flags winning over the settings.
+backup::RunStyle runStyle(const BackupArguments& a)
+{
+    backup::StyleChoice given{a.dated, a.update, {}};
+    if (a.keep) given.keep = std::size_t(std::stoul(*a.keep));
+    const backup::RunStyle r =
+        backup::StyleOf(a.zip ? backup::RunKind::Zip : backup::RunKind::Copy, given,
+                        {ProgramSettings.DatedBackups, ProgramSettings.UpdateOnly, ProgramSettings.KeepBackups});
+    if (a.keep && !r.dated) throw UsageError("--keep prunes dated backups: it needs --dated");
+    return r;
 }
 
 // How the backup command speaks: whether --yes answers its questions,
@@ -186,6 +211,19 @@ void sayIncomplete(std::size_t missing, std::size_t clashes, const backup::Layou
                            + ")");
 }
 
+// Where a dated run went, what pruning removed, and what an update did.
+void sayGenerations(const backup::BackupOutcome& outcome, const backup::RunStyle& style, const Voice& voice)
+{
+    if (outcome.ending != backup::BackupOutcome::Done) return;
+    if (!outcome.dated.empty()) voice.aside("pelbury: backed up into " + voice.output.shown(outcome.dated));
+    for (const std::string& removed : outcome.pruning.removed)
+        voice.aside("pelbury: removed the older backup " + voice.output.shown(removed));
+    for (const std::string& kept : outcome.pruning.kept) warn("pelbury: " + kept);
+    if (style.update)
+        voice.aside("pelbury: " + std::to_string(outcome.copied) + (outcome.copied == 1 ? " file" : " files")
+                    + " copied, " + std::to_string(outcome.upToDate) + " up to date");
+}
+
 int exitStatus(const backup::BackupOutcome& outcome, std::size_t missing)
 {
     if (outcome.stopped) return backup::StopStatus();
@@ -205,8 +243,10 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     const BackupArguments a = backupArguments(args);
     if (a.output.json) context.document->open("backup", *a.source);
     const ListOptions options = a.toggles.options();
+    const backup::RunStyle style = runStyle(a);
+    // The up-to-date test is by size and time: an update keeps dates.
     const backup::Layout layout{a.keepFolders.value_or(ProgramSettings.KeepFolders),
-                                a.keepDates.value_or(ProgramSettings.KeepDates)};
+                                style.update || a.keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*a.source);
     const std::string dir = dos::expand(dos::fromArgument(*a.to));
     RequireMappedDrive(sourcePath);
@@ -230,7 +270,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     archiver.setTimeout(0);
     backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
                            a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized,
-                           a.dryRun},
+                           a.dryRun, style.dated, style.keep, style.update},
                           terminalHooks({a.yes, a.quiet, a.output}, roomDeclined, line, progress), archiver);
 
     // A destination refused is refused before any directory is made for it.
@@ -260,6 +300,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     } else {
         if (roomDeclined) return Skipped;
         for (const auto& d : outcome.leftAlone) warn("pelbury: already there, left alone: " + a.output.shown(d));
+        sayGenerations(outcome, style, {a.yes, a.quiet, a.output});
     }
     // The packing's own failures were said as they came.
     if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);

@@ -74,6 +74,12 @@ void AddBackupToDocument(Document& document, const BackedUp& run, const backup::
     document.add("leftAlone", leftAlone.str());
     document.add("clashes", clashes.str());
     document.add("changed", EntriesJson(outcome.changed).str());
+    document.add("upToDate", json::Number(std::int64_t(outcome.upToDate)));
+    // A dated run's own name, and the older dated backups it removed.
+    if (!outcome.dated.empty()) document.add("dated", PathJson(outcome.dated).str());
+    json::Array removed;
+    for (const std::string& r : outcome.pruning.removed) removed.add(PathJson(r).str());
+    document.add("removed", removed.str());
     document.add("ending", json::String(endings[outcome.ending]));
 }
 
@@ -93,6 +99,7 @@ std::string PlanSummary(const backup::BackupOutcome& outcome, int status)
     case backup::BackupOutcome::Done:
         would = (packs ? "pack " : "copy ") + plural(files, "file");
         if (!outcome.leftAlone.empty()) would += " and leave " + std::to_string(outcome.leftAlone.size()) + " alone";
+        if (outcome.upToDate > 0) would += ", " + std::to_string(outcome.upToDate) + " up to date";
         break;
     }
     return "Dry run, nothing written: the backup would " + would + " (exit " + std::to_string(status) + ").";

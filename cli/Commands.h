@@ -24,6 +24,8 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
 int reportCommand(const std::vector<std::string>& args, const CommandContext& context);
 int checkCommand(const std::vector<std::string>& args, const CommandContext& context);
 int verifyCommand(const std::vector<std::string>& args, const CommandContext& context);
+int restoreCommand(const std::vector<std::string>& args, const CommandContext& context);
+int backupsCommand(const std::vector<std::string>& args, const CommandContext& context);
 
 struct Command {
     const char* name;
@@ -33,6 +35,7 @@ struct Command {
 inline constexpr Command kCommands[] = {
     {"list", listCommand},     {"show", showCommand},   {"backup", backupCommand},
     {"report", reportCommand}, {"check", checkCommand}, {"verify", verifyCommand},
+    {"restore", restoreCommand}, {"backups", backupsCommand},
 };
 
 } // namespace cli

@@ -3,6 +3,7 @@
 
 #include "cli/Sources.h"
 #include "cli/Terminal.h"
+#include "core/backup/Generations.h"
 #include "core/backup/Verify.h"
 #include "core/settings/SettingsStore.h"
 #include "platform/dos/dos.h"
@@ -51,10 +52,14 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext& co
     RequireMappedDrive(sourcePath);
     RequireMappedDrive(backupPath);
     std::vector<backup::Difference> differences;
+    std::string taken;
     ReadSource(*source, sourcePath, [&] {
         try {
-            const std::vector<std::string> entries = LoadList(sourcePath, options, warnMissing).entries.items();
-            differences = backup::VerifyBackup(entries, backupPath, layout);
+            const LoadedList loaded = LoadList(sourcePath, options, warnMissing);
+            const std::vector<std::string> entries = loaded.entries.items();
+            taken = backup::BackupToTake(entries, loaded.projectFile, backupPath);
+            if (taken != backupPath) warn("pelbury: verifying the newest dated backup " + output.shown(taken));
+            differences = backup::VerifyBackup(entries, taken, layout);
         } catch (const EStreamError&) {
             throw;   // said as a source that cannot be read
         } catch (const std::exception& e) {
@@ -63,7 +68,7 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext& co
         }
     });
     // A copy in a directory is a path; a member of an archive is a name in it.
-    const bool directory = dos::directoryExists(backupPath);
+    const bool directory = dos::directoryExists(taken);
     if (output.json) {
         json::Array found;
         for (const backup::Difference& d : differences) {
@@ -74,14 +79,14 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext& co
                           .add("copy", directory ? PathJson(d.copy).str() : json::String(d.copy))
                           .str());
         }
-        context.document->add("against", PathJson(backupPath).str());
+        context.document->add("against", PathJson(taken).str());
         context.document->add("differences", found.str());
-        context.document->add("summary", json::String(backup::VerifySummary(differences, backupPath)));
+        context.document->add("summary", json::String(backup::VerifySummary(differences, taken)));
     } else {
         for (const backup::Difference& d : differences)
             say(std::cout, lineLabel(d.kind) + output.shown(d.entry) + " ("
                                + (directory ? output.shown(d.copy) : d.copy) + ")");
-        say(std::cout, backup::VerifySummary(differences, output.shown(backupPath)));
+        say(std::cout, backup::VerifySummary(differences, output.shown(taken)));
     }
     return differences.empty() ? Done : Skipped;
 }

@@ -10,6 +10,8 @@ packages=(
   xvfb xauth x11-apps imagemagick
   fonts-liberation2 fontconfig
   unzip zip 7zip poppler-utils xfsprogs python3
+  # the peer of the update benchmark
+  rsync
   fp-compiler
   # lazbuild, and the Lazarus directory it insists on: the sources (ide/,
   # packager/registration) and the global package links (lcl-units).

@@ -285,10 +285,24 @@ backup::BackupOutcome TBackupForm::RunJob(backup::RunKind kind, backup::JobHooks
     };
     // The options and the directory of the run are those at its start: the
     // dialog takes no input until it is over.
+    const backup::RunStyle style = backup::StyleOf(
+        kind, {}, {ProgramSettings.DatedBackups, ProgramSettings.UpdateOnly, ProgramSettings.KeepBackups});
+    backup::Layout kept = layout();
+    kept.keepDates = kept.keepDates || style.update;   // the up-to-date test is by size and time
     backup::BackupOrder order{source_.entries(), source_.projectFile(), Dir1->directory(), kind,
-                              chkOverwrite->isChecked(), layout(), ProgramSettings.ZipCompression.str(),
-                              ProgramSettings.ZipMinimized};
-    return backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
+                              chkOverwrite->isChecked(), kept, ProgramSettings.ZipCompression.str(),
+                              ProgramSettings.ZipMinimized, false, style.dated, style.keep, style.update};
+    backup::BackupOutcome outcome = backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
+    // What pruning removed, and what it had to leave, is told once the run is over.
+    const backup::Pruning& p = outcome.pruning;
+    if (!p.removed.empty() || !p.kept.empty()) {
+        std::string text = p.removed.empty() ? std::string() : "Removed older backups:";
+        for (const std::string& removed : p.removed) text += "\n" + removed;
+        for (const std::string& kept : p.kept) text += (text.empty() ? "" : "\n\n") + kept;
+        SetScreenCursor(ui::Cursor::Default);
+        ui::messageBox(ui::MsgKind::Information, text, ui::mbOK);
+    }
+    return outcome;
 }
 
 void TBackupForm::CopyRun()

@@ -133,6 +133,7 @@ TMainForm::TMainForm(QWidget* parent) : TForm3D(parent)
     ui::connectGuarded(mnuPrint, &QAction::triggered, this, [this] { mnuPrintClick(); });
     ui::connectGuarded(mnuCheck, &QAction::triggered, this, [this] { mnuCheckClick(); });
     ui::connectGuarded(mnuVerify, &QAction::triggered, this, [this] { mnuVerifyClick(); });
+    ui::connectGuarded(mnuRestore, &QAction::triggered, this, [this] { mnuRestoreClick(); });
     ui::connectGuarded(btnPrint, &QToolButton::clicked, this, [this] { mnuPrintClick(); });
     if (QScreen* screen = this->screen()) {
         const QRect avail = screen->availableGeometry();
@@ -173,6 +174,8 @@ void TMainForm::buildMenus()
                        "List the files the compiler reads that the backup list lacks");
     mnuVerify = addItem(mnuBackup, "mnuVerify", "&Verify Backup...", nullptr,
                         "Compare a backup with the files of the list");
+    mnuRestore = addItem(mnuBackup, "mnuRestore", "&Restore Backup...", nullptr,
+                         "Write the files of a backup back to their places or to a directory");
     mnuBackup->addSeparator()->setObjectName("N2");
     mnuExit = addItem(mnuBackup, "mnuExit", "E&xit", "Ctrl+X", "Exit Pelbury");
 

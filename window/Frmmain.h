@@ -89,6 +89,7 @@ public:
     QAction* mnuPrint = nullptr;
     QAction* mnuCheck = nullptr;
     QAction* mnuVerify = nullptr;
+    QAction* mnuRestore = nullptr;
     QAction* mnuExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QAction* mnuRevert = nullptr;
@@ -161,6 +162,7 @@ public:
     // compares with the list, each shown in a list window.
     void mnuCheckClick();
     void mnuVerifyClick();
+    void mnuRestoreClick();
     // Preferences, Run Delphi, help and the about box.
     void mnuPrgSettingsClick();
     void mnuRunVBClick();

@@ -18,6 +18,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -133,10 +135,20 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
 
     QWidget* contents = page(TabbedNotebook1, "Backup Contents");
     Bevel5 = bevel(contents, "Bevel5", {12, 12, 309, 149});
-    GroupBox2 = groupBox(contents, "GroupBox2", "What a Backup Holds:", {24, 24, 285, 121});
-    chkComplete = checkBox(GroupBox2, "chkComplete", "Every File the Compiler Reads", {16, 24, 253, 20});
-    chkKeepFolders = checkBox(GroupBox2, "chkKeepFolders", "Keep Folders and Letter Case", {16, 56, 253, 20});
-    chkKeepDates = checkBox(GroupBox2, "chkKeepDates", "Keep File Dates", {16, 88, 253, 20});
+    GroupBox2 = groupBox(contents, "GroupBox2", "What a Backup Holds:", {24, 18, 285, 137});
+    chkComplete = checkBox(GroupBox2, "chkComplete", "Every File the Compiler Reads", {16, 20, 253, 20});
+    chkKeepFolders = checkBox(GroupBox2, "chkKeepFolders", "Keep Folders and Letter Case", {16, 42, 253, 20});
+    chkKeepDates = checkBox(GroupBox2, "chkKeepDates", "Keep File Dates", {16, 64, 253, 20});
+    chkDatedBackups = checkBox(GroupBox2, "chkDatedBackups", "Dated Backups", {16, 86, 121, 20});
+    labKeepBackups = label(GroupBox2, "labKeepBackups", "&Keep Newest:", {144, 89});
+    txtKeepBackups = new QLineEdit(GroupBox2);
+    txtKeepBackups->setObjectName("txtKeepBackups");
+    txtKeepBackups->setMaxLength(4);
+    txtKeepBackups->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), txtKeepBackups));
+    txtKeepBackups->setGeometry(228, 86, 41, 20);
+    txtKeepBackups->setFixedHeight(20);
+    labKeepBackups->setBuddy(txtKeepBackups);
+    chkUpdateOnly = checkBox(GroupBox2, "chkUpdateOnly", "Copy Only What Changed", {16, 108, 253, 20});
 
     const ButtonColumn buttons(this, 336, {77, 27});
     OKBtn = buttons.add("OKBtn", "OK", QStyle::SP_DialogOkButton, 50);
@@ -176,6 +188,9 @@ void TFormSettings::FormCreate()
     chkComplete->setChecked(ProgramSettings.Complete);
     chkKeepFolders->setChecked(ProgramSettings.KeepFolders);
     chkKeepDates->setChecked(ProgramSettings.KeepDates);
+    chkDatedBackups->setChecked(ProgramSettings.DatedBackups);
+    txtKeepBackups->setText(QString::number(ProgramSettings.KeepBackups));
+    chkUpdateOnly->setChecked(ProgramSettings.UpdateOnly);
 
     const PreferencesFromFile stored = ReadPreferences(includeMark_);
     chkMakFile->setChecked(stored.IncMak);
@@ -249,6 +264,9 @@ void TFormSettings::OKBtnClick()
     c.Complete = chkComplete->isChecked();
     c.KeepFolders = chkKeepFolders->isChecked();
     c.KeepDates = chkKeepDates->isChecked();
+    c.DatedBackups = chkDatedBackups->isChecked();
+    c.KeepBackups = KeepBackupsOf(txtKeepBackups->text().toStdString());
+    c.UpdateOnly = chkUpdateOnly->isChecked();
     // The dialog closes even when the settings file refuses a key; the error
     // then reaches the standard error box.
     try {

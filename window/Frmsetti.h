@@ -70,6 +70,10 @@ public:
     QCheckBox* chkComplete = nullptr;
     QCheckBox* chkKeepFolders = nullptr;
     QCheckBox* chkKeepDates = nullptr;
+    QCheckBox* chkDatedBackups = nullptr;
+    QLabel* labKeepBackups = nullptr;
+    QLineEdit* txtKeepBackups = nullptr;   // digits; 0 or empty keeps all
+    QCheckBox* chkUpdateOnly = nullptr;
     // On the form, beside every page.
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

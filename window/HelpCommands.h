@@ -11,6 +11,7 @@ enum HelpTopic : unsigned long {
     hcBackupDestination = 20,  // Select Backup Destination
     hcPreferences = 21,        // Pelbury Settings
     hcBackupContents = 22,     // Pelbury Settings, its Backup Contents page
+    hcRestoreBackup = 23,      // Restore Backup
 };
 
 // One request with a help::Command code, for ApplicationHelpFile; nothing is

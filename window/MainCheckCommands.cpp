@@ -2,8 +2,10 @@
 // compiler reads, and whether a backup holds the list as it is now.
 #include "window/Frmmain.h"
 
+#include "window/BackupChoice.h"
 #include "window/Frmresult.h"
 #include "core/project/ListLoader.h"
+#include "core/backup/Generations.h"
 #include "core/backup/Verify.h"
 #include "window/Globals.h"
 #include "core/helpers/Helpers.h"
@@ -42,21 +44,12 @@ void TMainForm::mnuCheckClick()
 
 void TMainForm::mnuVerifyClick()
 {
-    ui::FileDialogSettings dialog = OpenDialog;
-    dialog.title = "Verify Backup: Choose a .ZIP File or a Directory";
-    dialog.filter = "ZIP Archives (*.zip)|*.zip|Files in a Backup Directory (*.*)|*.*";
-    dialog.fileName = "*.zip";
-    dialog.initialDir = {};
-    dialog.options |= ui::ofAllowDirectory;
-    std::vector<std::string> chosen;
-    if (!ui::seam().openDialog(dialog, chosen)) return;
-    // A directory, an archive, or any other file of a backup directory for the directory.
-    const std::string& choice = chosen.front();
-    const std::string backupPath = dos::directoryExists(choice) || dos::equalsNoCase(dos::extensionPart(choice), ".zip")
-                                       ? choice
-                                       : RemoveBackslash(dos::directoryPart(choice));
+    const auto chosen = ChooseBackup(OpenDialog, "Verify Backup: Choose a .ZIP File or a Directory");
+    if (!chosen) return;
     SetScreenCursor(ui::Cursor::HourGlass);
     const std::vector<std::string> entries = lstFiles->model().list().items();
+    // A directory of dated backups stands for the newest of them.
+    const std::string backupPath = backup::BackupToTake(entries, labProject->text().toStdString(), *chosen);
     const backup::Layout layout{ProgramSettings.KeepFolders, false};
     std::vector<backup::Difference> differences;
     try {

@@ -2,6 +2,7 @@
 
 #include "core/backup/StopSignals.h"
 #include "core/helpers/Helpers.h"
+#include "platform/dos/dos.h"
 #include "resources/strings.h"
 
 #include <utility>
@@ -11,6 +12,16 @@ namespace backup {
 Room RoomFor(const std::vector<std::string>& entries, char drive)
 {
     return {TotalSizeByName(entries), DriveFree(drive)};
+}
+
+RunStyle StyleOf(RunKind kind, const StyleChoice& given, const RunStyle& stored)
+{
+    RunStyle r;
+    r.update = given.update.value_or(stored.update);
+    r.dated = given.dated.value_or(given.update.value_or(false) ? false : stored.dated);
+    if (r.dated || kind == RunKind::Zip) r.update = false;
+    r.keep = r.dated ? given.keep.value_or(stored.keep) : 0;
+    return r;
 }
 
 std::string ShortOfSpaceWarning(const Room& room)
@@ -92,9 +103,26 @@ BackupOutcome BackupJob::run()
         return outcome;
     }
     try {
-        if (order_.dryRun) zip ? planPack(outcome) : planCopy(outcome);
-        else if (zip) packFiles(outcome);
-        else copyFiles(outcome);
+        // A dated run's name is taken when it starts.
+        const std::string name = order_.dated ? FreeDatedName(order_.directory, order_.projectFile) : std::string();
+        if (order_.dryRun) {
+            if (zip) planPack(outcome, name.empty() ? std::string() : name + ".ZIP");
+            else planCopy(outcome, name.empty() ? order_.directory : AddBackslash(order_.directory) + name);
+        } else if (zip) {
+            packFiles(outcome, name.empty() ? std::string() : name + ".ZIP");
+            if (!name.empty()) outcome.dated = ArchivePath(order_.directory, name + ".ZIP");
+        } else if (name.empty()) {
+            copyFiles(outcome, order_.directory);
+        } else {
+            outcome.dated = AddBackslash(order_.directory) + name;
+            if (const int rc = dos::makeDirectory(outcome.dated); rc != dos::Ok)
+                throw EFCreateError("Cannot create folder " + outcome.dated + ": " + dos::errorMessage(rc));
+            copyFiles(outcome, outcome.dated);
+            // Written last: the proof that the folder is a whole backup of ours.
+            if (outcome.ending == BackupOutcome::Done) WriteManifest(outcome.dated, order_.layout.keepFolders);
+        }
+        if (!order_.dryRun && !name.empty() && order_.keep > 0 && outcome.complete())
+            outcome.pruning = PruneDated(order_.directory, order_.projectFile, order_.keep, dos::fileNamePart(outcome.dated));
     } catch (const std::exception&) {
         outcome.ending = BackupOutcome::Failed;
         outcome.failure = failureOf(std::current_exception());
@@ -103,7 +131,7 @@ BackupOutcome BackupJob::run()
     return outcome;
 }
 
-void BackupJob::copyFiles(BackupOutcome& outcome)
+void BackupJob::copyFiles(BackupOutcome& outcome, const std::string& directory)
 {
     // Nothing to copy is done at once.
     if (order_.entries.empty()) return;
@@ -116,22 +144,23 @@ void BackupJob::copyFiles(BackupOutcome& outcome)
         ~Told()
         {
             outcome.copied = result.copied;
+            outcome.upToDate = result.upToDate;
             outcome.leftAlone = std::move(result.skipped);
             outcome.changed = std::move(result.changed);
         }
     } told{outcome, result};
-    RunCopy(order_.entries, order_.directory, order_.overwrite, hooks_.copy, result, order_.layout);
+    RunCopy(order_.entries, directory, order_.overwrite, hooks_.copy, result, order_.layout, order_.update);
     if (result.aborted) outcome.ending = BackupOutcome::Cancelled;
 }
 
-void BackupJob::packFiles(BackupOutcome& outcome)
+void BackupJob::packFiles(BackupOutcome& outcome, const std::string& archiveName)
 {
     PackHooks hooks = hooks_.pack;
     hooks.failed = [&](const PackFailure& f) {
         outcome.failure = RunFailure{RunFailure::Packing, f.message, f.detail, f.code, nullptr};
         if (hooks_.pack.failed) hooks_.pack.failed(f);
     };
-    const PackOptions options{order_.compression, order_.minimized, order_.layout};
+    const PackOptions options{order_.compression, order_.minimized, order_.layout, archiveName};
     switch (PackList(order_.entries, order_.projectFile, order_.directory, options, archiver_, hooks)) {
     case PackResult::Declined: outcome.ending = BackupOutcome::Declined; break;
     case PackResult::Cancelled: outcome.ending = BackupOutcome::Cancelled; break;

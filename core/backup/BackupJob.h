@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/backup/BackupRun.h"
+#include "core/backup/Generations.h"
 #include "core/backup/Layout.h"
 #include "core/backup/PackList.h"
 
@@ -39,6 +40,13 @@ struct BackupOrder {
     // nothing written, made or started: no copy, no staging, no journal,
     // no archiver.
     bool dryRun = false;
+    // Each run into a name of its own, PROJECT-YYYYMMDD-HHMMSS (a folder
+    // the run makes, or that name with ".ZIP"), of which the `keep` newest
+    // stay once it has passed its check (0: all of them).
+    bool dated = false;
+    std::size_t keep = 0;
+    // A copy run replaces only what is not of its source's size and time.
+    bool update = false;
 };
 
 // What a dry run finds the run would do with one file, or with the archive.
@@ -55,6 +63,19 @@ struct Planned {
     std::string entry;         // the listed file; empty for the archive
     std::string destination;   // where it lands: its DOS name, its member name, the archive
 };
+
+// Dated runs, pruning and updates, as flags given (empty: not given) over
+// what is stored: an update is of a copy run into one place, which an
+// update asked for alone means; pruning is of dated runs.
+struct RunStyle {
+    bool dated = false, update = false;
+    std::size_t keep = 0;
+};
+struct StyleChoice {
+    std::optional<bool> dated, update;
+    std::optional<std::size_t> keep;
+};
+RunStyle StyleOf(RunKind kind, const StyleChoice& given, const RunStyle& stored);
 
 // The room a backup needs on its destination's drive.
 struct Room {
@@ -111,6 +132,9 @@ struct BackupOutcome {
     Room room;                             // what the free-space check found
     std::vector<NameClash> clashes;        // only the last of each was backed up
     std::size_t copied = 0;                // files copied (a copy run)
+    std::size_t upToDate = 0;              // files an update left alone
+    std::string dated;                     // the dated backup's DOS path
+    Pruning pruning;                       // older dated backups removed, or why not
     std::vector<std::string> leftAlone;    // destinations left as they were (a copy run)
     std::vector<std::string> changed;      // sources that changed while they were copied
     std::optional<RunFailure> failure;
@@ -136,11 +160,11 @@ public:
 
 private:
     // The run itself, once the questions before it are answered.
-    void copyFiles(BackupOutcome& outcome);
-    void packFiles(BackupOutcome& outcome);
+    void copyFiles(BackupOutcome& outcome, const std::string& directory);
+    void packFiles(BackupOutcome& outcome, const std::string& archiveName);
     // The same for a dry run: what they would do, raising as they would.
-    void planCopy(BackupOutcome& outcome) const;
-    void planPack(BackupOutcome& outcome) const;
+    void planCopy(BackupOutcome& outcome, const std::string& directory) const;
+    void planPack(BackupOutcome& outcome, const std::string& dated) const;
 
     const BackupOrder order_;
     const JobHooks hooks_;

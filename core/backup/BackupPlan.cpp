@@ -26,28 +26,36 @@ void requireSource(const std::string& entry)
 
 } // namespace
 
-void BackupJob::planCopy(BackupOutcome& outcome) const
+void BackupJob::planCopy(BackupOutcome& outcome, const std::string& directory) const
 {
-    CheckDestination(order_.directory);
+    CheckDestination(directory);
     const std::vector<std::string> entries =
-        BackedUpEntries(order_.entries, BackupClashes(order_.entries, order_.directory, order_.layout, false));
-    const Landings landings(order_.directory, entries, order_.layout);
-    for (const std::string& entry : entries) {
+        BackedUpEntries(order_.entries, BackupClashes(order_.entries, directory, order_.layout, false));
+    const Landings landings(directory, entries, order_.layout);
+    const std::vector<char> unchanged = order_.update ? UpToDateFlags(entries, landings) : std::vector<char>();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& entry = entries[i];
         const Landing landing = landings.of(entry);
         const Landings::There there = landings.there(landing);
         if (!landing.lands || there == Landings::Directory) throw EFCreateError("Cannot create file " + landing.name);
         requireSource(entry);
+        // An update passes by what is up to date, and replaces the rest.
+        if (order_.update && unchanged[i]) {
+            ++outcome.upToDate;
+            continue;
+        }
         Planned::Action action = Planned::Copy;
-        if (there == Landings::File) action = order_.overwrite ? Planned::Replace : Planned::AlreadyThere;
+        if (there == Landings::File)
+            action = order_.overwrite || order_.update ? Planned::Replace : Planned::AlreadyThere;
         if (action == Planned::AlreadyThere) outcome.leftAlone.push_back(landing.name);
         outcome.planned.push_back({action, entry, landing.name});
     }
 }
 
-void BackupJob::planPack(BackupOutcome& outcome) const
+void BackupJob::planPack(BackupOutcome& outcome, const std::string& dated) const
 {
-    CheckZipDestination(order_.directory, order_.projectFile);
-    const std::string archiveName = ArchiveName(order_.projectFile);
+    const std::string archiveName = dated.empty() ? ArchiveName(order_.projectFile) : dated;
+    CheckZipDestination(order_.directory, archiveName);
     if (!hooks_.pack.confirm(ZipConfirmation(order_.directory, archiveName))) {
         outcome.ending = BackupOutcome::Declined;
         return;

@@ -5,9 +5,13 @@
 #include "core/backup/StopSignals.h"
 #include "platform/dos/dos.h"
 #include "platform/exec/exec.h"
+#include "platform/workers/workers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -102,10 +106,10 @@ void CheckDestination(std::string_view directory)
 }
 
 CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-                      const CopyRunHooks& hooks, const Layout& layout)
+                      const CopyRunHooks& hooks, const Layout& layout, bool update)
 {
     CopyRunResult result;
-    RunCopy(entries, directory, overwrite, hooks, result, layout);
+    RunCopy(entries, directory, overwrite, hooks, result, layout, update);
     return result;
 }
 
@@ -123,12 +127,74 @@ std::unique_ptr<RunDirectory> journalFor(const CopyRunHooks& hooks)
     }
 }
 
+// Host directories open for looking at their names without walking the
+// whole path each time (-1 for one that cannot be opened).
+class DirectoryHandles {
+public:
+    DirectoryHandles() = default;
+    DirectoryHandles(const DirectoryHandles&) = delete;
+    DirectoryHandles& operator=(const DirectoryHandles&) = delete;
+    ~DirectoryHandles()
+    {
+        for (const auto& [dir, fd] : open_)
+            if (fd >= 0) ::close(fd);
+    }
+    int of(const std::string& dir)
+    {
+        const auto [it, added] = open_.try_emplace(dir, -1);
+        if (added) it->second = ::open(dir.empty() ? "/" : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return it->second;
+    }
+
+private:
+    std::map<std::string, int> open_;
+};
+
+// A host path as a directory handle and the name in it.
+struct HostName {
+    int dir = -1;
+    std::string name;
+};
+HostName hostName(const std::string& host, DirectoryHandles& dirs)
+{
+    const std::size_t cut = host.rfind('/');
+    if (cut == std::string::npos) return {};
+    return {dirs.of(host.substr(0, cut)), host.substr(cut + 1)};
+}
+
+// The destination is a file of the source's size and modification time.
+bool upToDate(const HostName& source, const HostName& dest)
+{
+    struct stat from {}, to {};
+    return source.dir >= 0 && dest.dir >= 0 && ::fstatat(source.dir, source.name.c_str(), &from, 0) == 0
+           && ::fstatat(dest.dir, dest.name.c_str(), &to, 0) == 0 && S_ISREG(to.st_mode) && from.st_size == to.st_size
+           && from.st_mtim.tv_sec == to.st_mtim.tv_sec && from.st_mtim.tv_nsec == to.st_mtim.tv_nsec;
+}
+
 } // namespace
 
+std::vector<char> UpToDateFlags(const std::vector<std::string>& entries, const Landings& landings)
+{
+    DirectoryHandles dirs;
+    std::vector<std::pair<HostName, HostName>> names(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Landing landing = landings.of(entries[i]);
+        if (!landing.lands) continue;
+        const std::string to = landing.at.host.empty() ? dos::locate(landing.name, true).host : landing.at.host;
+        names[i] = {hostName(dos::locate(entries[i], true).host, dirs), hostName(to, dirs)};
+    }
+    std::vector<char> current(entries.size(), 0);
+    workers::inShares(entries.size(), 256, 8, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) current[i] = upToDate(names[i].first, names[i].second);
+    });
+    return current;
+}
+
 void RunCopy(const std::vector<std::string>& listed, const std::string& directory, bool overwrite,
-             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout)
+             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout, bool update)
 {
     result = {};
+    overwrite = overwrite || update;
     CheckDestination(directory);
     const std::unique_ptr<RunDirectory> journal = journalFor(hooks);
     // Each file once; of files one name holds, only the one the warning keeps.
@@ -150,22 +216,37 @@ void RunCopy(const std::vector<std::string>& listed, const std::string& director
     // each copy takes its name only when the run reaches it.
     const Landings landings(directory, entries, layout);
     CopyAhead ahead(CopyWorkers(), kCopiesAhead);
+    // Which files an update leaves alone: none of them is added to the
+    // copies made ahead.
+    const std::vector<char> unchanged = update ? UpToDateFlags(entries, landings) : std::vector<char>();
+    const auto current = [&](std::size_t i) { return update && unchanged[i]; };
+    std::size_t fed = 0;
     const auto feed = [&] {
-        for (std::size_t i = ahead.added(); i < entries.size(); ++i) {
-            const Landing landing = landings.of(entries[i]);
+        for (; fed < entries.size() && !ahead.full(); ++fed) {
+            if (current(fed)) continue;
+            const Landing landing = landings.of(entries[fed]);
             // A folder is made before its first copy is prepared there; one
             // that cannot be made stops the run when it reaches that file.
             const bool wanted = landing.lands && landings.makeFolder(landing);
-            CopyJob job = wanted ? landings.job(entries[i], landing) : CopyJob{};
-            job.keepDate = layout.keepDates;
-            if (!ahead.add(std::move(job), wanted)) break;
+            CopyJob job = wanted ? landings.job(entries[fed], landing) : CopyJob{};
+            job.keepDate = layout.keepDates || update;
+            ahead.add(std::move(job), wanted);
         }
     };
-    for (const std::string& source : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& source = entries[i];
         feed();
         const Landing landing = landings.of(source);
         const std::string& destination = landing.name;
-        if (hooks.showing) hooks.showing(MeterValue(result.copied, entries.size()), source, destination);
+        if (hooks.showing) hooks.showing(MeterValue(result.copied + result.upToDate, entries.size()), source, destination);
+        if (current(i)) {
+            if (stopping()) {
+                result.aborted = true;
+                return;
+            }
+            ++result.upToDate;
+            continue;
+        }
         bool fresh = false;   // no file of that name was there
         if (!overwrite) {
             const Landings::There there = landings.there(landing);

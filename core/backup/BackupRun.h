@@ -121,6 +121,7 @@ struct CopyRunHooks {
 
 struct CopyRunResult {
     std::size_t copied = 0;
+    std::size_t upToDate = 0;           // destinations of the sources' size and time, left alone (update)
     std::vector<std::string> skipped;   // destinations left as they were
     std::vector<std::string> changed;   // sources that changed while they were copied
     bool aborted = false;               // by the `aborted` hook, or a stop (StopRequested)
@@ -137,9 +138,18 @@ struct CopyRunResult {
 // directory, spelled as the host spells its source (made as needed; one that
 // cannot be made stops the run as a file that cannot be created); with
 // `layout.keepDates` each copy carries its source's modification time.
+// With `update`, a destination file of its source's size and modification
+// time is up to date and left alone, any other replaced as with
+// `overwrite`, and every copy carries its source's time.
 void RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout = {});
+             const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout = {}, bool update = false);
 CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
-                      const CopyRunHooks& hooks, const Layout& layout = {});
+                      const CopyRunHooks& hooks, const Layout& layout = {}, bool update = false);
+
+// For an update, whether each entry's copy where `landings` puts it is up to
+// date, the files stat'ed on several threads. Names are taken as spelled
+// where no listing answers: one found otherwise is not up to date, and is
+// copied.
+std::vector<char> UpToDateFlags(const std::vector<std::string>& entries, const Landings& landings);
 
 } // namespace backup

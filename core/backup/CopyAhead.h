@@ -27,6 +27,7 @@ public:
     // A job that is not `wanted` (it would be refused anyway) is not worked on.
     bool add(CopyJob job, bool wanted = true);
     std::size_t added() const { return copies_.added(); }
+    bool full() const { return copies_.full(); }
 
     // The next job in order and its copy, once prepared; `waiting` is called
     // about every 50 ms meanwhile. Rethrows what preparing it raised.

@@ -220,9 +220,9 @@ std::optional<PackFailure> CommandLineProblem(const std::string& commandLine)
 PackResult PackList(const std::vector<std::string>& entries, std::string_view projectFile, std::string_view directory,
                     const PackOptions& options, TExec& archiver, const PackHooks& hooks)
 {
-    const std::string archiveName = ArchiveName(projectFile);
+    const std::string archiveName = options.archiveName.empty() ? ArchiveName(projectFile) : options.archiveName;
     const std::string archive = ArchivePath(directory, archiveName);
-    CheckZipDestination(directory, projectFile);
+    CheckZipDestination(directory, archiveName);
     if (!hooks.confirm(ZipConfirmation(directory, archiveName))) return PackResult::Declined;
     if (hooks.working) hooks.working();
 

@@ -54,6 +54,7 @@ struct PackOptions {
     std::string compression;   // the archiver's option, as stored
     bool minimized = false;    // the archiver's window starts minimized
     Layout layout;             // members in their folders, with their dates
+    std::string archiveName;   // empty: ArchiveName of the project file
 };
 
 // The message for a start failure code of the archiver: 1023 for the codes

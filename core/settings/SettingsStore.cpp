@@ -54,6 +54,20 @@ void LoadProgramSettings(const IncludeMark& markInclude)
     ProgramSettings.Complete = ini.readBool(kSettings, "Complete", false);
     ProgramSettings.KeepFolders = ini.readBool(kSettings, "KeepFolders", false);
     ProgramSettings.KeepDates = ini.readBool(kSettings, "KeepDates", false);
+    ProgramSettings.DatedBackups = ini.readBool(kSettings, "DatedBackups", false);
+    ProgramSettings.KeepBackups = KeepBackupsOf(ini.readString(kSettings, "KeepBackups", "0"));
+    ProgramSettings.UpdateOnly = ini.readBool(kSettings, "UpdateOnly", false);
+}
+
+unsigned KeepBackupsOf(std::string_view stored)
+{
+    unsigned n = 0;
+    if (stored.empty() || stored.size() > 6) return 0;
+    for (const char c : stored) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + unsigned(c - '0');
+    }
+    return n;
 }
 
 PreferencesFromFile ReadPreferences(const IncludeMark& markInclude)
@@ -104,6 +118,12 @@ void SavePreferences(const PreferencesControls& c, const IncludeMark& markInclud
     ini.writeBool(kSettings, "KeepFolders", c.KeepFolders);
     ProgramSettings.KeepDates = c.KeepDates;
     ini.writeBool(kSettings, "KeepDates", c.KeepDates);
+    ProgramSettings.DatedBackups = c.DatedBackups;
+    ini.writeBool(kSettings, "DatedBackups", c.DatedBackups);
+    ProgramSettings.KeepBackups = c.KeepBackups;
+    ini.writeString(kSettings, "KeepBackups", std::to_string(c.KeepBackups));
+    ProgramSettings.UpdateOnly = c.UpdateOnly;
+    ini.writeBool(kSettings, "UpdateOnly", c.UpdateOnly);
 }
 
 void SaveExclusionMasks(const std::array<std::string, 5>& fields)

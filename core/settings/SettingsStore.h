@@ -7,7 +7,8 @@
 //
 // Sections and keys of the file:
 //   [Masks]        Mask1 .. Mask5
-//   [Settings]     DefPath, IncMak, Overwrite, ZipFiles, Complete, KeepFolders, KeepDates
+//   [Settings]     DefPath, IncMak, Overwrite, ZipFiles, Complete, KeepFolders, KeepDates,
+//                  DatedBackups, KeepBackups, UpdateOnly
 //   [Zip Options]  ZipCompression, ZipMinimized
 //   [Delphi]       DelphiPath, Run, Minimized
 #pragma once
@@ -17,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct TProgramSettings {
     // Exclusion masks 1 to 5 at index 0 to 4 (".pas": an extension with its dot).
@@ -38,6 +40,11 @@ struct TProgramSettings {
     bool Complete = false;
     bool KeepFolders = false;
     bool KeepDates = false;
+    // Each backup into a dated name of its own, of which the KeepBackups
+    // newest stay (0: all); a copy run copies only what changed.
+    bool DatedBackups = false;
+    unsigned KeepBackups = 0;
+    bool UpdateOnly = false;
 };
 
 // Process-wide; empty texts and false flags until LoadProgramSettings.
@@ -80,6 +87,9 @@ struct PreferencesControls {
     bool Complete = false;       // the "Backup Contents" page
     bool KeepFolders = false;
     bool KeepDates = false;
+    bool DatedBackups = false;
+    unsigned KeepBackups = 0;
+    bool UpdateOnly = false;
 };
 // Stores the dialog's settings key by key and updates ProgramSettings and the
 // Include .DPR File mark. With no compression method selected the stored
@@ -87,6 +97,10 @@ struct PreferencesControls {
 // the keys written before it stay written, the later ones are not, and the
 // record fields and mark already changed keep their new values.
 void SavePreferences(const PreferencesControls& controls, const IncludeMark& markInclude);
+
+// The number of dated backups to keep, as stored: digits alone, 0 (keep
+// all) for anything else.
+unsigned KeepBackupsOf(std::string_view stored);
 
 // The exclusion dialog's OK: masks 1 to 5 go into ProgramSettings (each cut to
 // 4 characters) and then to the file. A refused write throws

@@ -456,6 +456,14 @@ int File::takeTimesOf(const File& source)
     return Ok;
 }
 
+int File::takeModificationTime(std::int64_t seconds)
+{
+    if (fd_ < 0) return fail(InvalidHandle);
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    if (::futimens(fd_, times) != 0) return fail(errorFromErrno(errno));
+    return Ok;
+}
+
 std::pair<std::uint64_t, std::uint64_t> File::identity() const
 {
     if (fd_ < 0) return {0, 0};

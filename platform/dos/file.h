@@ -103,6 +103,8 @@ public:
     // Gives this file the modification time of `source`, once its bytes are
     // written (finishWrites()); DOS error code.
     int takeTimesOf(const File& source);
+    // The same with a modification time given in seconds since the epoch.
+    int takeModificationTime(std::int64_t seconds);
 
 private:
     int fail(int error);

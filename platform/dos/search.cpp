@@ -214,17 +214,7 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
         }
     };
     // Starting a thread costs about as much as a few dozen stats.
-    constexpr std::size_t kPerThread = 512;
-    const std::size_t shares =
-        std::min<std::size_t>({workers::usableProcessors(), 8, paths.size() / kPerThread + 1});
-    const std::size_t share = (paths.size() + shares - 1) / shares;
-    workers::OrderedPool<void> pool({unsigned(shares - 1), SIZE_MAX, 0, true});
-    for (std::size_t t = 1; t < shares; ++t) {
-        const std::size_t from = std::min(paths.size(), t * share), to = std::min(paths.size(), (t + 1) * share);
-        pool.add([&, from, to](unsigned) { statRange(from, to); });
-    }
-    statRange(0, std::min(paths.size(), share));
-    while (!pool.empty()) pool.take();
+    workers::inShares(paths.size(), 512, 8, statRange);
     lookAgain();
     return sizes;
 }

@@ -86,6 +86,8 @@ public:
     }
     // Tasks added so far, taken or not.
     std::size_t added() const { return added_; }
+    // The window holds as many tasks as it may: add() would refuse one.
+    bool full() const { return added_ - taken_ >= shape_.window; }
     // Every task added has been taken.
     bool empty() const { return taken_ == added_; }
     // The next task's result is there to be taken without waiting.
@@ -252,5 +254,23 @@ private:
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
+
+// `work(from, to)` over 0..n in a few contiguous shares at once, the
+// caller's thread taking the first: as many as the processors allow, at most
+// `most`, none smaller than about `least` items (starting a thread costs
+// about as much as that many small steps). Returns once all are done.
+template <typename Work>
+void inShares(std::size_t n, std::size_t least, unsigned most, const Work& work)
+{
+    const std::size_t shares = std::min<std::size_t>({usableProcessors(), most, n / std::max<std::size_t>(least, 1) + 1});
+    const std::size_t share = (n + shares - 1) / shares;
+    OrderedPool<void> pool({unsigned(shares - 1), SIZE_MAX, 0, true});
+    for (std::size_t t = 1; t < shares; ++t) {
+        const std::size_t from = std::min(n, t * share), to = std::min(n, (t + 1) * share);
+        pool.add([&work, from, to](unsigned) { work(from, to); });
+    }
+    work(0, std::min(n, share));
+    while (!pool.empty()) pool.take();
+}
 
 } // namespace workers

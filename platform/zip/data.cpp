@@ -115,7 +115,7 @@ std::optional<std::uint32_t> DataReader::crcAt(int fd, std::uint64_t at, std::ui
 // Inflates `n` bytes, read from `fd` at `at` piece by piece, or taken from
 // `data` when it is given.
 std::optional<std::uint32_t> DataReader::inflateStream(int fd, std::uint64_t at, const unsigned char* data,
-                                                       std::uint64_t n, std::uint64_t size)
+                                                       std::uint64_t n, std::uint64_t size, const Sink& sink)
 {
     if (!z_) {
         z_ = std::make_unique<z_stream_s>();
@@ -155,7 +155,7 @@ std::optional<std::uint32_t> DataReader::inflateStream(int fd, std::uint64_t at,
         const std::size_t got = kPiece - z.avail_out;
         crc = crcOfBytes(out, got, crc);
         made += got;
-        if (made > size) return std::nullopt;
+        if (made > size || (sink && got > 0 && !sink(out, got))) return std::nullopt;
     }
     if (fed != n || z.avail_in != 0 || made != size) return std::nullopt;
     return crc;
@@ -184,6 +184,35 @@ std::optional<std::uint32_t> DataReader::memberCrc(int fd, const Member& m)
     const std::size_t start = kLocalSize + nameLength + extraLength;
     if (inOne && start + m.compressed <= got) return crcOf(buf + start, std::size_t(m.compressed), m.size, m.method);
     return crcAt(fd, m.offset + start, m.compressed, m.size, m.method);
+}
+
+std::optional<std::uint64_t> DataReader::dataStart(int fd, const Member& m)
+{
+    unsigned char* buf = read_.reserve(kLocalSize + m.name.size());
+    if (!readFully(fd, buf, kLocalSize + m.name.size(), m.offset) || get32(buf) != kLocalSignature) return std::nullopt;
+    const std::size_t nameLength = get16(buf + 26), extraLength = get16(buf + 28);
+    if (nameLength != m.name.size()
+        || std::string_view(reinterpret_cast<const char*>(buf) + kLocalSize, nameLength) != m.name)
+        return std::nullopt;
+    return m.offset + kLocalSize + nameLength + extraLength;
+}
+
+std::optional<std::uint32_t> DataReader::memberData(int fd, const Member& m, const Sink& sink)
+{
+    if (m.flags & 1) return std::nullopt;
+    const auto start = dataStart(fd, m);
+    if (!start) return std::nullopt;
+    if (m.method == kDeflated) return inflateStream(fd, *start, nullptr, m.compressed, m.size, sink);
+    if (m.method != kStored || m.compressed != m.size) return std::nullopt;
+    unsigned char* buf = read_.reserve(kPiece);
+    std::uint32_t crc = 0;
+    for (std::uint64_t done = 0; done < m.size;) {
+        const std::size_t k = std::size_t(std::min<std::uint64_t>(kPiece, m.size - done));
+        if (!readFully(fd, buf, k, *start + done) || !sink(buf, k)) return std::nullopt;
+        crc = crcOfBytes(buf, k, crc);
+        done += k;
+    }
+    return crc;
 }
 
 std::vector<std::optional<std::uint32_t>> readMembers(int fd, const std::vector<Member>& members, unsigned workers,

@@ -40,6 +40,11 @@ public:
     // member's name, and its data as the central directory sizes it.
     // Nothing for a member that does not read back so, or is encrypted.
     std::optional<std::uint32_t> memberCrc(int fd, const Member& m);
+    // The bytes a member comes to, handed to `sink` piece by piece as they
+    // are read (a false from it stops the reading); the CRC-32 of them, or
+    // nothing as for memberCrc.
+    using Sink = std::function<bool(const unsigned char* bytes, std::size_t n)>;
+    std::optional<std::uint32_t> memberData(int fd, const Member& m, const Sink& sink);
 
 private:
     struct Buffer {
@@ -48,7 +53,10 @@ private:
         unsigned char* reserve(std::size_t n);
     };
     std::optional<std::uint32_t> inflateStream(int fd, std::uint64_t at, const unsigned char* data, std::uint64_t n,
-                                               std::uint64_t size);
+                                               std::uint64_t size, const Sink& sink = {});
+    // Where the member's data starts, as its own local header says; nothing
+    // for a header that is not the member's.
+    std::optional<std::uint64_t> dataStart(int fd, const Member& m);
 
     Buffer read_, out_;
     libdeflate_decompressor* inflater_ = nullptr;

@@ -133,7 +133,8 @@ std::optional<std::vector<Member>> readDirectory(int f)
         Member m;
         m.flags = std::uint16_t(entry.get(2));
         m.method = std::uint16_t(entry.get(2));
-        entry.skip(4);
+        m.dosTime = std::uint16_t(entry.get(2));
+        m.dosDate = std::uint16_t(entry.get(2));
         m.crc = std::uint32_t(entry.get(4));
         m.compressed = entry.get(4);
         m.size = entry.get(4);

@@ -16,6 +16,8 @@ struct Member {
     std::uint64_t offset = 0;       // of its local header
     std::uint16_t method = 0;       // 0 stored, 8 deflated
     std::uint16_t flags = 0;        // general-purpose bits
+    std::uint16_t dosTime = 0;      // modification time and date, DOS-packed local time
+    std::uint16_t dosDate = 0;
 };
 
 // The members of the archive open as host descriptor `fd`, in the central

@@ -68,3 +68,23 @@ check "--zip --mkdir -n: no directory made, no staging directory" \
 run backup 'C:\PROJ\P.dpr' --to 'D:\new\deeper' -n
 check "without --mkdir a missing directory fails as in a run" \
   test "$rc" -eq 1 -a "$err" = 'pelbury: no such directory D:\new\deeper' -a -z "$out"
+
+# Dated and update runs plan what they would do as well: into the dated
+# name the run would take, and only what changed since the last update.
+rm -rf "$T/d" && mkdir -p "$T/d/dest"
+run backup 'C:\PROJ\P.dpr' --to 'D:\dest' --update
+run backup 'C:\PROJ\P.dpr' --to 'D:\dest' --update -n
+check "--update -n after an update: nothing to copy, both up to date" \
+  test "$rc" -eq 0 -a "$out" = 'Dry run, nothing written: the backup would copy 0 files, 2 up to date (exit 0).'
+printf 'unit U; { changed }' >"$T/c/proj/U.PAS"
+run backup 'C:\PROJ\P.dpr' --to 'D:\dest' --update -n
+check "--update -n: only the changed file is planned" \
+  test "$(grep -v '^Dry run' <<<"$out")" = 'replace:   C:\PROJ\U.PAS -> D:\DEST\U.PAS'
+before=$(snapshot)
+run backup 'C:\PROJ\P.dpr' --to 'D:\dest' --dated -n
+check "--dated -n: each file into the dated folder" \
+  grep -qiE '^copy: +C:\\PROJ\\U\.PAS -> D:\\DEST\\P-[0-9]{8}-[0-9]{6}\\U\.PAS$' <<<"$out"
+run backup 'C:\PROJ\P.dpr' --to 'D:\dest' --dated --keep 1 -zyn
+check "--dated -zn: the dated archive named" \
+  grep -qiE '^archive: +D:\\dest\\P-[0-9]{8}-[0-9]{6}\.ZIP \(new\)$' <<<"$out"
+check "dated dry runs make no folder, archive or staging" test "$(snapshot)" = "$before"

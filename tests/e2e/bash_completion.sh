@@ -26,8 +26,8 @@ completions() {
 }
 
 cases=(
-  "pelbury b|backup"
-  "pelbury |Demo.LPI OLD.DPR SET.DBB backup check demo.lpr ledger.dpr list out report show verify"
+  "pelbury b|backup backups"
+  "pelbury |Demo.LPI OLD.DPR SET.DBB backup backups check demo.lpr ledger.dpr list out report restore show verify"
   "pelbury v|verify"
   "pelbury -|--classic --help --version"
   "pelbury list ledger.dpr --|--complete --help --host-paths --include-dpr --json --mask --no-complete --no-include-dpr --null --totals"
@@ -36,7 +36,8 @@ cases=(
   "pelbury show |SET.DBB out"
   "pelbury backup |Demo.LPI OLD.DPR SET.DBB demo.lpr ledger.dpr out"
   "pelbury check x --|--complete --help --host-paths --include-dpr --json --no-complete --no-include-dpr"
-  "pelbury backup SET.DBB --k|--keep-dates --keep-folders"
+  "pelbury backup SET.DBB --k|--keep --keep-dates --keep-folders"
+  "pelbury restore SET.DBB --|--complete --dry-run --from --help --include-dpr --no-complete --no-include-dpr --overwrite --to"
   "pelbury backup SET.DBB --m|--mkdir"
   "pelbury backup SET.DBB --to |out"
   "pelbury backup SET.DBB --to=|out"

@@ -47,7 +47,7 @@ protected:
 
 } // namespace
 
-TEST_F(BackupContents, ThePreferencesPageStoresTheThreeKeysAfterTheOthersAndHasItsOwnHelp)
+TEST_F(BackupContents, ThePreferencesPageStoresItsKeysAfterTheOthersAndHasItsOwnHelp)
 {
     testsupport::SettingsFile settings;
     std::filesystem::remove(settings.path());
@@ -55,15 +55,21 @@ TEST_F(BackupContents, ThePreferencesPageStoresTheThreeKeysAfterTheOthersAndHasI
     EXPECT_FALSE(f.chkComplete->isChecked() || f.chkKeepFolders->isChecked() || f.chkKeepDates->isChecked());
     f.chkKeepFolders->setChecked(true);
     f.chkKeepDates->setChecked(true);
+    f.chkDatedBackups->setChecked(true);
+    f.txtKeepBackups->setText("3");
+    f.chkUpdateOnly->setChecked(true);
     f.OKBtn->click();
     EXPECT_THAT(settings.stored(), ::testing::EndsWith("Minimized=0\n"));
-    EXPECT_THAT(settings.stored(), ::testing::HasSubstr("ZipFiles=0\nComplete=0\nKeepFolders=1\nKeepDates=1\n"));
+    EXPECT_THAT(settings.stored(), ::testing::HasSubstr("ZipFiles=0\nComplete=0\nKeepFolders=1\nKeepDates=1\n"
+                                                        "DatedBackups=1\nKeepBackups=3\nUpdateOnly=1\n"));
     EXPECT_TRUE(ProgramSettings.KeepFolders && ProgramSettings.KeepDates && !ProgramSettings.Complete);
 
     LoadProgramSettings([](bool) {});
     TFormSettings again(*main, [](bool) {});
     EXPECT_TRUE(again.chkKeepFolders->isChecked());
     EXPECT_TRUE(again.chkKeepDates->isChecked());
+    EXPECT_TRUE(again.chkDatedBackups->isChecked() && again.chkUpdateOnly->isChecked());
+    EXPECT_EQ(again.txtKeepBackups->text().toStdString(), "3");
     again.TabbedNotebook1->setCurrentIndex(3);
     EXPECT_EQ(again.TabbedNotebook1->tabText(3).toStdString(), "Backup Contents");
     again.HelpBtnClick();
@@ -105,6 +111,46 @@ TEST_F(BackupContents, KeepFoldersCopiesEachFileIntoItsFolderInItsOwnCaseWithout
     EXPECT_THAT(tree.names("d/save/lib"), ElementsAre("UNIT1.PAS", "Unit2.pas"));
     EXPECT_EQ(tree.read("d/save/proj/Unit1.pas"), "unit Unit1;");
     EXPECT_EQ(turns.back().destination, "D:\\save\\proj\\Unit1.pas");
+}
+
+TEST_F(BackupContents, CopyOnlyWhatChangedAsksNothingAndLeavesWhatIsUpToDate)
+{
+    ProgramSettings.UpdateOnly = true;
+    tree.mkdir("d/save");
+    list({"C:\\LIB\\UNIT2.PAS", "C:\\PROJ\\UNIT1.PAS"});
+    for (int run = 0; run < 2; ++run) {
+        dialog([](TBackupForm& f) {
+            f.Dir1->setDirectory("D:\\save");
+            f.cmdBackup->click();
+        });
+        start();
+    }
+    EXPECT_TRUE(messages().empty()) << "no question for the files already there";
+    EXPECT_EQ(std::filesystem::last_write_time(tree.host("d/save/UNIT1.PAS")),
+              std::filesystem::last_write_time(tree.host("c/proj/Unit1.pas")));
+}
+
+TEST_F(BackupContents, DatedBackupsGoIntoFoldersOfTheirOwnAndTheNewestStay)
+{
+    ProgramSettings.DatedBackups = true;
+    ProgramSettings.KeepBackups = 1;
+    tree.mkdir("d/save");
+    list({"C:\\PROJ\\UNIT1.PAS"});
+    for (int run = 0; run < 2; ++run) {
+        auto& script = dialog([](TBackupForm& f) {
+            f.Dir1->setDirectory("D:\\save");
+            f.cmdBackup->click();
+        });
+        if (run == 1) script.answer(ui::mbOK);
+        start();
+    }
+    EXPECT_EQ(seam.pending(), 0u);
+    const std::vector<std::string> names = tree.names("d/save");
+    ASSERT_EQ(names.size(), 1u) << "the older one was pruned";
+    EXPECT_TRUE(names[0].starts_with("MYAPP-")) << names[0];
+    EXPECT_EQ(tree.read("d/save/" + names[0] + "/UNIT1.PAS"), "unit Unit1;");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_THAT(messages()[0], ::testing::StartsWith("Removed older backups:\nD:\\save\\MYAPP-"));
 }
 
 TEST_F(BackupContents, CheckAndVerifyShowWhatTheyFoundInAListWindow)

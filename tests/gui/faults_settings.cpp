@@ -141,6 +141,7 @@ TEST_F(SettingsFaults, PreferencesSaveWholeKeysOrNoneAtEveryFault)
     sweep("preferences", [this](const std::function<void()>& arm) { return savePreferences(arm); });
     EXPECT_EQ(stored(), "; kept as it is\r\n"
                         "[Settings]\r\nDefPath=C:\\NEW\r\nIncMak=1\r\nOverwrite=1\r\nZipFiles=1\r\nComplete=0\r\nKeepFolders=0\r\nKeepDates=0\r\n"
+                        "DatedBackups=0\r\nKeepBackups=0\r\nUpdateOnly=0\r\n"
                         "[Zip Options]\r\nZipMinimized=1\r\nZipCompression=-ex\r\n"
                         "[Delphi]\r\nDelphiPath=C:\\NEW\\DELPHI.EXE\r\nRun=Project\r\nMinimized=1\r\n"
                         "[Masks]\r\nMask1=.old\r\nMask2=\r\nMask3=\r\nMask4=\r\nMask5=\r\n");
