@@ -76,8 +76,8 @@ TFormRestore::TFormRestore(std::vector<std::string> entries, std::string project
 
     chkOverwrite = captioned<QCheckBox>(this, "chkOverwrite", "O&verwrite Files That Differ", {20, 142, 249, 20});
     Label2 = captioned<QLabel>(this, "Label2", "What the Restore Will Do:", {20, 168, 249, 16});
-    lstPreview = placed<QListWidget>(this, "lstPreview", {20, 186, 337, 113});
-    labSummary = captioned<QLabel>(this, "labSummary", "Choose Preview to see what the restore will do.", {20, 303, 337, 32});
+    lstPreview = placed<QListWidget>(this, "lstPreview", {20, 186, 337, 95});
+    labSummary = captioned<QLabel>(this, "labSummary", "Choose Preview to see what the restore will do.", {20, 285, 337, 52});
     labSummary->setTextFormat(Qt::PlainText);
     labSummary->setWordWrap(true);
 
@@ -139,7 +139,7 @@ void TFormRestore::cmdPreviewClick()
     }
     for (const std::string& line : plan_->preview(true)) lstPreview->addItem(QString::fromStdString(line));
     labSummary->setText(QString::fromStdString(
-        (backup_ != typed ? "The newest dated backup, " + backup_ + ". " : std::string()) + plan_->previewSummary()));
+        (backup_ != typed ? std::string("The newest dated backup: ") : std::string()) + plan_->previewSummary()));
     OKBtn->setEnabled(true);
     OKBtn->setDefault(true);
     SetScreenCursor(ui::Cursor::Default);

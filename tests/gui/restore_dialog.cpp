@@ -3,6 +3,8 @@
 // and the ways out that write nothing.
 #include "window/Frmrestore.h"
 
+#include "core/backup/Generations.h"
+
 #include "support/backup_window.h"
 
 #include <QListWidget>
@@ -39,6 +41,7 @@ protected:
             for (int i = 0; i < form.lstPreview->count(); ++i)
                 preview.push_back(form.lstPreview->item(i)->text().toStdString());
             summary = form.labSummary->text().toStdString();
+            summaryFits = form.labSummary->heightForWidth(form.labSummary->width()) <= form.labSummary->height();
             return form.result();
         });
     }
@@ -50,6 +53,7 @@ protected:
 
     std::vector<std::string> preview;
     std::string summary;
+    bool summaryFits = false;
 };
 
 } // namespace
@@ -152,4 +156,25 @@ TEST_F(RestoreDialog, ABrowsedBackupWithOverwriteAsksNothingAndWithoutAListEvery
     }).answer(ui::mbOK);
     main->mnuRestore->trigger();
     EXPECT_THAT(tree.names("d/ALL"), ElementsAre("MYAPP.RES", "UNIT1.PAS", "UNIT2.PAS"));
+}
+
+TEST_F(RestoreDialog, ADirectoryOfDatedBackupsIsPreviewedFromItsNewestAndTheSummaryFits)
+{
+    const std::string older = "d/generations with a long name/MYAPP-20260101-120000";
+    const std::string newer = "d/generations with a long name/MYAPP-20260102-120000";
+    for (const std::string& folder : {older, newer}) {
+        tree.write(folder + "/UNIT1.PAS", "unit Unit1;");
+        tree.write(folder + "/UNIT2.PAS", "unit Unit2;");
+        tree.write(folder + "/MYAPP.RES", "resources");
+    }
+    backup::WriteManifest("D:\\generations with a long name\\MYAPP-20260101-120000", false);
+    backup::WriteManifest("D:\\generations with a long name\\MYAPP-20260102-120000", false);
+    restore([](TFormRestore& f) {
+        previewOf(f, "D:\\generations with a long name");
+        f.CancelBtn->click();
+    });
+    main->mnuRestore->trigger();
+    EXPECT_THAT(summary, HasSubstr("The newest dated backup: "));
+    EXPECT_THAT(summary, HasSubstr("MYAPP-20260102-120000"));
+    EXPECT_TRUE(summaryFits) << summary;
 }
