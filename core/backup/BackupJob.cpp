@@ -109,14 +109,22 @@ BackupOutcome BackupJob::run()
             if (zip) planPack(outcome, name.empty() ? std::string() : name + ".ZIP");
             else planCopy(outcome, name.empty() ? order_.directory : AddBackslash(order_.directory) + name);
         } else if (zip) {
-            packFiles(outcome, name.empty() ? std::string() : name + ".ZIP");
+            packFiles(outcome, name.empty() ? std::string() : name + ".ZIP", !name.empty());
             if (!name.empty()) outcome.dated = ArchivePath(order_.directory, name + ".ZIP");
         } else if (name.empty()) {
             copyFiles(outcome, order_.directory);
         } else {
-            outcome.dated = AddBackslash(order_.directory) + name;
-            if (const int rc = dos::makeDirectory(outcome.dated); rc != dos::Ok)
-                throw EFCreateError("Cannot create folder " + outcome.dated + ": " + dos::errorMessage(rc));
+            // The folder made is the name taken: a run that made it first in
+            // the same second leaves this one the next second's.
+            std::string taken = name;
+            for (;;) {
+                outcome.dated = AddBackslash(order_.directory) + taken;
+                const int rc = dos::makeDirectory(outcome.dated);
+                if (rc == dos::Ok) break;
+                if (rc != dos::FileExists)
+                    throw EFCreateError("Cannot create folder " + outcome.dated + ": " + dos::errorMessage(rc));
+                taken = FreeDatedName(order_.directory, order_.projectFile);
+            }
             copyFiles(outcome, outcome.dated);
             // Written last: the proof that the folder is a whole backup of ours.
             if (outcome.ending == BackupOutcome::Done) WriteManifest(outcome.dated, order_.layout.keepFolders);
@@ -153,14 +161,14 @@ void BackupJob::copyFiles(BackupOutcome& outcome, const std::string& directory)
     if (result.aborted) outcome.ending = BackupOutcome::Cancelled;
 }
 
-void BackupJob::packFiles(BackupOutcome& outcome, const std::string& archiveName)
+void BackupJob::packFiles(BackupOutcome& outcome, const std::string& archiveName, bool fresh)
 {
     PackHooks hooks = hooks_.pack;
     hooks.failed = [&](const PackFailure& f) {
         outcome.failure = RunFailure{RunFailure::Packing, f.message, f.detail, f.code, nullptr};
         if (hooks_.pack.failed) hooks_.pack.failed(f);
     };
-    const PackOptions options{order_.compression, order_.minimized, order_.layout, archiveName};
+    const PackOptions options{order_.compression, order_.minimized, order_.layout, archiveName, fresh};
     switch (PackList(order_.entries, order_.projectFile, order_.directory, options, archiver_, hooks)) {
     case PackResult::Declined: outcome.ending = BackupOutcome::Declined; break;
     case PackResult::Cancelled: outcome.ending = BackupOutcome::Cancelled; break;

@@ -161,7 +161,8 @@ public:
 private:
     // The run itself, once the questions before it are answered.
     void copyFiles(BackupOutcome& outcome, const std::string& directory);
-    void packFiles(BackupOutcome& outcome, const std::string& archiveName);
+    // `fresh`: a dated archive, which never takes the place of one there.
+    void packFiles(BackupOutcome& outcome, const std::string& archiveName, bool fresh);
     // The same for a dry run: what they would do, raising as they would.
     void planCopy(BackupOutcome& outcome, const std::string& directory) const;
     void planPack(BackupOutcome& outcome, const std::string& dated) const;

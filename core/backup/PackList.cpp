@@ -247,6 +247,13 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     // died kept of it.
     dos::NameLock lock;
     if (!takeArchive(lock, run.run(), archive, hooks)) return PackResult::Cancelled;
+    if (options.fresh && dos::fileExists(archive)) {
+        fail(hooks, {"Another backup made " + archive + " while this one waited for it: nothing is packed, and "
+                         + archive + " is that backup's. Back up again.",
+                     {},
+                     {}});
+        return PackResult::Failed;
+    }
     run.run().settleAbandoned(lock);
 
     try {

@@ -55,6 +55,9 @@ struct PackOptions {
     bool minimized = false;    // the archiver's window starts minimized
     Layout layout;             // members in their folders, with their dates
     std::string archiveName;   // empty: ArchiveName of the project file
+    // The archive must be a new one (a dated name): when another run made
+    // it while this one waited for the name, nothing is packed.
+    bool fresh = false;
 };
 
 // The message for a start failure code of the archiver: 1023 for the codes

@@ -175,3 +175,26 @@ TEST_F(BackupJobTree, ADryRunEndsAsTheRunWouldAndWritesNothing)
     EXPECT_EQ(packed.planned[2].destination, "D:\\SAVE\\P.ZIP");
     EXPECT_EQ(tree.names("d/save"), before);
 }
+
+// Two dated runs of one second take one name: the one that waited for it
+// finds the other's archive there and packs nothing, rather than take its place.
+TEST_F(BackupJobTree, ADatedArchiveAnotherRunMadeMeanwhileIsNeverReplaced)
+{
+    tree.write("c/a.pas", "unit A;");
+    tree.write("d/save/P-20260101-120000.ZIP", "the other run's archive");
+    const std::string started = "#!/bin/sh\ntouch '" + tree.host("started") + "'\n";
+    tree.write("prog/PKZ.BAT", started);
+    tree.write("prog/PKZIP.EXE", started);
+    std::string said;
+    PackHooks hooks;
+    hooks.confirm = [](const std::string&) { return true; };
+    hooks.failed = [&](const PackFailure& f) { said = f.message; };
+    exec::setProgramDirectory(tree.host("prog"));
+    const PackResult result = PackList({"C:\\A.PAS"}, "C:\\P.DPR", "D:\\SAVE",
+                                       {"", false, {}, "P-20260101-120000.ZIP", true}, archiver, hooks);
+    exec::setProgramDirectory("");
+    EXPECT_EQ(result, PackResult::Failed);
+    EXPECT_NE(said.find("Another backup made D:\\SAVE\\P-20260101-120000.ZIP"), std::string::npos) << said;
+    EXPECT_FALSE(tree.exists("started"));
+    EXPECT_EQ(tree.read("d/save/P-20260101-120000.ZIP"), "the other run's archive");
+}
