@@ -9,7 +9,7 @@ packages=(
   libcli11-dev
   xvfb xauth x11-apps imagemagick
   fonts-liberation2 fontconfig
-  unzip zip 7zip poppler-utils xfsprogs python3
+  unzip zip 7zip pigz poppler-utils xfsprogs python3
   fp-compiler
   # lazbuild, and the Lazarus directory it insists on: the sources (ide/,
   # packager/registration) and the global package links (lcl-units).
