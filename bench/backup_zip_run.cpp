@@ -19,7 +19,8 @@
 // pigz), then how the times grow from 40,000 to 200,000 files. Our archive
 // of every set is then checked by unzip -t, 7zz t and Python's zipfile,
 // every member byte for byte against its source.
-//   bench_backup_zip_run [ROUNDS] [--cores=all|2|both] [--large]   (5, both)
+//   bench_backup_zip_run [ROUNDS] [--cores=all|2|both] [--large] [--sets=SMALL,MANY,BIG,HUGE,TINY]
+//   (5 rounds, both, the sets but the large ones)
 // The programs come from $PELBURY_PROGRAM_DIR, else from the build tree's
 // program directory beside this benchmark; they run from a copy of their
 // own, so that staging happens beside the files.
@@ -82,13 +83,13 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
 
-    std::vector<Set> sets = {{"4,000 files of 2-60 KB", "SMALL", 4000, 2000, 60000, false},
-                             {"40,000 files of 2-60 KB", "MANY", 40000, 2000, 60000, false},
-                             {"4 files of 64 MB", "BIG", 4, 64000000, 64000000, false}};
-    if (options.large) {
-        sets.push_back({"200,000 files of 2-60 KB", "HUGE", 200000, 2000, 60000, true});
-        sets.push_back({"200,000 files of 1.5-8 KB", "TINY", 200000, 1500, 8000, true});
-    }
+    std::vector<Set> sets;
+    for (const Set& s : std::vector<Set>{{"4,000 files of 2-60 KB", "SMALL", 4000, 2000, 60000, false},
+                                         {"40,000 files of 2-60 KB", "MANY", 40000, 2000, 60000, false},
+                                         {"4 files of 64 MB", "BIG", 4, 64000000, 64000000, false},
+                                         {"200,000 files of 2-60 KB", "HUGE", 200000, 2000, 60000, true},
+                                         {"200,000 files of 1.5-8 KB", "TINY", 200000, 1500, 8000, true}})
+        if (options.runs(s.name, s.large)) sets.push_back(s);
     inChildProcess([&] {
         std::mt19937 rng(42);
         for (const Set& s : sets) makeSourceSet(c, s.name, s.files, s.smallest, s.largest, rng);

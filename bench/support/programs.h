@@ -70,28 +70,41 @@ inline int usableProcessorCount()
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-//   [ROUNDS] [--cores=all|2|both] [--large]
+//   [ROUNDS] [--cores=all|2|both] [--large] [--sets=NAME,...]
 struct BenchOptions {
     int rounds;
     std::vector<bool> twoProcessors;   // the passes to make: false on every processor, true on two
     bool large = false;                // also the large sets, which take minutes
+    std::vector<std::string> sets;     // only the sets of these names, when given (a large one too)
+    bool runs(const std::string& set, bool isLarge) const
+    {
+        if (sets.empty()) return !isLarge || large;
+        return std::find(sets.begin(), sets.end(), set) != sets.end();
+    }
 };
 
 inline BenchOptions benchOptions(int argc, char** argv, int rounds, const char* cores)
 {
-    BenchOptions o {rounds, {}, false};
+    BenchOptions o {rounds, {}, false, {}};
     std::string which = cores;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--large") o.large = true;
         else if (a.rfind("--cores=", 0) == 0) which = a.substr(8);
+        else if (a.rfind("--sets=", 0) == 0) {
+            for (std::size_t at = 7; at <= a.size();) {
+                const std::size_t comma = std::min(a.find(',', at), a.size());
+                if (comma > at) o.sets.push_back(a.substr(at, comma - at));
+                at = comma + 1;
+            }
+        }
         else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos) o.rounds = std::max(1, std::atoi(a.c_str()));
         else which = "?";
     }
     if (which == "all" || which == "both") o.twoProcessors.push_back(false);
     if (which == "2" || which == "both") o.twoProcessors.push_back(true);
     if (o.twoProcessors.empty()) {
-        std::fprintf(stderr, "usage: %s [ROUNDS] [--cores=all|2|both] [--large]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [ROUNDS] [--cores=all|2|both] [--large] [--sets=NAME,...]\n", argv[0]);
         std::exit(2);
     }
     return o;
