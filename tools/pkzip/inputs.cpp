@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -47,7 +49,7 @@ struct Collecting {
 
     // The files of `dir` (a host path ending in '/', or empty for "."),
     // their entries named below `name`.
-    void add(const std::string& dir, const std::string& name)
+    void add(const std::string& dir, const std::string& name, bool spreadHere = false)
     {
         const std::string path = dir.empty() ? "." : dir;
         DIR* d = ::opendir(path.c_str());
@@ -57,7 +59,7 @@ struct Collecting {
             const std::string entry = e->d_name;
             if (entry == "." || entry == "..") continue;
             if (isFolder(d, e)) {
-                if (recursive) folders.push_back(entry);
+                if (recursive || spreadHere) folders.push_back(entry);
                 continue;
             }
             if (!dos::matchesPattern(entry, mask)) continue;
@@ -69,13 +71,14 @@ struct Collecting {
             if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
         }
         ::closedir(d);
-        for (const std::string& folder : folders) add(dir + folder + "/", name + folder + "/");
+        for (const std::string& folder : folders) add(dir + folder + "/", spreadHere ? name : name + folder + "/");
     }
 };
 
 } // namespace
 
-std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive)
+std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive,
+                                 bool spread)
 {
     Collecting c;
     c.recursive = recursive;
@@ -83,12 +86,23 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
     for (const std::string& pattern : patterns) {
         const auto slash = pattern.find_last_of('/');
         c.mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-        c.add(slash == std::string::npos ? "" : pattern.substr(0, slash + 1), "");
+        c.add(slash == std::string::npos ? "" : pattern.substr(0, slash + 1), "", spread && !recursive);
     }
     // The backup list's own order, as the DOS layer folds names.
     std::sort(c.inputs.begin(), c.inputs.end(),
               [](const Input& a, const Input& b) { return dos::compareNoCase(a.name, b.name) < 0; });
+    if (spread && !recursive)
+        for (std::size_t i = 1; i < c.inputs.size(); ++i)
+            if (c.inputs[i].name == c.inputs[i - 1].name)
+                throw Failure{"two files are named " + c.inputs[i].name + ": " + c.inputs[i - 1].path + " and "
+                              + c.inputs[i].path};
     return std::move(c.inputs);
+}
+
+bool spreadFolders()
+{
+    const char* v = std::getenv("PKZIP_SPREAD_FOLDERS");
+    return v && std::string_view(v) == "1";
 }
 
 } // namespace pkzip
