@@ -4,6 +4,7 @@
 
 #include "platform/dos/search.h"
 #include "platform/dos/text.h"
+#include "platform/workers/workers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,19 +48,20 @@ struct Collecting {
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> seen;   // a file that two patterns match is packed once
     std::vector<Input> inputs;
 
-    // The files of `dir` (a host path ending in '/', or empty for "."),
-    // their entries named below `name`.
-    void add(const std::string& dir, const std::string& name, bool spreadHere = false)
+    // The files of `dir` (a host path ending in '/', or empty for ".") that
+    // the mask matches, their entries named below `name`, not yet checked
+    // against those seen; its folders go to `folders` when given.
+    std::vector<Input> read(const std::string& dir, const std::string& name, std::vector<std::string>* folders) const
     {
         const std::string path = dir.empty() ? "." : dir;
         DIR* d = ::opendir(path.c_str());
         if (!d) throw Failure{"cannot read directory " + path + ": " + errnoText(errno)};
-        std::vector<std::string> folders;
+        std::vector<Input> found;
         while (dirent* e = ::readdir(d)) {
             const std::string entry = e->d_name;
             if (entry == "." || entry == "..") continue;
             if (isFolder(d, e)) {
-                if (recursive || spreadHere) folders.push_back(entry);
+                if (folders) folders->push_back(entry);
                 continue;
             }
             if (!dos::matchesPattern(entry, mask)) continue;
@@ -68,10 +70,34 @@ struct Collecting {
             if (archiveExists && in.st.st_dev == archive.st_dev && in.st.st_ino == archive.st_ino) continue;
             in.path = dir + entry;
             in.name = name + entry;
-            if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
+            found.push_back(std::move(in));
         }
         ::closedir(d);
-        for (const std::string& folder : folders) add(dir + folder + "/", spreadHere ? name : name + folder + "/");
+        return found;
+    }
+
+    void keep(std::vector<Input> found)
+    {
+        for (Input& in : found)
+            if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
+    }
+
+    // The files of `dir` and, recursively or spread, of its folders.
+    void add(const std::string& dir, const std::string& name, bool spreadHere = false)
+    {
+        std::vector<std::string> folders;
+        keep(read(dir, name, recursive || spreadHere ? &folders : nullptr));
+        if (!spreadHere) {
+            for (const std::string& folder : folders) add(dir + folder + "/", name + folder + "/");
+            return;
+        }
+        // Each spread folder on a worker of its own: asking for every file's
+        // size and time is most of the work.
+        const auto n = unsigned(std::clamp<std::size_t>(workers::usableProcessors(), 1, std::max<std::size_t>(folders.size(), 1)));
+        workers::OrderedPool<std::vector<Input>> pool({n, SIZE_MAX, 1, true});
+        for (const std::string& folder : folders)
+            pool.add([this, folder, &dir, &name](unsigned) { return read(dir + folder + "/", name, nullptr); });
+        while (!pool.empty()) keep(pool.take());
     }
 };
 
