@@ -1,145 +1,101 @@
-// The copy run of Start Backup against /bin/cp copying the same files into one
-// directory, in the same run: a generated project of 4,000 source files of
-// 2-60 KB, and four files of 64 MB. The run's side is the whole run without
-// its window: the free-space sum, then for each entry the destination name,
-// the existing-file check and CopyFile. The page cache is warm (the sources
-// are read once before timing); each side copies into an empty directory and
-// dirty pages are synced between runs. Prints the best of seven and the
-// ratio; the best of several, as other work on the machine slows single runs.
+// The copy run as a user starts it, a whole `pelbury backup SET --to DIR
+// --yes --quiet` (the set read, the free-space sum, each file's destination
+// name, the existing-file check and the copy), against `cp -r SRC/. DIR`
+// copying the same files, in the same run: 4,000 and 40,000 source files of
+// 2-60 KB (sizes spread evenly on a log scale) and four files of 64 MB.
+// Each round runs both in turn (the order alternating) with the files in the
+// page cache, each into an empty directory after a sync. Prints the median
+// time of each, the median of the rounds' paired ratios and the whole-process
+// peaks, on every processor this process may use, on two (as `taskset -c
+// 0,1`) or on both as --cores chooses; every copy is then checked against its
+// source.
+//   bench_backup_copy_run [ROUNDS] [--cores=all|2|both]   (default 7, all)
 #include "bench/support/peer.h"
+#include "bench/support/programs.h"
+#include "bench/support/source_text.h"
 #include "bench/support/work_directory.h"
-#include "core/backup/BackupRun.h"
-#include "platform/dos/dos.h"
 
-#include <chrono>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRounds = 7;
-
 struct Set {
     const char* label;
-    std::vector<std::string> entries;   // DOS paths, as the backup list holds them
-    std::vector<fs::path> hosts;
+    std::string name;   // C:\NAME holds the files, C:\NAME.DBB lists them
+    int files;
+    std::size_t smallest, largest;
 };
 
-// Text-like content, so nothing about it favours either side.
-void writeFile(const fs::path& path, std::size_t size, unsigned seed)
+bool sameBytes(const fs::path& a, const fs::path& b)
 {
-    std::string bytes(size, '\0');
-    std::uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : bytes) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(' ' + (x >> 26));
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void warm(const Set& set)
-{
-    std::vector<char> buf(1 << 20);
-    for (const auto& h : set.hosts) {
-        std::ifstream in(h, std::ios::binary);
-        while (in.read(buf.data(), static_cast<std::streamsize>(buf.size()))) {
-        }
-    }
-}
-
-double runCp(const Set& set, const fs::path& out)
-{
-    std::vector<std::string> args = {"/bin/cp"};
-    for (const auto& h : set.hosts) args.push_back(h.string());
-    args.push_back(out.string());
-    return timePeer(std::move(args));
-}
-
-double runCopyRun(const Set& set, const std::string& outDir)
-{
-    const auto start = Clock::now();
-    const std::int64_t total = TotalSizeByName(set.entries);
-    if (backup::DriveFree(outDir[0]) < total) {
-        std::fprintf(stderr, "not enough free space for the benchmark\n");
-        std::exit(1);
-    }
-    const backup::CopyRunResult r = backup::RunCopy(set.entries, outDir, false, {});
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (r.copied != set.entries.size()) {
-        std::fprintf(stderr, "the copy run copied %zu of %zu files\n", r.copied, set.entries.size());
-        std::exit(1);
-    }
-    return seconds;
-}
-
-void freshDir(const fs::path& p)
-{
-    fs::remove_all(p);
-    fs::create_directory(p);
-    sync();
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(x), {}) == std::string(std::istreambuf_iterator<char>(y), {});
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const fs::path root = workDirectory("run");
-    setenv("PELBURY_DRIVES", ("C=" + root.string()).c_str(), 1);
-    dos::reloadDrives();
+    const BenchOptions options = benchOptions(argc, argv, 7, "all");
+    const fs::path prog = builtPrograms(argv[0], {"pelbury"});
+    const fs::path root = workDirectory("copy-run"), c = root / "c", ours = c / "OURS", theirs = c / "CP",
+                   log = root / "log";
+    setenv("PELBURY_DRIVES", ("C=" + c.string()).c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
 
-    Set small{"4,000 files of 2-60 KB", {}, {}};
-    fs::create_directories(root / "PROJ");
-    for (int i = 0; i < 4000; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "UNIT%04d.PAS", i);
-        small.entries.push_back(std::string("C:\\PROJ\\") + name);
-        small.hosts.push_back(root / "PROJ" / name);
-        writeFile(small.hosts.back(), 2000 + (static_cast<std::size_t>(i) * 7919) % 58001, i);
-    }
-    Set big{"4 files of 64 MB", {}, {}};
-    fs::create_directories(root / "BIG");
-    for (int i = 0; i < 4; ++i) {
-        const std::string name = "DATA" + std::to_string(i) + ".RES";
-        big.entries.push_back("C:\\BIG\\" + name);
-        big.hosts.push_back(root / "BIG" / name);
-        writeFile(big.hosts.back(), 64u * 1000 * 1000, 100 + i);
-    }
+    const std::vector<Set> sets = {{"4,000 files of 2-60 KB", "SMALL", 4000, 2000, 60000},
+                                   {"40,000 files of 2-60 KB", "MANY", 40000, 2000, 60000},
+                                   {"4 files of 64 MB", "BIG", 4, 64000000, 64000000}};
+    inChildProcess([&] {
+        std::mt19937 rng(42);
+        for (const Set& s : sets) makeSourceSet(c, s.name, s.files, s.smallest, s.largest, rng);
+    });
     sync();
 
-    std::printf("%-24s %10s %14s %8s\n", "set", "cp (s)", "copy run (s)", "ratio");
-    for (const Set* set : {&small, &big}) {
-        warm(*set);
-        double bestCp = 1e9, bestRun = 1e9;
-        for (int round = 0; round < kRounds; ++round) {
-            // Alternate who goes first, so neither always meets a warmer cache.
-            for (int side = 0; side < 2; ++side) {
-                const bool cpTurn = (side == 0) == (round % 2 == 0);
-                const fs::path out = root / (cpTurn ? "OUTCP" : "OUTRUN");
-                freshDir(out);
-                if (cpTurn) bestCp = std::min(bestCp, runCp(*set, out));
-                else bestRun = std::min(bestRun, runCopyRun(*set, "C:\\OUTRUN"));
-                for (const auto& h : set->hosts) {
-                    const fs::path copy = out / dos::upper(h.filename().string());
-                    if (fs::file_size(copy) != fs::file_size(h)) {
-                        std::fprintf(stderr, "%s: copy of %s differs in size\n", cpTurn ? "cp" : "copy run",
-                                     h.c_str());
-                        fs::remove_all(root);
-                        return 1;
-                    }
+    const auto fresh = [](const fs::path& dir) {
+        return [dir] {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        };
+    };
+    std::printf("pelbury backup SET --to DIR --yes --quiet against cp -r SRC/. DIR; median of %d rounds,\n"
+                "ours/cp as the median of paired rounds, whole-process peaks in MB\n\n", options.rounds);
+    std::printf("%-24s %-5s %9s %9s %7s %7s %7s\n", "set", "cores", "pelbury", "cp", "ratio", "peak", "cp");
+    for (const bool two : options.twoProcessors) {
+        std::optional<TwoProcessors> pinned;
+        if (two) pinned.emplace();
+        const std::string cores = std::to_string(usableProcessorCount());
+        for (const Set& s : sets) {
+            const std::vector<Side> sides = {
+                {"pelbury",
+                 {{{(prog / "pelbury").string(), "backup", "C:\\" + s.name + ".DBB", "--to", "C:\\OURS", "--yes",
+                    "--quiet"}}},
+                 fresh(ours)},
+                {"cp", {{{"cp", "-r", (c / s.name / ".").string(), theirs.string()}}}, fresh(theirs)}};
+            const auto t = pairedRounds(sides, options.rounds, log.string());
+            std::printf("%-24s %-5s %8.3fs %8.3fs %6.2fx %7.1f %7.1f\n", s.label, cores.c_str(), t[0].median(),
+                        t[1].median(), pairedRatio(t[0], t[1]), double(t[0].peakKiB) / 1024,
+                        double(t[1].peakKiB) / 1024);
+            std::fflush(stdout);
+            for (const auto& e : fs::directory_iterator(c / s.name))
+                if (!sameBytes(e.path(), ours / e.path().filename()) || !sameBytes(e.path(), theirs / e.path().filename())) {
+                    std::fprintf(stderr, "the copies of %s differ from it\n", e.path().c_str());
+                    fs::remove_all(root);
+                    return 1;
                 }
-            }
         }
-        std::printf("%-24s %10.3f %14.3f %7.2fx\n", set->label, bestCp, bestRun, bestRun / bestCp);
     }
     fs::remove_all(root);
     return 0;

@@ -1,20 +1,26 @@
 // The whole ZIP run as a user starts it, `pelbury backup SET --to DIR --zip
 // --yes` (the built program and its archiver, default option -ei: the list
-// read, the files staged, packed, read back and checked), against Info-ZIP's
-// `zip -6 -q -j` and 7-Zip's zip mode (`7zz a -tzip -mx=5 -mmt=on`) packing
-// the same files, in the same run: 4,000 and 40,000 source files of 2-60 KB
-// (sizes spread evenly on a log scale) and four files of 64 MB, on every
-// processor this process may use and on two (as `taskset -c 0,1`).
+// read, the files staged, packed, read back and checked), against three
+// programs packing the same files, in the same run:
+//   tar -cf - . | pigz -6          reads every file once, deflates on every core
+//   zip -6 -q -j -r                Info-ZIP, one core
+//   7zz a -tzip -mx=5 -mmt=on      7-Zip's zip mode, every core
+// on 4,000 and 40,000 source files of 2-60 KB (sizes spread evenly on a log
+// scale) and four files of 64 MB; with --large also 200,000 files of 2-60 KB
+// and 200,000 of 1.5-8 KB (on every processor only: they take minutes). Each
+// set runs on every processor this process may use and on two (as `taskset
+// -c 0,1`), or as --cores chooses.
 //
-// Each round runs the three in a rotating order, each into a fresh archive
-// after a sync, with the files in the page cache. Prints the best time of
-// each, our time over each peer's (best against best, and in brackets the
-// median of the rounds' paired ratios, as other work on the machine slows
-// single runs), our archive's size over each peer's, and the peak resident
-// size of each (for us the larger of pelbury and the archiver). Our archive
+// Each round runs the four in a rotating order, each into a fresh archive
+// after a sync, with the files in the page cache. Prints the median time of
+// each, our time over each peer's as the median of the rounds' paired ratios,
+// our archive's size over zip's and 7-Zip's, and the whole-process peak of
+// each (ours: pelbury or the archiver it waited for; the pipeline: tar or
+// pigz), then how the times grow from 40,000 to 200,000 files. Our archive
 // of every set is then checked by unzip -t, 7zz t and Python's zipfile,
 // every member byte for byte against its source.
-//   bench_backup_zip_run [ROUNDS]   (default 5)
+//   bench_backup_zip_run [ROUNDS] [--cores=all|2|both] [--large] [--sets=SMALL,MANY,BIG,HUGE,TINY]
+//   (5 rounds, both, the sets but the large ones)
 // The programs come from $PELBURY_PROGRAM_DIR, else from the build tree's
 // program directory beside this benchmark; they run from a copy of their
 // own, so that staging happens beside the files.
@@ -22,17 +28,14 @@
 #include "bench/support/programs.h"
 #include "bench/support/source_text.h"
 #include "bench/support/work_directory.h"
-#include "platform/workers/workers.h"
 
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -43,47 +46,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Set {
-    std::string label, name;   // name: the directory below C:, the set file and the archive
+    std::string label, name;   // name: the directory below C:, the set file C:\NAME.DBB and the archive
     int files;
-    std::size_t fixedSize;     // 0: 2-60 KB, evenly on a log scale
-};
-
-// The files, and a backup set listing them: C:\NAME.DBB, archive NAME.ZIP.
-void makeSet(const fs::path& c, const Set& set, std::mt19937& rng)
-{
-    fs::create_directories(c / set.name);
-    std::string dbb = "Set\r\nC:\\" + set.name + ".DPR\r\n01/01/2026 00:00:00\r\n";
-    std::uniform_real_distribution<double> spread(0, 1);
-    for (int i = 0; i < set.files; ++i) {
-        const std::string file = "UNIT" + std::to_string(i) + ".PAS";
-        const std::size_t size = set.fixedSize ? set.fixedSize : std::size_t(2000 * std::pow(30.0, spread(rng)));
-        writeSourceText(c / set.name / file, size, rng);
-        dbb += "C:\\" + set.name + "\\" + file + "\r\n";
-    }
-    std::ofstream(c / (set.name + ".DBB"), std::ios::binary) << dbb;
-}
-
-// Children started while it lives run on processors 0 and 1 only.
-class TwoProcessors {
-public:
-    TwoProcessors()
-    {
-        sched_getaffinity(0, sizeof saved_, &saved_);
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        CPU_SET(0, &two);
-        CPU_SET(1, &two);
-        if (sched_setaffinity(0, sizeof two, &two) != 0) {
-            std::perror("sched_setaffinity 0,1");
-            std::exit(1);
-        }
-    }
-    ~TwoProcessors() { sched_setaffinity(0, sizeof saved_, &saved_); }
-    TwoProcessors(const TwoProcessors&) = delete;
-    TwoProcessors& operator=(const TwoProcessors&) = delete;
-
-private:
-    cpu_set_t saved_;
+    std::size_t smallest, largest;   // sizes spread evenly on a log scale between them
+    bool large;                      // only with --large, on every processor
 };
 
 // Every member of the archive is the file of that name in `source`, and
@@ -101,24 +67,12 @@ with zipfile.ZipFile(archive) as z:
                 sys.exit("member " + n + " differs from its source")
 )";
 
-struct Tool {
-    const char* name;
-    fs::path archive;
-    std::vector<std::string> args;
-    fs::path cwd;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const fs::path built = programDir(argv[0]);
-    for (const char* p : {"pelbury", "PKZ.BAT", "PKZIP.EXE"})
-        if (!fs::exists(built / p)) {
-            std::fprintf(stderr, "no %s in %s\n", p, built.c_str());
-            return 1;
-        }
+    const BenchOptions options = benchOptions(argc, argv, 5, "both");
+    const fs::path built = builtPrograms(argv[0], {"pelbury", "PKZ.BAT", "PKZIP.EXE"});
     const fs::path root = workDirectory("zip-run");
     const fs::path prog = root / "prog", c = root / "c", d = root / "d", out = d / "out", log = root / "log";
     fs::create_directories(prog);
@@ -129,85 +83,82 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
 
-    const std::vector<Set> sets = {{"4,000 files of 2-60 KB", "SMALL", 4000, 0},
-                                   {"40,000 files of 2-60 KB", "MANY", 40000, 0},
-                                   {"4 files of 64 MB", "BIG", 4, 64u * 1000 * 1000}};
-    // Made by a process of its own: a child's peak starts from the size of
-    // the process that started it, which stays small.
-    if (const pid_t maker = fork(); maker == 0) {
+    std::vector<Set> sets;
+    for (const Set& s : std::vector<Set>{{"4,000 files of 2-60 KB", "SMALL", 4000, 2000, 60000, false},
+                                         {"40,000 files of 2-60 KB", "MANY", 40000, 2000, 60000, false},
+                                         {"4 files of 64 MB", "BIG", 4, 64000000, 64000000, false},
+                                         {"200,000 files of 2-60 KB", "HUGE", 200000, 2000, 60000, true},
+                                         {"200,000 files of 1.5-8 KB", "TINY", 200000, 1500, 8000, true}})
+        if (options.runs(s.name, s.large)) sets.push_back(s);
+    inChildProcess([&] {
         std::mt19937 rng(42);
-        for (const Set& s : sets) makeSet(c, s, rng);
-        sync();
-        _exit(0);
-    } else if (int status = 0; maker < 0 || waitpid(maker, &status, 0) != maker || status != 0) {
-        std::fprintf(stderr, "cannot make the files\n");
-        return 1;
-    }
+        for (const Set& s : sets) makeSourceSet(c, s.name, s.files, s.smallest, s.largest, rng);
+    });
+    sync();
 
-    std::printf("pelbury backup SET --to DIR --zip --yes (-ei) against zip -6 -q -j and 7zz a -tzip -mx=5 -mmt=on\n");
-    std::printf("best of %d; ours/peer as best/best and [median of paired rounds]; peak resident MB\n\n", rounds);
-    std::printf("%-24s %-12s %8s %8s %8s  %-15s %-15s %8s %8s  %7s %7s %7s\n", "set", "processors", "pelbury", "zip -6",
-                "7-Zip", "time / zip -6", "time / 7-Zip", "size/zip", "size/7z", "peak", "zip", "7-Zip");
+    std::printf("pelbury backup SET --to DIR --zip --yes (-ei) against tar -cf - . | pigz -6, zip -6 -q -j and\n"
+                "7zz a -tzip -mx=5 -mmt=on; median of %d rounds in s, ours/peer as the median of paired rounds,\n"
+                "whole-process peaks in MB\n\n", options.rounds);
+    std::printf("%-25s %-6s %8s %8s %8s %8s  %6s %6s %6s  %8s %8s  %6s %6s %6s %6s\n", "set", "cores", "pelbury",
+                "tar|pigz", "zip -6", "7-Zip", "/pigz", "/zip", "/7z", "size/zip", "size/7z", "peak", "pigz", "zip",
+                "7-Zip");
+    std::map<std::string, std::pair<double, double>> medians;   // ours and tar|pigz's, on every processor
     bool allGood = true;
-    for (const bool two : {false, true}) {
+    for (const bool two : options.twoProcessors) {
         for (const Set& s : sets) {
+            if (two && s.large) continue;
             const fs::path files = c / s.name;
-            std::vector<Tool> tools = {
-                {"pelbury", out / (s.name + ".ZIP"),
-                 {(prog / "pelbury").string(), "backup", (c / (s.name + ".DBB")).string(), "--to", out.string(),
-                  "--zip", "--yes", "--quiet"},
-                 root},
-                {"zip", d / "zip.zip", {"zip", "-6", "-q", "-j", "-r", (d / "zip.zip").string(), "."}, files},
-                {"7zz", d / "7z.zip",
-                 {"7zz", "a", "-tzip", "-mx=5", "-mmt=on", "-bd", "-bso0", "-bsp0", (d / "7z.zip").string(), "*"},
-                 files},
+            const fs::path ours = out / (s.name + ".ZIP"), zipped = d / "zip.zip", sevened = d / "7z.zip",
+                           tarred = d / "pigz.tar.gz";
+            const auto removing = [](fs::path p) { return [p] { fs::remove(p); }; };
+            const std::vector<Side> sides = {
+                {"pelbury",
+                 {{{(prog / "pelbury").string(), "backup", (c / (s.name + ".DBB")).string(), "--to", out.string(),
+                    "--zip", "--yes", "--quiet"}},
+                  root.string()},
+                 removing(ours)},
+                {"tar|pigz", {{{"tar", "-cf", "-", "."}, {"pigz", "-6"}}, files.string(), {}, tarred.string()},
+                 removing(tarred)},
+                {"zip", {{{"zip", "-6", "-q", "-j", "-r", zipped.string(), "."}}, files.string()},
+                 removing(zipped)},
+                {"7zz",
+                 {{{"7zz", "a", "-tzip", "-mx=5", "-mmt=on", "-bd", "-bso0", "-bsp0", sevened.string(), "*"}},
+                  files.string()},
+                 removing(sevened)},
             };
-            std::vector<double> best(tools.size(), 1e9), toZip, to7z;
-            std::vector<long> peak(tools.size(), 0);
+            std::vector<Timings> t;
             {
                 std::optional<TwoProcessors> pinned;
                 if (two) pinned.emplace();
-                for (int round = 0; round < rounds; ++round) {
-                    std::vector<double> t(tools.size());
-                    for (std::size_t k = 0; k < tools.size(); ++k) {
-                        const std::size_t i = (k + std::size_t(round)) % tools.size();
-                        fs::remove(tools[i].archive);
-                        fs::remove(log);
-                        sync();
-                        const PeerRun r = runPeer(tools[i].args, tools[i].cwd.string(), log.string());
-                        t[i] = r.seconds;
-                        best[i] = std::min(best[i], r.seconds);
-                        peak[i] = std::max(peak[i], r.peakKiB);
-                    }
-                    toZip.push_back(t[0] / t[1]);
-                    to7z.push_back(t[0] / t[2]);
-                }
+                t = pairedRounds(sides, options.rounds, log.string());
             }
-            const double size = double(fs::file_size(tools[0].archive));
-            char cores[32];
-            std::snprintf(cores, sizeof cores, "%s", two ? "2 (0,1)" : std::to_string(workers::usableProcessors()).c_str());
-            char vsZip[32], vs7z[32];
-            std::snprintf(vsZip, sizeof vsZip, "%.2f [%.2f]", best[0] / best[1], median(toZip));
-            std::snprintf(vs7z, sizeof vs7z, "%.2f [%.2f]", best[0] / best[2], median(to7z));
-            std::printf("%-24s %-12s %7.3fs %7.3fs %7.3fs  %-15s %-15s %8.4f %8.4f  %7.1f %7.1f %7.1f\n",
-                        s.label.c_str(), cores, best[0], best[1], best[2], vsZip, vs7z,
-                        size / double(fs::file_size(tools[1].archive)), size / double(fs::file_size(tools[2].archive)),
-                        double(peak[0]) / 1024, double(peak[1]) / 1024, double(peak[2]) / 1024);
+            if (!two) medians[s.name] = {t[0].median(), t[1].median()};
+            const double size = double(fs::file_size(ours));
+            const std::string cores = two ? "2" : std::to_string(usableProcessorCount());
+            std::printf("%-25s %-6s %7.3fs %7.3fs %7.3fs %7.3fs  %5.2fx %5.2fx %5.2fx  %8.4f %8.4f  %6.1f %6.1f %6.1f %6.1f\n",
+                        s.label.c_str(), cores.c_str(), t[0].median(), t[1].median(), t[2].median(), t[3].median(),
+                        pairedRatio(t[0], t[1]), pairedRatio(t[0], t[2]), pairedRatio(t[0], t[3]),
+                        size / double(fs::file_size(zipped)), size / double(fs::file_size(sevened)),
+                        double(t[0].peakKiB) / 1024, double(t[1].peakKiB) / 1024, double(t[2].peakKiB) / 1024,
+                        double(t[3].peakKiB) / 1024);
             std::fflush(stdout);
 
             // The archive itself: what every reader says of it.
-            const std::string archive = tools[0].archive.string();
             const std::vector<std::vector<std::string>> checks = {
-                {"unzip", "-tq", archive},
-                {"7zz", "t", "-bso0", "-bsp0", archive},
-                {"python3", "-c", kSameFiles, archive, files.string()}};
+                {"unzip", "-tq", ours.string()},
+                {"7zz", "t", "-bso0", "-bsp0", ours.string()},
+                {"python3", "-c", kSameFiles, ours.string(), files.string()}};
             for (const auto& check : checks) runPeer(check, {}, log.string());
             if (fs::exists(prog / "Temp") && !fs::is_empty(prog / "Temp")) {
                 std::fprintf(stderr, "staging left behind in %s\n", (prog / "Temp").c_str());
                 allGood = false;
             }
+            for (const fs::path& p : {ours, zipped, sevened, tarred}) fs::remove(p);
         }
     }
+    if (medians.count("HUGE") && medians.count("MANY"))
+        std::printf("\n200,000 files of 2-60 KB against 40,000 (5x the files): pelbury %.2fx the time, tar|pigz %.2fx\n",
+                    medians["HUGE"].first / medians["MANY"].first, medians["HUGE"].second / medians["MANY"].second);
     std::printf("\nevery archive of ours passed unzip -t, 7zz t and zipfile, members byte-identical to their sources\n");
     fs::remove_all(root);
     return allGood ? 0 : 1;

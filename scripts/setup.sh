@@ -9,7 +9,7 @@ packages=(
   libcli11-dev
   xvfb xauth x11-apps imagemagick
   fonts-liberation2 fontconfig
-  unzip zip 7zip poppler-utils xfsprogs python3
+  unzip zip 7zip pigz poppler-utils xfsprogs python3
   # the peer of the update benchmark
   rsync
   fp-compiler

@@ -297,7 +297,9 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         // This run reads the archive back itself, against what it staged:
         // the archiver's own reading back before it removes the staged copies
         // would only do it twice.
-        archiver.setEnvironment({"PKZIP_CALLER_CHECKS=1"});
+        std::vector<std::string> environment{"PKZIP_CALLER_CHECKS=1"};
+        if (run.spread()) environment.emplace_back(kSpreadFolders);
+        archiver.setEnvironment(environment);
         const ArchiverReport report(archiver, hooks.progress, run.run().journalDescriptor());
         archiver.Execute();
         if (StopRequested()) return PackResult::Cancelled;

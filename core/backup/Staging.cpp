@@ -85,14 +85,36 @@ std::string StagingRun::pattern() const
     return directory() + "\\*.*";
 }
 
+namespace {
+
+// A folder's share of a spread list, and the most folders: past a few, the
+// folders' own cost is what grows.
+constexpr std::size_t kPerFolder = 256;
+constexpr std::size_t kMostFolders = 16;
+
+} // namespace
+
+std::string StagingRun::folderOf(std::string_view fileName) const
+{
+    // FNV-1a of the name as the DOS layer folds it: the same folder for
+    // every spelling, and about as many files in each.
+    std::uint32_t h = 2166136261u;
+    for (const char c : dos::upper(std::string(fileName))) h = (h ^ std::uint8_t(c)) * 16777619u;
+    return std::to_string(h % folders_);
+}
+
 std::string StagingRun::stagedName(std::string_view entry) const
 {
-    return StagedName(directory(), entry, layout_, common_);
+    if (layout_.keepFolders || !spread()) return StagedName(directory(), entry, layout_, common_);
+    const std::string name = dos::fileNamePart(entry);
+    return directory() + "\\" + folderOf(name) + "\\" + name;
 }
 
 void StagingRun::check(const std::vector<std::string>& entries)
 {
+    // Judged as the files of the run's directory the archive names them as.
     common_ = CheckStagedNames(entries, directory(), layout_);
+    if (!layout_.keepFolders) folders_ = unsigned(std::clamp<std::size_t>(entries.size() / kPerFolder, 1, kMostFolders));
 }
 
 std::string ProspectiveRunDirectory(std::string_view programDir)
@@ -138,9 +160,9 @@ CopyJob stagingJob(const std::string& entry, std::string shown, std::string targ
 class ParallelStaging {
 public:
     ParallelStaging(const std::vector<std::string>& entries, std::vector<std::string>& shown,
-                    std::vector<std::string>& targets, bool keepDates)
+                    std::vector<std::string>& targets, bool keepDates, unsigned workers)
         : entries_(entries), shown_(shown), targets_(targets), keepDates_(keepDates), jobs_(entries.size()),
-          made_(entries.size())
+          made_(entries.size()), copies_({workers, SIZE_MAX, 0, false})
     {
     }
 
@@ -226,7 +248,7 @@ private:
     std::vector<Made> made_;
     std::atomic<std::size_t> failedAt_{SIZE_MAX};
     // Last, so that its workers end before what they use.
-    workers::OrderedPool<Staged> copies_{{CopyWorkers(), SIZE_MAX, 0, false}};
+    workers::OrderedPool<Staged> copies_;
 };
 
 } // namespace
@@ -244,17 +266,21 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     for (std::size_t i = 0; i < entries.size(); ++i) {
         shown[i] = stagedName(entries[i]);
         names[i] = layout_.keepFolders ? KeptPath(entries[i], common_, '/') : dos::fileNamePart(entries[i]);
-        targets[i] = dir + "/" + names[i];
+        const std::string below = spread() ? folderOf(names[i]) + "/" + names[i] : names[i];
+        targets[i] = dir + "/" + below;
         if (!taken.insert(layout_.keepFolders ? names[i] : dos::upper(names[i])).second)
             throw EFCreateError("Cannot create file " + shown[i] + ": another file of the list is staged there");
-        const auto cut = names[i].rfind('/');
-        if (cut == std::string::npos || !folders.insert(names[i].substr(0, cut)).second) continue;
-        if (const int rc = dos::makeSpelledDirectories(dir, names[i].substr(0, cut)); rc != dos::Ok)
+        const auto cut = below.rfind('/');
+        if (cut == std::string::npos || !folders.insert(below.substr(0, cut)).second) continue;
+        if (const int rc = dos::makeSpelledDirectories(dir, below.substr(0, cut)); rc != dos::Ok)
             throw std::runtime_error("Cannot create directory " + RemoveBackslash(dos::directoryPart(shown[i])) + ": "
                                      + dos::errorMessage(rc));
     }
     if (StopRequested()) throw RunStopped();
-    ParallelStaging copies(entries, shown, targets, layout_.keepDates);
+    // Spread over folders, the copies wait for no one directory: as many
+    // at once as there are processors.
+    const unsigned workers = spread() ? workers::usableProcessors() : CopyWorkers();
+    ParallelStaging copies(entries, shown, targets, layout_.keepDates, workers);
     copies.run(staged, waiting);
     if (StopRequested()) throw RunStopped();
     std::vector<StagedFile> made;
@@ -270,12 +296,13 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
 
 namespace {
 
-// The files below `dir`, their paths below `prefix`, in name order.
-void collect(const std::string& dir, const std::string& prefix, std::vector<StagedFile>& files)
+// The files below `dir`, their paths below `prefix` (those of its folders
+// by their file names when `spread`), in name order.
+void collect(const std::string& dir, const std::string& prefix, bool spread, std::vector<StagedFile>& files)
 {
     const auto mask = std::uint8_t(dos::faHidden | dos::faReadOnly | dos::faArchive | dos::faDirectory);
     for (const dos::SearchRec& r : dos::findAll(dir + "\\*.*", mask)) {
-        if (r.attr & dos::faDirectory) collect(dir + "\\" + r.name, prefix + r.name + "/", files);
+        if (r.attr & dos::faDirectory) collect(dir + "\\" + r.name, spread ? prefix : prefix + r.name + "/", false, files);
         else files.push_back({prefix + r.name, r.size, 0, {}, false});
     }
 }
@@ -285,7 +312,10 @@ void collect(const std::string& dir, const std::string& prefix, std::vector<Stag
 std::vector<StagedFile> StagingRun::staged() const
 {
     std::vector<StagedFile> files;
-    collect(directory(), "", files);
+    collect(directory(), "", spread(), files);
+    if (spread())
+        std::sort(files.begin(), files.end(),
+                  [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });
     return files;
 }
 

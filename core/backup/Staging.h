@@ -95,13 +95,19 @@ public:
     // The run's directory, and the pattern that names its files.
     const std::string& directory() const { return run_.directory(); }
     std::string pattern() const;
-    // Where entry E is staged: the run's directory and E's file-name part,
-    // or with folders kept its path below the common folder of the entries
-    // last checked.
+    // The files of a long flat list are spread over a few folders of the
+    // run's directory, so that no one directory's lock makes every copy and
+    // every delete wait in turn; the archiver, told so (kSpreadFolders),
+    // packs them as the files of the run's directory, by their file names.
+    bool spread() const { return folders_ > 1; }
+    // Where entry E is staged: the run's directory and E's file-name part
+    // (in a folder of its own when spread), or with folders kept its path
+    // below the common folder of the entries last checked.
     std::string stagedName(std::string_view entry) const;
-    // Takes the entries' common folder and refuses (ERefusedName, naming
-    // the entry) entries whose staged names no DOS path can hold, or that
-    // would not land in the directory; before anything is copied.
+    // Takes the entries' common folder, or how many folders a flat list is
+    // spread over, and refuses (ERefusedName, naming the entry) entries
+    // whose names in the directory no DOS path can hold, or that would not
+    // land in it; before anything is copied.
     void check(const std::vector<std::string>& entries);
     // Copies every entry, a few at once, each under a staged name of its own
     // (BackedUpEntries gives such entries); `staged` hears of each copy's
@@ -113,13 +119,22 @@ public:
     std::vector<StagedFile> stage(const std::vector<std::string>& entries,
                                   const std::function<void(std::int64_t bytes)>& staged = {},
                                   const std::function<void()>& waiting = {}) const;
-    // What the directory holds now, folders and all, in name order.
+    // What the directory holds now, folders and all (the files of spread
+    // folders by their file names), in name order.
     std::vector<StagedFile> staged() const;
 
 private:
+    // The folder of the run's directory that a spread file of this name is
+    // staged in.
+    std::string folderOf(std::string_view fileName) const;
     RunDirectory run_;
     Layout layout_;
     std::string common_;
+    unsigned folders_ = 1;
 };
+
+// What tells the archiver that the files of the pattern's directory are
+// spread over its folders.
+inline constexpr const char* kSpreadFolders = "PKZIP_SPREAD_FOLDERS=1";
 
 } // namespace backup

@@ -133,3 +133,23 @@ check "naming the unit it lacks" grep -qx 'C:\\WORK\\LIB\\GREET.PAS' "$T/out"
 run check 'C:\DEMO.DBB'
 check "check of a whole set exits 0" test "$rc" -eq 0
 check "saying so" grep -q 'The list holds every file the compiler reads.' "$T/out"
+
+# --- a long flat list --------------------------------------------------------------------------
+# Staged over several folders, it is packed as a short one is: every file once
+# by its own name (blanks, quotes, `$()`, a leading '-'), with its own date,
+# and the staging goes.
+mkdir -p "$T/c/long"
+odd=('-lead.pas' 'a b.pas' '$(x) `y`.pas' "it's.pas")
+for i in $(seq 1 700); do printf 'unit U%d;\n' "$i" > "$T/c/long/U$i.PAS"; done
+for n in "${odd[@]}"; do printf 'odd\n' > "$T/c/long/$n"; done
+for i in $(seq 1 7); do touch -d "2024-0$i-1$i 1$i:2$i:0$((i * 2))" "$T/c/long/U$i.PAS"; done
+{ printf 'Long\r\nC:\\LONG\\LONG.DPR\r\n01/01/2026 00:00:00\r\n'
+  for f in "$T/c/long"/*; do printf 'C:\\LONG\\%s\r\n' "$(basename "$f")"; done; } > "$T/c/LONG.DBB"
+printf '[Settings]\nKeepFolders=0\nKeepDates=1\n' > "$XDG_CONFIG_HOME/pelbury/PELBURY.INI"
+rm -rf "$T/d/long" && mkdir -p "$T/d/long"
+run backup 'C:\LONG.DBB' --to 'D:\long' --zip --yes
+check "a long flat list is packed" test "$rc" -eq 0
+check "every file once, by its own name" test "$(members "$T/d/long/LONG.ZIP")" = "$(ls "$T/c/long" | LC_ALL=C sort)"
+check "with its own date" test "$(unzip -ZT "$T/d/long/LONG.ZIP" | awk '$NF == "U3.PAS" { print $(NF-1) }')" = 20240313.132306
+check "which 7-Zip reads back" 7zz t -bso0 -bsp0 "$T/d/long/LONG.ZIP"
+check "and the staging is gone" test -z "$(ls -A "$P/Temp" 2> /dev/null)"

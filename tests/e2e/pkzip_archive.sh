@@ -136,3 +136,29 @@ check "and makes no archive" test ! -e "$T/NONE.ZIP"
 
 "$P/PKZIP.EXE" -m 2> "$T/err"
 check "a bad command line exits 2" test $? -eq 2
+
+# --- files spread over the staging directory's folders --------------------------
+# Told so, the archiver packs the files of the folders one level down as the
+# directory's own, by their bare names in name order; deeper folders stay
+# out, -m deletes exactly what it packed, and one name in two folders is
+# refused before anything is written.
+rm -rf "$P/temp" "$T/orig" && mkdir -p "$P/temp/0/Deeper" "$P/temp/1" "$T/orig"
+printf 'a\n' > "$P/temp/0/B -x \$(y).PAS"
+seq 1 5000 > "$P/temp/1/a b.pas"
+printf 'c\n' > "$P/temp/0/C.DFM"
+printf 'deep\n' > "$P/temp/0/Deeper/D.PAS"
+cp "$P/temp/0/"*.* "$P/temp/1/"* "$T/orig/"
+PKZIP_SPREAD_FOLDERS=1 "$P/PKZ.BAT" -m -ei "$T/SPREAD.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "spread: exits 0" test $? -eq 0
+check "spread: the folders' files by their bare names, in name order" \
+    test "$(names "$T/SPREAD.ZIP")" = 'a b.pas B -x $(y).PAS C.DFM '
+rm -rf "$T/out" && mkdir "$T/out" && unzip -q "$T/SPREAD.ZIP" -d "$T/out"
+check "spread: contents round-trip" diff -r "$T/orig" "$T/out"
+check "spread: -m deleted what it packed, and only that" \
+    test "$(find "$P/temp" -type f)" = "$P/temp/0/Deeper/D.PAS"
+printf 'one\n' > "$P/temp/0/SAME.PAS" && printf 'two\n' > "$P/temp/1/SAME.PAS"
+PKZIP_SPREAD_FOLDERS=1 "$P/PKZ.BAT" -m -ei "$T/TWICE.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "spread: one name in two folders fails" test $? -eq 1
+check "spread: naming it" grep -q "two files are named SAME.PAS" "$T/err"
+check "spread: with no archive and nothing deleted" \
+    test ! -e "$T/TWICE.ZIP" -a -f "$P/temp/0/SAME.PAS" -a -f "$P/temp/1/SAME.PAS"

@@ -185,6 +185,50 @@ TEST_F(StagingTree, SourcesInAnotherCaseAreStagedWithTheirSizesAndAnEmptyListWit
     EXPECT_TRUE(empty.stage({}).empty());
 }
 
+// A long flat list is spread over a few folders of the run's directory, each
+// file in the folder its name picks whatever its case; the archiver's
+// pattern, what staging says it made and what the directory holds name the
+// files by their file names, as an unspread list's are. A short list, or
+// one with folders kept, is not spread.
+TEST_F(StagingTree, ALongFlatListIsSpreadOverFoldersAndNamedByItsFiles)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string name = "F" + std::to_string(i) + (i % 2 ? ".PAS" : ".dfm");
+        tree.write("c/long/" + name, name);
+        entries.push_back("C:\\LONG\\" + name);
+    }
+    StagingRun run("C:\\TOOLS");
+    run.check(entries);
+    ASSERT_TRUE(run.spread());
+    EXPECT_EQ(run.pattern(), run.directory() + "\\*.*");
+    EXPECT_EQ(dos::directoryPart(run.stagedName("C:\\X\\f7.pas")), dos::directoryPart(run.stagedName("C:\\Y\\F7.PAS")));
+    const auto made = run.stage(entries);
+    const auto staged = run.staged();
+    ASSERT_EQ(made.size(), entries.size());
+    ASSERT_EQ(staged.size(), entries.size());
+    const std::string host = dos::toHost(run.directory());
+    std::size_t mostInAFolder = 0;
+    for (const auto& e : fs::directory_iterator(host)) {
+        ASSERT_TRUE(e.is_directory()) << e.path();
+        mostInAFolder = std::max<std::size_t>(mostInAFolder, std::distance(fs::directory_iterator(e.path()), {}));
+    }
+    EXPECT_LE(mostInAFolder, entries.size() / 2);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].name, staged[i].name);
+        EXPECT_EQ(made[i].size, staged[i].size);
+        EXPECT_EQ(made[i].name.find('/'), std::string::npos) << made[i].name;
+        EXPECT_EQ(tree.read(dos::toHost(run.stagedName(made[i].entry)).substr(tree.root().size() + 1)), made[i].name);
+    }
+
+    StagingRun shortList("C:\\TOOLS");
+    shortList.check({entries.begin(), entries.begin() + 40});
+    EXPECT_FALSE(shortList.spread());
+    StagingRun kept("C:\\TOOLS", {true, false});
+    kept.check(entries);
+    EXPECT_FALSE(kept.spread());
+}
+
 TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
 {
     StagingRun run("C:\\TOOLS");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,4 +288,76 @@ TEST(PkzipNames, UnicodeNamesWithControlCharactersPassTheCheckAndOpenInLibzip)
     // those that are no UTF-8 do not.
     for (const std::string& n : names)
         EXPECT_EQ((zf::flagsFor(n, zf::kStored, 0) & 0x0800) != 0, n == "\xc3\xa9t\xc3\xa9.pas") << n;
+}
+
+namespace {
+
+// Every member's bytes as libzip inflates them.
+std::vector<std::string> memberBytes(const std::string& archive)
+{
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    std::vector<std::string> bytes;
+    for (zip_int64_t i = 0; za && i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        std::string b(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        if (!f || zip_fread(f, b.data(), st.size) != zip_int64_t(st.size)) b = "unreadable";
+        if (f) zip_fclose(f);
+        bytes.push_back(b);
+    }
+    if (za) zip_discard(za);
+    return bytes;
+}
+
+} // namespace
+
+// Large files packed whole, when there are as many as workers (here on one
+// processor), hold what they hold in chunks on every processor: the same
+// bytes, each kind of data as it calls for, the text as tightly packed.
+TEST(PkzipLargeFiles, PackedWholeOnFewProcessorsAsInChunksOnMany)
+{
+    TempTree tree("pelbury-pkzip");
+    std::mt19937 rng(11);
+    std::string text, noise;
+    while (text.size() < 3'000'000)
+        text += "  if Form" + std::to_string(rng() % 5000) + ".Visible then Total := Total + " + std::to_string(rng() % 997)
+                + ";\r\n";
+    while (noise.size() < 2'300'000) noise += char(rng());
+    tree.write("in/BIG.PAS", text);
+    tree.write("in/BIG.RES", noise);
+    tree.write("in/SMALL.PAS", text.substr(0, 5000));
+    pkzip::Options opt;
+    const std::vector<pkzip::Input> inputs = pkzip::collectInputs(tree.host("x.zip"), {tree.host("in/*.*")});
+    struct Packed {
+        std::vector<zf::Entry> entries;
+        std::vector<std::string> bytes;
+    };
+    const auto pack = [&](const char* name, bool oneProcessor) {
+        cpu_set_t all, one;
+        EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        if (oneProcessor) {
+            EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        opt.archive = tree.host(name);
+        Packed p{pkzip::writeArchive(opt.archive, inputs, opt), {}};
+        EXPECT_NO_THROW(pkzip::verifyArchive(opt.archive, inputs, p.entries, opt));
+        ::sched_setaffinity(0, sizeof all, &all);
+        p.bytes = memberBytes(opt.archive);
+        return p;
+    };
+    const Packed whole = pack("WHOLE.ZIP", true), chunked = pack("CHUNKED.ZIP", false);
+    EXPECT_EQ(whole.bytes, (std::vector<std::string>{text, noise, text.substr(0, 5000)}));
+    EXPECT_EQ(chunked.bytes, whole.bytes);
+    ASSERT_EQ(whole.entries.size(), 3u);
+    EXPECT_EQ(whole.entries[0].method, zf::kDeflated);
+    EXPECT_EQ(whole.entries[1].method, zf::kStored);
+    EXPECT_LE(double(whole.entries[0].compressed), 1.01 * double(chunked.entries[0].compressed));
 }

@@ -4,12 +4,15 @@
 
 #include "platform/dos/search.h"
 #include "platform/dos/text.h"
+#include "platform/workers/workers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -45,19 +48,20 @@ struct Collecting {
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> seen;   // a file that two patterns match is packed once
     std::vector<Input> inputs;
 
-    // The files of `dir` (a host path ending in '/', or empty for "."),
-    // their entries named below `name`.
-    void add(const std::string& dir, const std::string& name)
+    // The files of `dir` (a host path ending in '/', or empty for ".") that
+    // the mask matches, their entries named below `name`, not yet checked
+    // against those seen; its folders go to `folders` when given.
+    std::vector<Input> read(const std::string& dir, const std::string& name, std::vector<std::string>* folders) const
     {
         const std::string path = dir.empty() ? "." : dir;
         DIR* d = ::opendir(path.c_str());
         if (!d) throw Failure{"cannot read directory " + path + ": " + errnoText(errno)};
-        std::vector<std::string> folders;
+        std::vector<Input> found;
         while (dirent* e = ::readdir(d)) {
             const std::string entry = e->d_name;
             if (entry == "." || entry == "..") continue;
             if (isFolder(d, e)) {
-                if (recursive) folders.push_back(entry);
+                if (folders) folders->push_back(entry);
                 continue;
             }
             if (!dos::matchesPattern(entry, mask)) continue;
@@ -66,16 +70,41 @@ struct Collecting {
             if (archiveExists && in.st.st_dev == archive.st_dev && in.st.st_ino == archive.st_ino) continue;
             in.path = dir + entry;
             in.name = name + entry;
-            if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
+            found.push_back(std::move(in));
         }
         ::closedir(d);
-        for (const std::string& folder : folders) add(dir + folder + "/", name + folder + "/");
+        return found;
+    }
+
+    void keep(std::vector<Input> found)
+    {
+        for (Input& in : found)
+            if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
+    }
+
+    // The files of `dir` and, recursively or spread, of its folders.
+    void add(const std::string& dir, const std::string& name, bool spreadHere = false)
+    {
+        std::vector<std::string> folders;
+        keep(read(dir, name, recursive || spreadHere ? &folders : nullptr));
+        if (!spreadHere) {
+            for (const std::string& folder : folders) add(dir + folder + "/", name + folder + "/");
+            return;
+        }
+        // Each spread folder on a worker of its own: asking for every file's
+        // size and time is most of the work.
+        const auto n = unsigned(std::clamp<std::size_t>(workers::usableProcessors(), 1, std::max<std::size_t>(folders.size(), 1)));
+        workers::OrderedPool<std::vector<Input>> pool({n, SIZE_MAX, 1, true});
+        for (const std::string& folder : folders)
+            pool.add([this, folder, &dir, &name](unsigned) { return read(dir + folder + "/", name, nullptr); });
+        while (!pool.empty()) keep(pool.take());
     }
 };
 
 } // namespace
 
-std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive)
+std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive,
+                                 bool spread)
 {
     Collecting c;
     c.recursive = recursive;
@@ -83,12 +112,23 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
     for (const std::string& pattern : patterns) {
         const auto slash = pattern.find_last_of('/');
         c.mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-        c.add(slash == std::string::npos ? "" : pattern.substr(0, slash + 1), "");
+        c.add(slash == std::string::npos ? "" : pattern.substr(0, slash + 1), "", spread && !recursive);
     }
     // The backup list's own order, as the DOS layer folds names.
     std::sort(c.inputs.begin(), c.inputs.end(),
               [](const Input& a, const Input& b) { return dos::compareNoCase(a.name, b.name) < 0; });
+    if (spread && !recursive)
+        for (std::size_t i = 1; i < c.inputs.size(); ++i)
+            if (c.inputs[i].name == c.inputs[i - 1].name)
+                throw Failure{"two files are named " + c.inputs[i].name + ": " + c.inputs[i - 1].path + " and "
+                              + c.inputs[i].path};
     return std::move(c.inputs);
+}
+
+bool spreadFolders()
+{
+    const char* v = std::getenv("PKZIP_SPREAD_FOLDERS");
+    return v && std::string_view(v) == "1";
 }
 
 } // namespace pkzip

@@ -24,7 +24,13 @@ std::string directoryOf(const std::string& path);
 // file that two patterns match is listed once. With `recursive` the folders
 // below each pattern's directory too (never through a link), each entry
 // named by its path below that directory ("sub/A.PAS").
+// With `spread` (and not `recursive`) the files of each pattern's
+// directory's folders, one level down, are taken as files of the directory
+// itself: named by their file names, matched by the pattern, and a name two
+// of them share refused (Failure).
 std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns,
-                                 bool recursive = false);
+                                 bool recursive = false, bool spread = false);
+// The caller staged the files spread over the pattern's directory's folders.
+bool spreadFolders();
 
 } // namespace pkzip

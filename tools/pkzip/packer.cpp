@@ -159,6 +159,7 @@ void Buffer::swap(Buffer& other) noexcept
 // A worker's packing state, each part made when it first meets work for it.
 struct ParallelPacker::Worker {
     libdeflate_compressor* whole = nullptr;
+    libdeflate_compressor* large = nullptr;   // for a large file packed whole
     z_stream z {};
     enum { none, ready, failed } zState = none;
     std::optional<CompressibilityProbe> probe;
@@ -166,27 +167,52 @@ struct ParallelPacker::Worker {
     ~Worker()
     {
         if (whole) libdeflate_free_compressor(whole);
+        if (large) libdeflate_free_compressor(large);
         if (zState == ready) deflateEnd(&z);
     }
 };
 
+namespace {
+
+// Whether the large files are packed whole, each by one worker: when there
+// are at least as many as workers, every worker has one, and libdeflate
+// (about twice zlib's speed) does the work, not zlib's chunks. Fewer, they
+// go in chunks so that every worker shares them. Never one too big to hold.
+bool largeFilesWhole(const std::vector<Input>& inputs, int level, unsigned workers)
+{
+    if (level == 0) return false;
+    std::size_t large = 0;
+    for (const Input& in : inputs) {
+        const auto size = static_cast<std::uint64_t>(in.st.st_size);
+        if (size <= ParallelPacker::chunkSize) continue;
+        if (size > ParallelPacker::wholeLimit) return false;
+        ++large;
+    }
+    return large > 0 && large >= workers;
+}
+
+} // namespace
+
 ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, int level)
     : inputs_(inputs), level_(level), stored_(inputs.size(), level == 0)
 {
+    const auto processors = static_cast<unsigned>(std::max<std::size_t>(workers::usableProcessors(), 1));
+    const bool whole = largeFilesWhole(inputs, level, processors);
     std::vector<std::size_t> chunked;   // the files to look at before their chunks are packed
     for (std::size_t f = 0; f < inputs.size(); ++f) {
         firstJob_.push_back(jobs_.size());
         const auto size = static_cast<std::uint64_t>(inputs[f].st.st_size);
-        if (size > chunkSize && level != 0) chunked.push_back(f);
+        const std::uint64_t piece = whole ? std::max<std::uint64_t>(size, 1) : chunkSize;
+        if (size > piece && level != 0) chunked.push_back(f);
         std::uint64_t off = 0;
         do {
-            const std::uint64_t len = std::min<std::uint64_t>(chunkSize, size - off);
+            const std::uint64_t len = std::min<std::uint64_t>(piece, size - off);
             jobs_.push_back(Job{f, off, static_cast<std::size_t>(len), off + len == size});
             off += len;
         } while (off < size);
     }
     firstJob_.push_back(jobs_.size());
-    const auto n = static_cast<unsigned>(std::clamp<std::size_t>(workers::usableProcessors(), 1, jobs_.size()));
+    const auto n = static_cast<unsigned>(std::clamp<std::size_t>(processors, 1, jobs_.size()));
     pool_ = std::make_unique<workers::OrderedPool<std::unique_ptr<Result>>>(workers::PoolShape{n, 4 * n + 4, 0, false});
     workers_ = std::make_unique<Worker[]>(n + 1);
 
@@ -283,13 +309,17 @@ void ParallelPacker::packWhole(const Job& job, Worker& w, Result& r)
     w.in.resize(len);
     r.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, data, len));
     if (!r.stored && len > 0) {
-        if (!w.whole) w.whole = libdeflate_alloc_compressor(level_);
-        if (!w.whole) {
+        // On a long file libdeflate packs some 2% looser than zlib at the
+        // same level; one level more packs as tight as zlib, still faster.
+        const bool large = len > chunkSize;
+        libdeflate_compressor*& c = large ? w.large : w.whole;
+        if (!c) c = libdeflate_alloc_compressor(large ? std::min(level_ + 1, 12) : level_);
+        if (!c) {
             r.err = ENOMEM;
             return;
         }
-        const std::size_t room = libdeflate_deflate_compress_bound(w.whole, len);
-        const std::size_t n = libdeflate_deflate_compress(w.whole, data, len, r.data.reserve(room), room);
+        const std::size_t room = libdeflate_deflate_compress_bound(c, len);
+        const std::size_t n = libdeflate_deflate_compress(c, data, len, r.data.reserve(room), room);
         r.data.resize(n);
         r.stored = n == 0 || (hardlyShrank(len, n) && spreadEvenly(data, len));
     }

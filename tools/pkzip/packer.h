@@ -50,10 +50,13 @@ private:
 // chunk is deflated on its own with the 32 KiB before it as its dictionary
 // and ends on a byte boundary (a sync flush), so the chunks of a file join
 // into one deflate stream that compresses like an unbroken one; a chunk that
-// deflating does not shrink is written as stored deflate blocks.
+// deflating does not shrink is written as stored deflate blocks. When there
+// are at least as many large files as workers, and none is over wholeLimit,
+// each is one job instead, packed whole as a small file is.
 class ParallelPacker {
 public:
     static constexpr std::size_t chunkSize = 1 << 20;
+    static constexpr std::uint64_t wholeLimit = 256 << 20;
     static constexpr std::size_t dictSize = 32 * 1024;
 
     // level 0 stores every file; 1 to 9 deflate at that level.

@@ -33,12 +33,14 @@ void syncPath(const std::string& path, int flags)
 }
 
 // Deletes the packed files, a few at once (past four the directory's lock is
-// what waits); 1 when one could not be deleted, each such named on standard
-// error in entry order.
-int deletePacked(const std::vector<Input>& inputs)
+// what waits), or with the files spread over folders on every processor; 1
+// when one could not be deleted, each such named on standard error in entry
+// order.
+int deletePacked(const std::vector<Input>& inputs, bool spread)
 {
     std::vector<int> err(inputs.size(), 0);
-    const auto n = std::clamp<std::size_t>(workers::usableProcessors(), 1, std::min<std::size_t>(4, inputs.size()));
+    const std::size_t most = spread ? workers::usableProcessors() : 4;
+    const auto n = std::clamp<std::size_t>(workers::usableProcessors(), 1, std::min<std::size_t>(most, inputs.size()));
     // A few names a task, and a few tasks a worker.
     const std::size_t perTask = std::max<std::size_t>(1, inputs.size() / (n * 8));
     workers::OrderedPool<void> pool({unsigned(n - 1), SIZE_MAX, 0, true});
@@ -69,7 +71,8 @@ bool callerChecks()
 
 int run(const Options& opt)
 {
-    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns, opt.recursive);
+    const bool spread = spreadFolders();
+    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns, opt.recursive, spread);
     if (inputs.empty()) {
         std::string list;
         for (const auto& p : opt.patterns) list += (list.empty() ? "" : " ") + p;
@@ -95,7 +98,7 @@ int run(const Options& opt)
     }
     forgetTemporary();
     syncPath(dir, O_RDONLY | O_DIRECTORY);
-    return opt.move ? deletePacked(inputs) : 0;
+    return opt.move ? deletePacked(inputs, spread) : 0;
 }
 
 } // namespace pkzip
