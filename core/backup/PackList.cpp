@@ -326,6 +326,9 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
             return PackResult::Failed;
         }
         kept.accept();
+        // The archiver leaves the staged copies to this run, which reads the
+        // archive back first: nothing staged goes before the archive is known good.
+        run.removeStaged(staged);
         return PackResult::Packed;
     } catch (const RunStopped&) {
         return PackResult::Cancelled;

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <unistd.h>
+
 namespace backup {
 
 bool InstalledProgramDirectory(std::string_view programDir)
@@ -308,6 +310,19 @@ void collect(const std::string& dir, const std::string& prefix, bool spread, std
 }
 
 } // namespace
+
+void StagingRun::removeStaged(const std::vector<StagedFile>& files) const
+{
+    const std::string dir = dos::locate(directory()).host;
+    // In one directory its lock is what waits past a few at once.
+    const unsigned most = spread() ? workers::usableProcessors() : 4;
+    workers::inShares(files.size(), 256, most, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string& name = files[i].name;
+            ::unlink((dir + "/" + (spread() ? folderOf(name) + "/" + name : name)).c_str());
+        }
+    });
+}
 
 std::vector<StagedFile> StagingRun::staged() const
 {

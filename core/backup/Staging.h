@@ -122,6 +122,10 @@ public:
     // What the directory holds now, folders and all (the files of spread
     // folders by their file names), in name order.
     std::vector<StagedFile> staged() const;
+    // Removes the copies `stage` made, on several processors: once the
+    // archive holding them is known good (the run's directory goes with the
+    // run in any case).
+    void removeStaged(const std::vector<StagedFile>& files) const;
 
 private:
     // The folder of the run's directory that a spread file of this name is

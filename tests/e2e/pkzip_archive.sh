@@ -38,6 +38,13 @@ check "contents round-trip" diff -r "$T/orig" "$T/out"
 check "-m deleted the packed files" test -z "$(find "$P/temp" -maxdepth 1 -type f)"
 check "-m left the subdirectory" test -f "$P/temp/Sub/skip.pas"
 check "no temporary file left" test "$(ls -A "$T/Save Dir")" = "DEMO.ZIP"
+# A caller that reads the archive back itself removes the packed files once it
+# has: -m then leaves them, so nothing packed goes before the archive is known good.
+stage
+PKZIP_CALLER_CHECKS=1 "$P/PKZ.BAT" -m -ex "$T/Save Dir/CALLER.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "caller checks: exits 0 with the archive" test $? -eq 0 -a -f "$T/Save Dir/CALLER.ZIP"
+check "caller checks: -m leaves every packed file to the caller" \
+    test "$(cd "$P/temp" && find . -maxdepth 1 -type f | wc -l)" -eq "$(ls -p "$T/orig" | grep -vc /)"
 
 # --- wildcards as the DOS layer reads them -------------------------------------------
 stage

@@ -3,8 +3,9 @@
 //   PKZIP.EXE [-m] [-r] [-ex|-ef|-ei|-es|-e0] ARCHIVE PATTERN...
 //
 //   -m    move: delete each packed file once the archive is complete and every
-//         entry has been read back with its CRC checked (not read back when
-//         PKZIP_CALLER_CHECKS=1: the caller reads every entry back itself)
+//         entry has been read back with its CRC checked (with
+//         PKZIP_CALLER_CHECKS=1 neither: the caller reads every entry back
+//         itself, and removes the packed files once it has)
 //   -r    also the files below the pattern's directory that the pattern's
 //         last part matches, each entry named by its path there ("sub/A.PAS")
 //   -ex   maximum compression     -ef, -ei  normal (the default)

@@ -60,7 +60,8 @@ int deletePacked(const std::vector<Input>& inputs, bool spread)
 }
 
 // The program that started the archiver reads every entry back itself
-// before it relies on the archive, so -m need not wait for a reading of its own.
+// before it relies on the archive, and removes the packed files once it has:
+// -m then neither reads the archive again nor deletes them.
 bool callerChecks()
 {
     const char* v = std::getenv("PKZIP_CALLER_CHECKS");
@@ -98,7 +99,7 @@ int run(const Options& opt)
     }
     forgetTemporary();
     syncPath(dir, O_RDONLY | O_DIRECTORY);
-    return opt.move ? deletePacked(inputs, spread) : 0;
+    return opt.move && !callerChecks() ? deletePacked(inputs, spread) : 0;
 }
 
 } // namespace pkzip
