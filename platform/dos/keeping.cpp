@@ -104,6 +104,10 @@ int KeptFile::keep(std::string_view path)
         if (const int rc = copy.createBeside({true, aside, false, true}); rc != Ok) return rc;
         if (!copyRest(source, copy) || copy.takeTimesOf(source) != Ok || copy.flush() != Ok)
             return copy.lastError() ? copy.lastError() : source.lastError() ? source.lastError() : ReadFault;
+        // Journalled before it takes its name, so that a run that dies once
+        // it has one is put right by the next; a record of a name it never
+        // took proves nothing of the file there (another inode).
+        detail::journal(detail::KeptCopy, copy.identity(), aside, host_);
         const int rc = copy.commit(File::Placement::NewOnly);
         if (rc == FileExists) {
             source.seek(0);
@@ -111,9 +115,6 @@ int KeptFile::keep(std::string_view path)
         }
         if (rc != Ok) return rc;
         ::chmod(aside.c_str(), st.st_mode & 07777);
-        // Once the journal says so, a run that dies from here on is put right
-        // by the next one.
-        detail::journal(detail::KeptCopy, identityAt(aside), aside, host_);
         asideHost_ = aside;
         aside_ = directoryPart(path_) + aside.substr(aside.rfind('/') + 1);
         settled_ = false;
