@@ -50,77 +50,146 @@ PascalLexer::PascalLexer(std::string_view source) : source_(source.substr(0, sou
     if (source_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
+bool PascalLexer::atComment() const
+{
+    const char c = source_[pos_];
+    return c == '{' || (c == '(' && at(pos_ + 1) == '*');
+}
+
+bool PascalLexer::atString() const
+{
+    const char c = source_[pos_];
+    return c == '\'' || (c == '#' && (isDigit(at(pos_ + 1)) || at(pos_ + 1) == '$'));
+}
+
+PascalToken PascalLexer::comment()
+{
+    const std::string_view s = source_;
+    const std::size_t n = s.size();
+    const char c = s[pos_];
+    const std::string_view close = c == '{' ? "}" : "*)";
+    const std::size_t from = pos_ + (c == '{' ? 1 : 2);
+    const std::size_t end = std::min(s.find(close, from), n);
+    pos_ = std::min(end + close.size(), n);
+    const std::string_view inside = s.substr(from, end - from);
+    if (inside.starts_with('$')) return {PascalToken::Directive, inside.substr(1), {}};
+    std::string_view name;
+    if (c == '{' && backupName(inside, name)) return {PascalToken::Backup, name, {}};
+    return {};
+}
+
+void PascalLexer::string(std::string* value)
+{
+    // Quoted parts and character codes in a row make one literal. A quote
+    // left open ends at the line's end, as no literal spans lines.
+    const std::string_view s = source_;
+    const std::size_t n = s.size();
+    for (;;) {
+        if (at(pos_) == '\'') {
+            ++pos_;
+            while (pos_ < n && !isLineEnd(s[pos_])) {
+                if (s[pos_] == '\'') {
+                    if (at(pos_ + 1) != '\'') break;
+                    ++pos_;
+                }
+                if (value) *value += s[pos_];
+                ++pos_;
+            }
+            if (at(pos_) == '\'') ++pos_;
+        } else if (at(pos_) == '#' && (isDigit(at(pos_ + 1)) || at(pos_ + 1) == '$')) {
+            ++pos_;
+            const bool hex = at(pos_) == '$';
+            if (hex) ++pos_;
+            unsigned code = 0;
+            while (pos_ < n && (hex ? isHexDigit(s[pos_]) : isDigit(s[pos_]))) {
+                const char d = s[pos_++];
+                const unsigned digit = isDigit(d) ? unsigned(d - '0') : unsigned((d | 0x20) - 'a' + 10);
+                code = (code * (hex ? 16 : 10) + digit) & 0xFFFF;
+            }
+            if (value) *value += char(code & 0xFF);
+        } else {
+            return;
+        }
+    }
+}
+
+void PascalLexer::skipWordPart()
+{
+    while (pos_ < source_.size() && isWordPart(source_[pos_])) ++pos_;
+}
+
 PascalToken PascalLexer::next()
 {
     const std::string_view s = source_;
     const std::size_t n = s.size();
-    const auto at = [&](std::size_t i) { return i < n ? s[i] : '\0'; };
     for (;;) {
         while (pos_ < n && IsPascalBlank(s[pos_])) ++pos_;
         if (pos_ >= n) return {PascalToken::End, s.substr(n), {}};
         const std::size_t start = pos_;
         const char c = s[pos_];
 
-        if (c == '{' || (c == '(' && at(pos_ + 1) == '*')) {
-            const std::string_view close = c == '{' ? "}" : "*)";
-            const std::size_t from = start + (c == '{' ? 1 : 2);
-            const std::size_t end = std::min(s.find(close, from), n);
-            pos_ = std::min(end + close.size(), n);
-            const std::string_view inside = s.substr(from, end - from);
-            if (inside.starts_with('$')) return {PascalToken::Directive, inside.substr(1), {}};
-            std::string_view name;
-            if (c == '{' && backupName(inside, name)) return {PascalToken::Backup, name, {}};
+        if (atComment()) {
+            PascalToken t = comment();
+            if (t.kind != PascalToken::End) return t;
             continue;
         }
         if (c == '/' && at(pos_ + 1) == '/') {
             while (pos_ < n && !isLineEnd(s[pos_])) ++pos_;
             continue;
         }
-        if (c == '\'' || (c == '#' && (isDigit(at(pos_ + 1)) || at(pos_ + 1) == '$'))) {
-            // Quoted parts and character codes in a row make one literal. A
-            // quote left open ends at the line's end, as no literal spans lines.
+        if (atString()) {
             std::string value;
-            for (;;) {
-                if (at(pos_) == '\'') {
-                    ++pos_;
-                    while (pos_ < n && !isLineEnd(s[pos_])) {
-                        if (s[pos_] == '\'') {
-                            if (at(pos_ + 1) != '\'') break;
-                            ++pos_;
-                        }
-                        value += s[pos_++];
-                    }
-                    if (at(pos_) == '\'') ++pos_;
-                } else if (at(pos_) == '#' && (isDigit(at(pos_ + 1)) || at(pos_ + 1) == '$')) {
-                    ++pos_;
-                    const bool hex = at(pos_) == '$';
-                    if (hex) ++pos_;
-                    unsigned code = 0;
-                    while (pos_ < n && (hex ? isHexDigit(s[pos_]) : isDigit(s[pos_]))) {
-                        const char d = s[pos_++];
-                        const unsigned digit = isDigit(d) ? unsigned(d - '0') : unsigned((d | 0x20) - 'a' + 10);
-                        code = (code * (hex ? 16 : 10) + digit) & 0xFFFF;
-                    }
-                    value += char(code & 0xFF);
-                } else {
-                    break;
-                }
-            }
+            string(&value);
             return {PascalToken::String, s.substr(start, pos_ - start), std::move(value)};
         }
         if (isWordStart(c) || (c == '&' && isWordStart(at(pos_ + 1)))) {
             // "&" keeps a reserved word from being one, so it stays in the text.
             ++pos_;
-            while (pos_ < n && isWordPart(s[pos_])) ++pos_;
+            skipWordPart();
             return {PascalToken::Word, s.substr(start, pos_ - start), {}};
         }
         if (isDigit(c) || ((c == '$' || c == '%' || c == '&') && isHexDigit(at(pos_ + 1)))) {
             ++pos_;
-            while (pos_ < n && isWordPart(s[pos_])) ++pos_;
+            skipWordPart();
             return {PascalToken::Number, s.substr(start, pos_ - start), {}};
         }
         ++pos_;
         return {PascalToken::Symbol, s.substr(start, 1), {}};
+    }
+}
+
+PascalToken PascalLexer::nextOf(std::string_view word)
+{
+    // Most of a source is code no one asks about: it is read here in the
+    // same steps as next(), without a token for each piece.
+    const std::string_view s = source_;
+    const std::size_t n = s.size();
+    for (;;) {
+        while (pos_ < n && IsPascalBlank(s[pos_])) ++pos_;
+        if (pos_ >= n) return {PascalToken::End, s.substr(n), {}};
+        const std::size_t start = pos_;
+        const char c = s[pos_];
+
+        if (isWordStart(c)) {
+            ++pos_;
+            skipWordPart();
+            const std::string_view w = s.substr(start, pos_ - start);
+            if (w.size() == word.size() && dos::equalsNoCase(w, word)) return {PascalToken::Word, w, {}};
+        } else if (atComment()) {
+            PascalToken t = comment();
+            if (t.kind != PascalToken::End) return t;
+        } else if (c == '/' && at(pos_ + 1) == '/') {
+            while (pos_ < n && !isLineEnd(s[pos_])) ++pos_;
+        } else if (atString()) {
+            string(nullptr);
+        } else if (isDigit(c) || ((c == '$' || c == '%' || c == '&') && isHexDigit(at(pos_ + 1)))
+                   || (c == '&' && isWordStart(at(pos_ + 1)))) {
+            // A number, or a word after '&', which is never `word`.
+            ++pos_;
+            skipWordPart();
+        } else {
+            ++pos_;
+        }
     }
 }
 
