@@ -61,6 +61,8 @@ TEST(PascalUses, CommentsAndStringsNameNoUnits)
          {"Classes", "Dotted.Name.Here", "Helper"}},
         {"letter case of the words does not matter", "USES A IN 'a.pas';", {"A=a.pas"}},
         {"a reserved word used as a name", "var &uses: Integer; begin &uses := 1 end.", {}},
+        {"words and numbers that only hold uses",
+         "var Reuses, usesA, &Buses: Integer;\nconst N = 1uses + $Fuses;\nbegin end.", {}},
         {"a clause cut off by the end of the text", "uses A, B", {"A", "B"}},
         {"text after a Ctrl-Z is not read", "uses A;\x1a uses B;", {"A"}},
         {"a byte order mark before the first word", "\xEF\xBB\xBFuses A;", {"A"}},
