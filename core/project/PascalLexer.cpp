@@ -2,11 +2,13 @@
 
 #include "platform/dos/dos.h"
 
+#include <array>
+
 namespace {
 
 constexpr char kCtrlZ = 26;
 
-bool isDigit(char c)
+constexpr bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -17,14 +19,21 @@ bool isHexDigit(char c)
 }
 
 // Letters beyond ASCII count, as they do in identifiers of newer compilers.
-bool isWordStart(char c)
+constexpr bool isWordStart(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Looked up, as most of a source's bytes are words.
+constexpr auto kWordPart = [] {
+    std::array<bool, 256> part {};
+    for (int c = 0; c < 256; ++c) part[std::size_t(c)] = isWordStart(char(c)) || isDigit(char(c));
+    return part;
+}();
+
 bool isWordPart(char c)
 {
-    return isWordStart(c) || isDigit(c);
+    return kWordPart[static_cast<unsigned char>(c)];
 }
 
 bool isLineEnd(char c)
@@ -50,13 +59,13 @@ PascalLexer::PascalLexer(std::string_view source) : source_(source.substr(0, sou
     if (source_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
-bool PascalLexer::atComment() const
+inline bool PascalLexer::atComment() const
 {
     const char c = source_[pos_];
     return c == '{' || (c == '(' && at(pos_ + 1) == '*');
 }
 
-bool PascalLexer::atString() const
+inline bool PascalLexer::atString() const
 {
     const char c = source_[pos_];
     return c == '\'' || (c == '#' && (isDigit(at(pos_ + 1)) || at(pos_ + 1) == '$'));
@@ -113,7 +122,7 @@ void PascalLexer::string(std::string* value)
     }
 }
 
-void PascalLexer::skipWordPart()
+inline void PascalLexer::skipWordPart()
 {
     while (pos_ < source_.size() && isWordPart(source_[pos_])) ++pos_;
 }
