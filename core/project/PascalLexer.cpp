@@ -36,6 +36,15 @@ bool isWordPart(char c)
     return kWordPart[static_cast<unsigned char>(c)];
 }
 
+// The bytes that lex the same wherever they stand: white space, word parts
+// and the symbols that start nothing longer.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0; c < 256; ++c) plain[std::size_t(c)] = kWordPart[std::size_t(c)] || c <= ' ';
+    for (const char c : std::string_view("!\")*+,-.:;<=>?@[\\]^`|}~")) plain[static_cast<unsigned char>(c)] = true;
+    return plain;
+}();
+
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
@@ -169,29 +178,38 @@ PascalToken PascalLexer::next()
 
 PascalToken PascalLexer::nextOf(std::string_view word)
 {
-    // Most of a source is code no one asks about: it is read here in the
-    // same steps as next(), without a token for each piece.
+    // Most of a source is code no one asks about. Of it only the bytes that
+    // may start a comment, a literal or a number, and `word`'s first letter,
+    // need a look: every other byte lexes the same wherever it stands.
     const std::string_view s = source_;
     const std::size_t n = s.size();
+    const char first = char(word.front() | 0x20);
+    std::size_t boundary = pos_;   // where a token starts for sure
     for (;;) {
-        while (pos_ < n && IsPascalBlank(s[pos_])) ++pos_;
+        std::size_t i = pos_;
+        while (i < n && kPlain[static_cast<unsigned char>(s[i])] && char(s[i] | 0x20) != first) ++i;
+        pos_ = i;
         if (pos_ >= n) return {PascalToken::End, s.substr(n), {}};
         const std::size_t start = pos_;
         const char c = s[pos_];
 
-        if (isWordStart(c)) {
-            ++pos_;
+        if (isWordPart(c)) {
+            // Within a word or a number when a word part comes before it
+            // since the last token that was read whole.
+            const bool starts = start == boundary || !isWordPart(s[start - 1]);
             skipWordPart();
             const std::string_view w = s.substr(start, pos_ - start);
-            if (w.size() == word.size() && dos::equalsNoCase(w, word)) return {PascalToken::Word, w, {}};
-        } else if (atComment()) {
+            if (starts && w.size() == word.size() && dos::equalsNoCase(w, word)) return {PascalToken::Word, w, {}};
+            continue;
+        }
+        if (atComment()) {
             PascalToken t = comment();
             if (t.kind != PascalToken::End) return t;
         } else if (c == '/' && at(pos_ + 1) == '/') {
             while (pos_ < n && !isLineEnd(s[pos_])) ++pos_;
         } else if (atString()) {
             string(nullptr);
-        } else if (isDigit(c) || ((c == '$' || c == '%' || c == '&') && isHexDigit(at(pos_ + 1)))
+        } else if (((c == '$' || c == '%' || c == '&') && isHexDigit(at(pos_ + 1)))
                    || (c == '&' && isWordStart(at(pos_ + 1)))) {
             // A number, or a word after '&', which is never `word`.
             ++pos_;
@@ -199,6 +217,7 @@ PascalToken PascalLexer::nextOf(std::string_view word)
         } else {
             ++pos_;
         }
+        boundary = pos_;
     }
 }
 

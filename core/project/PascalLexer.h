@@ -23,8 +23,8 @@ public:
     // The text ends at its end or at a Ctrl-Z; a byte order mark is skipped.
     explicit PascalLexer(std::string_view source);
     PascalToken next();
-    // The next directive, {#BACKUP} comment or the word `word` (any case,
-    // without '&'), or the end: what lies between is stepped over as next()
+    // The next directive, {#BACKUP} comment or the word `word` (a word of
+    // letters, in any case, without '&'), or the end: what lies between is stepped over as next()
     // would read it, but never made into tokens.
     PascalToken nextOf(std::string_view word);
     // Where the token starts in the source.
