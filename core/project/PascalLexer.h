@@ -23,10 +23,25 @@ public:
     // The text ends at its end or at a Ctrl-Z; a byte order mark is skipped.
     explicit PascalLexer(std::string_view source);
     PascalToken next();
+    // The next directive, {#BACKUP} comment or the word `word` (a word of
+    // letters, in any case, without '&'), or the end: what lies between is stepped over as next()
+    // would read it, but never made into tokens.
+    PascalToken nextOf(std::string_view word);
     // Where the token starts in the source.
     std::size_t offsetOf(const PascalToken& token) const { return std::size_t(token.text.data() - source_.data()); }
 
 private:
+    char at(std::size_t i) const { return i < source_.size() ? source_[i] : '\0'; }
+    bool atComment() const;
+    bool atString() const;
+    // At a comment's opening: steps over it, giving a directive or a
+    // {#BACKUP} comment as its token, any other comment as End.
+    PascalToken comment();
+    // At a literal's opening: steps over it, joining its characters into
+    // `value` unless that is null.
+    void string(std::string* value);
+    void skipWordPart();
+
     std::string_view source_;
     std::size_t pos_ = 0;
 };

@@ -93,8 +93,10 @@ public:
                     state_ = List;
                     clauseDepth_ = depth_;
                     resumable_ = 0;
+                    t = next();
+                } else {
+                    t = nextOutside();
                 }
-                t = next();
                 break;
             case List:
                 if (isSymbol(t, ';')) {
@@ -138,11 +140,33 @@ private:
             if (t.kind == PascalToken::Directive) {
                 directive(t.text);
             } else if (t.kind == PascalToken::Backup) {
-                for (auto& name : fileNames(t.text, 1)) facts_.backups.push_back(std::move(name));
+                backup(t.text);
             } else {
                 return t;
             }
         }
+    }
+
+    // Outside a clause only "uses" and the directives matter: the next
+    // "uses", or the token after a directive that resumed a clause.
+    PascalToken nextOutside()
+    {
+        for (;;) {
+            PascalToken t = lexer_.nextOf("uses");
+            if (t.kind == PascalToken::Directive) {
+                directive(t.text);
+                if (state_ != Outside) return next();
+            } else if (t.kind == PascalToken::Backup) {
+                backup(t.text);
+            } else {
+                return t;
+            }
+        }
+    }
+
+    void backup(std::string_view text)
+    {
+        for (auto& name : fileNames(text, 1)) facts_.backups.push_back(std::move(name));
     }
 
     // A unit's name, its dotted parts joined; returns the token after it.
