@@ -268,10 +268,11 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     TExec archiver;
     archiver.setWait(true);
     archiver.setTimeout(0);
+    const Voice voice{a.yes, a.quiet, a.output};
     backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
                            a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized,
                            a.dryRun, style.dated, style.keep, style.update},
-                          terminalHooks({a.yes, a.quiet, a.output}, roomDeclined, line, progress), archiver);
+                          terminalHooks(voice, roomDeclined, line, progress), archiver);
 
     // A destination refused is refused before any directory is made for it.
     if (const auto refused = job.refusal()) {
@@ -287,7 +288,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
         if (const int rc = dos::makeDirectories(dir); rc != dos::Ok)
             throw CommandFailed("cannot create directory " + *a.to + ": " + dos::errorMessage(rc));
     }
-    if (!(a.mkdir && a.dryRun) && !dos::directoryExists(dir)) throw CommandFailed("no such directory " + *a.to);
+    if (!a.mkdir && !existed) throw CommandFailed("no such directory " + *a.to);
 
     // Free space is measured where the files go, as the dialog's directory list does.
     if (existed || !a.dryRun) dos::changeDirectory(dir);
@@ -300,7 +301,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     } else {
         if (roomDeclined) return Skipped;
         for (const auto& d : outcome.leftAlone) warn("pelbury: already there, left alone: " + a.output.shown(d));
-        sayGenerations(outcome, style, {a.yes, a.quiet, a.output});
+        sayGenerations(outcome, style, voice);
     }
     // The packing's own failures were said as they came.
     if (outcome.failure && outcome.failure->kind != backup::RunFailure::Packing) sayFailure(*outcome.failure);

@@ -55,7 +55,7 @@ int backupsCommand(const std::vector<std::string>& args, const CommandContext&)
     const std::string dir = dos::expand(dos::fromArgument(*in));
     RequireMappedDrive(sourcePath);
     RequireMappedDrive(dir);
-    if (!dos::directoryExists(dir)) throw CommandFailed("no such directory " + dir);
+    if (!dos::directoryExists(dir)) throw CommandFailed("no such directory " + *in);
     const LoadedList loaded =
         ReadSource(*source, sourcePath, [&] { return LoadList(sourcePath, toggles.options(), warnMissing); });
     const std::vector<std::string> entries = loaded.entries.items();

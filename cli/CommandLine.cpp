@@ -16,11 +16,6 @@
 namespace cli {
 namespace {
 
-bool isOption(const std::string& arg)
-{
-    return arg.size() > 1 && arg[0] == '-';
-}
-
 const Command* commandNamed(const std::string& name)
 {
     const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),

@@ -3,8 +3,15 @@
 namespace cli::json {
 namespace {
 
-// The length of the UTF-8 sequence that starts `text` (a character no
-// longer than it must be, no surrogate), 0 when none does.
+void escape(std::string& out, unsigned code)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 15];
+}
+
+} // namespace
+
 std::size_t utf8Length(std::string_view text)
 {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -19,15 +26,6 @@ std::size_t utf8Length(std::string_view text)
     if (lead == 0xF4 && at(1) >= 0x90) return 0;  // beyond U+10FFFF
     return n;
 }
-
-void escape(std::string& out, unsigned code)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 15];
-}
-
-} // namespace
 
 std::string String(std::string_view text)
 {

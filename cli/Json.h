@@ -2,11 +2,16 @@
 // them, written as they are built.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace cli::json {
+
+// The length of the UTF-8 sequence that starts `text` (a character no
+// longer than it must be, no surrogate), 0 when none does.
+std::size_t utf8Length(std::string_view text);
 
 // `text` as a JSON string, every control character escaped (C1 too, so
 // that a name cannot drive a terminal). Bytes that are not UTF-8 (a host name may hold

@@ -25,11 +25,6 @@ std::string unmarked(std::string text)
     return text;
 }
 
-bool isOption(const std::string& arg)
-{
-    return arg.size() > 1 && arg[0] == '-';
-}
-
 } // namespace
 
 OptionTable::OptionTable(std::string command, CommandHelp help)

@@ -24,6 +24,12 @@ class App;
 
 namespace cli {
 
+// An argument that is an option, or would be one: "-" alone is not.
+inline bool isOption(const std::string& arg)
+{
+    return arg.size() > 1 && arg[0] == '-';
+}
+
 // Bad usage, in the words the user is told.
 class UsageError : public std::runtime_error {
 public:

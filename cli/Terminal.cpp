@@ -1,5 +1,6 @@
 #include "cli/Terminal.h"
 
+#include "cli/Json.h"
 #include "core/helpers/Helpers.h"
 
 #include <iostream>
@@ -16,21 +17,6 @@ std::size_t terminalWidth()
     winsize w{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_col > 1) return w.ws_col;
     return 80;
-}
-
-} // namespace
-
-namespace {
-
-// The length of the UTF-8 sequence that starts `text`, 0 when none does.
-std::size_t utf8Length(std::string_view text)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (n == 0 || text.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-    return n;
 }
 
 void escaped(std::string& shown, unsigned char u)
@@ -58,7 +44,7 @@ std::string printable(std::ostream& out, std::string_view text)
         }
         // A terminal takes a C1 control (0x80-0x9F) for a command whether it
         // comes as a byte of its own or as a character in UTF-8.
-        const std::size_t n = utf8Length(text.substr(i));
+        const std::size_t n = json::utf8Length(text.substr(i));
         const bool control = n == 2 && u == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (n > 0 && !control) {
             shown.append(text.substr(i, n));

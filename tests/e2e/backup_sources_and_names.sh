@@ -116,7 +116,9 @@ check "naming the listed file" grep -qF 'C:\PROJ\A"B.PAS' "$T/err"
 check "not the staging path" bash -c "! grep -qi 'temp' '$T/err'"
 
 # --- C1 controls reach a terminal escaped ------------------------------------------------
-set_of C1 "$(printf 'C:\\PROJ\\LONE\x9bX.PAS')" "$(printf 'C:\\PROJ\\UTF\xc2\x9bX.PAS')" 'C:\PROJ\CAF'$'\xc3\xa9''.PAS'
+# (\xf8 starts no UTF-8 character, so the C1 bytes after it are bytes of their own.)
+set_of C1 "$(printf 'C:\\PROJ\\LONE\x9bX.PAS')" "$(printf 'C:\\PROJ\\UTF\xc2\x9bX.PAS')" 'C:\PROJ\CAF'$'\xc3\xa9''.PAS' \
+    "$(printf 'C:\\PROJ\\BAD\xf8\x9b\x9bX.PAS')"
 for command in "show 'C:\\C1.DBB'" "verify 'C:\\C1.DBB' --against 'D:\\mixed'"; do
     script -qec "'$prog' $command" /dev/null < /dev/null > "$T/tty" 2>&1
     check "${command%% *} on a terminal: a lone C1 byte is shown escaped" grep -qF 'LONE\x9bX.PAS' "$T/tty"
