@@ -244,9 +244,8 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     if (a.output.json) context.document->open("backup", *a.source);
     const ListOptions options = a.toggles.options();
     const backup::RunStyle style = runStyle(a);
-    // The up-to-date test is by size and time: an update keeps dates.
     const backup::Layout layout{a.keepFolders.value_or(ProgramSettings.KeepFolders),
-                                style.update || a.keepDates.value_or(ProgramSettings.KeepDates)};
+                                a.keepDates.value_or(ProgramSettings.KeepDates)};
     const std::string sourcePath = dos::fromArgument(*a.source);
     const std::string dir = dos::expand(dos::fromArgument(*a.to));
     RequireMappedDrive(sourcePath);

@@ -287,10 +287,8 @@ backup::BackupOutcome TBackupForm::RunJob(backup::RunKind kind, backup::JobHooks
     // dialog takes no input until it is over.
     const backup::RunStyle style = backup::StyleOf(
         kind, {}, {ProgramSettings.DatedBackups, ProgramSettings.UpdateOnly, ProgramSettings.KeepBackups});
-    backup::Layout kept = layout();
-    kept.keepDates = kept.keepDates || style.update;   // the up-to-date test is by size and time
     backup::BackupOrder order{source_.entries(), source_.projectFile(), Dir1->directory(), kind,
-                              chkOverwrite->isChecked(), kept, ProgramSettings.ZipCompression.str(),
+                              chkOverwrite->isChecked(), layout(), ProgramSettings.ZipCompression.str(),
                               ProgramSettings.ZipMinimized, false, style.dated, style.keep, style.update};
     backup::BackupOutcome outcome = backup::BackupJob(std::move(order), std::move(hooks), *Exec).run();
     // What pruning removed, and what it had to leave, is told once the run is over.

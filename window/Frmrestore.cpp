@@ -24,6 +24,10 @@
 
 namespace {
 
+// What the summary says until a preview fills it.
+const char* const kNoPreview = "Choose Preview to see what the restore will do.";
+
+
 QLineEdit* field(QWidget* parent, const char* name, QRect place)
 {
     auto* e = placed<QLineEdit>(parent, name, place);
@@ -77,7 +81,7 @@ TFormRestore::TFormRestore(std::vector<std::string> entries, std::string project
     chkOverwrite = captioned<QCheckBox>(this, "chkOverwrite", "O&verwrite Files That Differ", {20, 142, 249, 20});
     Label2 = captioned<QLabel>(this, "Label2", "What the Restore Will Do:", {20, 168, 249, 16});
     lstPreview = placed<QListWidget>(this, "lstPreview", {20, 186, 337, 95});
-    labSummary = captioned<QLabel>(this, "labSummary", "Choose Preview to see what the restore will do.", {20, 285, 337, 52});
+    labSummary = captioned<QLabel>(this, "labSummary", kNoPreview, {20, 285, 337, 52});
     labSummary->setTextFormat(Qt::PlainText);
     labSummary->setWordWrap(true);
 
@@ -106,7 +110,7 @@ void TFormRestore::choicesChanged()
     if (!plan_) return;
     plan_.reset();
     lstPreview->clear();
-    labSummary->setText("Choose Preview to see what the restore will do.");
+    labSummary->setText(kNoPreview);
     OKBtn->setEnabled(false);
     cmdPreview->setDefault(true);
 }

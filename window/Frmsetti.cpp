@@ -141,11 +141,9 @@ TFormSettings::TFormSettings(StatusLine& status, std::function<void(bool)> inclu
     chkKeepDates = checkBox(GroupBox2, "chkKeepDates", "Keep File Dates", {16, 64, 253, 20});
     chkDatedBackups = checkBox(GroupBox2, "chkDatedBackups", "Dated Backups", {16, 86, 121, 20});
     labKeepBackups = label(GroupBox2, "labKeepBackups", "&Keep Newest:", {144, 89});
-    txtKeepBackups = new QLineEdit(GroupBox2);
-    txtKeepBackups->setObjectName("txtKeepBackups");
+    txtKeepBackups = placed<QLineEdit>(GroupBox2, "txtKeepBackups", {228, 86, 41, 20});
     txtKeepBackups->setMaxLength(4);
     txtKeepBackups->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), txtKeepBackups));
-    txtKeepBackups->setGeometry(228, 86, 41, 20);
     txtKeepBackups->setFixedHeight(20);
     labKeepBackups->setBuddy(txtKeepBackups);
     chkUpdateOnly = checkBox(GroupBox2, "chkUpdateOnly", "Copy Only What Changed", {16, 108, 253, 20});

@@ -26,7 +26,6 @@ public:
     // Adds the next job while the window has room; false when it is full.
     // A job that is not `wanted` (it would be refused anyway) is not worked on.
     bool add(CopyJob job, bool wanted = true);
-    std::size_t added() const { return copies_.added(); }
     bool full() const { return copies_.full(); }
 
     // The next job in order and its copy, once prepared; `waiting` is called

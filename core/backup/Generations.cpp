@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -231,19 +232,20 @@ bool removeFolder(const std::string& host, const std::string& name)
 {
     const auto manifest = readManifest(host, name);
     if (!manifest) return false;
-    std::vector<std::string> folders;
+    // Each folder once, however many files it held; a parent already
+    // there has its own parents there too.
+    std::set<std::string> folders;
     for (const ManifestEntry& e : manifest->files) {
         const std::string file = host + "/" + e.path;
         struct stat st {};
         if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == e.size) ::unlink(file.c_str());
         for (std::size_t cut = e.path.rfind('/'); cut != std::string::npos && cut > 0; cut = e.path.rfind('/', cut - 1))
-            folders.push_back(host + "/" + e.path.substr(0, cut));
+            if (!folders.insert(e.path.substr(0, cut)).second) break;
     }
     ::unlink((host + "/" + std::string(kManifestName)).c_str());
-    // Deepest first; a folder with anything else in it stays.
-    std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& f : folders) ::rmdir(f.c_str());
+    // Deepest first (a folder sorts before what is below it, so backwards);
+    // a folder with anything else in it stays.
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f) ::rmdir((host + "/" + *f).c_str());
     return ::rmdir(host.c_str()) == 0;
 }
 
@@ -255,7 +257,7 @@ Pruning PruneDated(const std::string& directory, std::string_view projectFile, s
     const std::vector<DatedBackup> dated = DatedBackups(directory, projectFile);
     for (std::size_t i = keep; i < dated.size(); ++i) {
         const DatedBackup& b = dated[i];
-        if (b.name == own || dos::fileNamePart(own) == b.name) continue;
+        if (b.name == own) continue;
         const std::string host = dos::locate(b.path).host;
         if (b.archive) {
             if (::unlink(host.c_str()) == 0) pruning.removed.push_back(b.path);

@@ -279,12 +279,6 @@ void appendToJournal(int journal, const std::string& host, int fd)
     if (journal >= 0 && ::fstat(fd, &st) == 0) writeRecord(journal, detail::TemporaryFile, identityOf(st), host, {});
 }
 
-bool ownerEnded(long pid)
-{
-    if (pid <= 0) return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-}
-
 Identity fileIdentity(std::string_view path)
 {
     const std::string host = toHost(path);

@@ -19,8 +19,6 @@ namespace dos {
 using Identity = std::pair<std::uint64_t, std::uint64_t>;
 // Of the file at `path`, {0, 0} when there is none.
 Identity fileIdentity(std::string_view path);
-// True when no process of that id runs any more.
-bool ownerEnded(long pid);
 
 // A directory of one run's own inside `parent`, freshly made under a
 // temporary name, and beside it the run's journal ("<name>.JNL"), locked

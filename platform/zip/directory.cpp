@@ -74,7 +74,7 @@ std::optional<Directory> locate(int f, std::uint64_t fileSize)
         d.offset = end.get(4);
         const std::uint64_t comment = end.get(2);
         if (at + kEndSize + comment != tailSize) continue;   // a signature inside the comment
-        if (d.entries != 0xFFFF && d.size != 0xFFFFFFFF && d.offset != 0xFFFFFFFF) return d;
+        if (d.entries != 0xFFFF && d.size != kMax32 && d.offset != kMax32) return d;
         if (at < kZip64LocatorSize) return std::nullopt;
         Fields locator(tail, at - kZip64LocatorSize);
         if (locator.get(4) != kZip64LocatorSignature) return std::nullopt;
@@ -100,7 +100,7 @@ void applyZip64(Fields& extra, std::size_t end, Member& m, bool sizeInExtra, boo
     while (extra.at() + 4 <= end) {
         const std::uint64_t id = extra.get(2), length = extra.get(2);
         const std::size_t next = extra.at() + std::size_t(length);
-        if (id == 0x0001) {
+        if (id == kZip64Field) {
             if (sizeInExtra) m.size = extra.get(8);
             if (compressedInExtra) m.compressed = extra.get(8);
             if (offsetInExtra) m.offset = extra.get(8);
@@ -146,7 +146,7 @@ std::optional<std::vector<Member>> readDirectory(int f)
         m.name = bytes.substr(entry.at(), nameLength);
         entry.skip(nameLength);
         const std::size_t extraEnd = entry.at() + extraLength;
-        applyZip64(entry, extraEnd, m, m.size == 0xFFFFFFFF, m.compressed == 0xFFFFFFFF, m.offset == 0xFFFFFFFF);
+        applyZip64(entry, extraEnd, m, m.size == kMax32, m.compressed == kMax32, m.offset == kMax32);
         entry.moveTo(extraEnd + commentLength);
         members.push_back(std::move(m));
     }
