@@ -27,7 +27,6 @@ namespace {
 // What the summary says until a preview fills it.
 const char* const kNoPreview = "Choose Preview to see what the restore will do.";
 
-
 QLineEdit* field(QWidget* parent, const char* name, QRect place)
 {
     auto* e = placed<QLineEdit>(parent, name, place);
