@@ -135,10 +135,9 @@ void Restore::planDirectory()
     }
     const std::vector<std::string> distinct = DistinctEntries(order_.entries);
     layout_.keepFolders = BackupKeepsFolders(distinct, order_.backup);
-    const std::vector<std::string> taken =
-        BackedUpEntries(distinct, BackupClashes(distinct, order_.backup, layout_, false));
-    const std::set<std::string> held(taken.begin(), taken.end());
-    const Landings landings(order_.backup, taken, layout_);
+    const TakenEntries taken(distinct, order_.backup, layout_, false);
+    const std::set<std::string> held(taken.files().begin(), taken.files().end());
+    const Landings landings(order_.backup, taken.files(), layout_);
     const Targets targets(order_.to, distinct);
     for (const std::string& entry : distinct) {
         const Landing l = landings.of(entry);
@@ -180,9 +179,9 @@ void Restore::planArchive()
     }
     layout_.keepFolders = keptInFolders(members);
     const std::vector<std::string> distinct = DistinctEntries(order_.entries);
-    const std::vector<std::string> taken = BackedUpEntries(distinct, BackupClashes(distinct, order_.backup, layout_, true));
-    const std::set<std::string> held(taken.begin(), taken.end());
-    const std::string common = layout_.keepFolders ? CommonFolder(taken) : std::string();
+    const TakenEntries taken(distinct, order_.backup, layout_, true);
+    const std::set<std::string> held(taken.files().begin(), taken.files().end());
+    const std::string common = layout_.keepFolders ? CommonFolder(taken.files()) : std::string();
     const Targets targets(order_.to, distinct);
     for (const std::string& entry : distinct) {
         const std::string name = layout_.keepFolders ? KeptPath(entry, common, '/') : dos::fileNamePart(entry);
