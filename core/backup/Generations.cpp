@@ -124,7 +124,7 @@ std::optional<Manifest> readManifest(const std::string& host, std::string_view n
 bool readsAsArchive(const std::string& path, DatedBackup& b)
 {
     try {
-        const ArchiveMembers members(path);
+        const OpenArchive members(path);
         for (const zipread::Member& m : members.all()) {
             if (m.name.ends_with('/')) continue;
             ++b.files;

@@ -52,7 +52,7 @@ void makeFolderOf(const std::string& target)
         throw EFCreateError("Cannot create folder " + folder + " for " + target + ": " + dos::errorMessage(rc));
 }
 
-bool keptInFolders(const ArchiveMembers& members)
+bool keptInFolders(const OpenArchive& members)
 {
     return std::any_of(members.all().begin(), members.all().end(),
                        [](const zipread::Member& m) { return m.name.find('/') != std::string::npos; });
@@ -62,7 +62,7 @@ bool keptInFolders(const ArchiveMembers& members)
 
 bool BackupKeepsFolders(const std::vector<std::string>& entries, const std::string& backup)
 {
-    if (!dos::directoryExists(backup)) return keptInFolders(ArchiveMembers(backup));
+    if (!dos::directoryExists(backup)) return keptInFolders(OpenArchive(backup));
     const Landings flat(backup, entries, {false, false}), kept(backup, entries, {true, false});
     std::size_t flatFound = 0, keptFound = 0;
     for (const std::string& e : entries) {
