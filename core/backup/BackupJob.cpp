@@ -71,7 +71,7 @@ BackupJob::BackupJob(BackupOrder order, JobHooks hooks, TExec& archiver)
 std::optional<RunFailure> BackupJob::refusal() const
 {
     try {
-        if (order_.kind == RunKind::Zip) CheckZipDestination(order_.directory, order_.projectFile);
+        if (order_.kind == RunKind::Zip) CheckZipDestination(order_.directory, ArchiveName(order_.projectFile));
         else CheckDestination(order_.directory);
     } catch (const ERefusedName& e) {
         return Refusal(e);

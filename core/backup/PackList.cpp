@@ -132,10 +132,10 @@ std::vector<std::string> ArchiverArguments(std::string_view programDir, std::str
     return args;
 }
 
-void CheckZipDestination(std::string_view directory, std::string_view projectFile)
+void CheckZipDestination(std::string_view directory, std::string_view archiveName)
 {
     CheckDestination(directory);
-    const std::string archive = ArchivePath(directory, ArchiveName(projectFile));
+    const std::string archive = ArchivePath(directory, archiveName);
     if (!dos::isValidPath(archive) || !LandsDirectlyInDirectory(archive)) throw ERefusedName(archive, false);
 }
 

@@ -43,9 +43,10 @@ std::vector<std::string> ArchiverArguments(std::string_view programDir, std::str
                                            std::string_view archivePath, std::string_view pattern,
                                            bool recursive = false);
 
-// Refuses (ERefusedName) a destination directory, or an archive in it for
-// that project file, that no DOS path can hold; before anything is made.
-void CheckZipDestination(std::string_view directory, std::string_view projectFile);
+// Refuses (ERefusedName) a destination directory, or the archive of that
+// name in it (ArchiveName, or a dated run's), that no DOS path can hold;
+// before anything is made.
+void CheckZipDestination(std::string_view directory, std::string_view archiveName);
 
 // The compression options PKZIP.EXE knows (in any case), and no option at all.
 bool KnownArchiverOption(std::string_view compression);
