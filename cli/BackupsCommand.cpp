@@ -59,12 +59,14 @@ int backupsCommand(const std::vector<std::string>& args, const CommandContext&)
     if (!dos::directoryExists(dir)) throw CommandFailed("no such directory " + *in);
     // The list is built only to verify against; the project names the backups.
     std::vector<std::string> entries;
-    const std::string project = ReadSource(*source, sourcePath, [&] {
-        if (!verify) return ProjectOfSource(sourcePath);
-        LoadedList loaded = LoadList(sourcePath, toggles.options(), warnMissing);
+    std::string project;
+    if (verify) {
+        LoadedList loaded = LoadSource(*source, sourcePath, toggles.options(), warnMissing);
         entries = loaded.entries.items();
-        return std::move(loaded.projectFile);
-    });
+        project = std::move(loaded.projectFile);
+    } else {
+        project = ReadSource(*source, sourcePath, [&] { return ProjectOfSource(sourcePath); });
+    }
     const std::vector<backup::DatedBackup> dated = backup::DatedBackups(dir, project);
     if (dated.empty()) say(std::cerr, "pelbury: no dated backups of " + project + " in " + dir);
     for (const backup::DatedBackup& b : dated)

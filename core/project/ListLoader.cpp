@@ -53,16 +53,20 @@ std::string requiredProject(const std::string& source)
 
 LoadedList LoadList(const std::string& source, const ListOptions& options, const MissingReport& missing)
 {
+    if (!isSet(source)) return LoadProject(source, options, missing);
     LoadedList loaded;
-    if (isSet(source)) {
-        const BackupSetData set = ReadRecognisedBackupSet(source);
-        loaded.fromSet = true;
-        loaded.setName = set.setName;
-        loaded.projectFile = set.projectFile;
-        loaded.date = set.date;
-        for (const auto& e : set.entries) loaded.entries.add(e);
-        return loaded;
-    }
+    const BackupSetData set = ReadRecognisedBackupSet(source);
+    loaded.fromSet = true;
+    loaded.setName = set.setName;
+    loaded.projectFile = set.projectFile;
+    loaded.date = set.date;
+    for (const auto& e : set.entries) loaded.entries.add(e);
+    return loaded;
+}
+
+LoadedList LoadProject(const std::string& source, const ListOptions& options, const MissingReport& missing)
+{
+    LoadedList loaded;
     loaded.projectFile = requiredProject(source);
     SortedStringList& list = loaded.entries;
     const ListTarget target{

@@ -66,6 +66,9 @@ struct LoadedList {
     std::string projectFile;     // a set's project, or the project itself
 };
 LoadedList LoadList(const std::string& source, const ListOptions& options, const MissingReport& missing);
+// The same for a source taken as a project whatever its name: a set is
+// refused as any file is that does not look like a project.
+LoadedList LoadProject(const std::string& source, const ListOptions& options, const MissingReport& missing);
 // The project file LoadList names for `source`, without building a list: a
 // set's (the set read, and refused, as LoadList reads it) or the project.
 // Raises as LoadList does.
