@@ -256,8 +256,8 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
 
     // The source is read before --mkdir makes anything: a wrong one leaves no directory behind.
     MissingFiles missing;
-    const LoadedList loaded = ReadSource(
-        *a.source, sourcePath, [&] { return LoadList(sourcePath, options, [&](const MissingFile& m) { missing(m); }); });
+    const LoadedList loaded =
+        LoadSource(*a.source, sourcePath, options, [&](const MissingFile& m) { missing(m); });
     const std::vector<std::string> entries = loaded.entries.items();
 
     ProgressLine line(a.quiet);

@@ -64,16 +64,9 @@ int listCommand(const std::vector<std::string>& args, const CommandContext& cont
 
     const std::string typedPath = dos::fromArgument(*project);
     RequireMappedDrive(typedPath);
-    const std::string path = ProjectFileOf(typedPath);
-    SortedStringList list;
-    const ListTarget target{
-        {[&](const std::string& entry) { list.add(entry); }, warnMissing},
-        [&](const ExclusionMasks& m) { RemoveExcluded(list, m); },
-    };
-    ReadSource(*project, path, [&] {
-        RequireProject(path);
-        BuildProjectList(path, path, options, target);
-    });
+    const LoadedList loaded = LoadSource(*project, typedPath, options, warnMissing, Takes::Project);
+    const SortedStringList& list = loaded.entries;
+    const std::string& path = loaded.projectFile;
 
     if (output.json) {
         context.document->add("entries", EntriesJson(list.items()).str());

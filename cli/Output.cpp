@@ -35,7 +35,9 @@ const char* outcomeOf(int status)
 void OutputOptions::declare(OptionTable& table)
 {
     table.flag("--host-paths", hostPaths, "print each path as the host path it stands for")
-        .flag("--json", json, "print one JSON document and nothing else");
+        .notInSynopsis()
+        .flag("--json", json, "print one JSON document and nothing else")
+        .notInSynopsis();
 }
 
 std::string OutputOptions::shown(const std::string& dosPath) const

@@ -132,10 +132,10 @@ std::vector<std::string> ArchiverArguments(std::string_view programDir, std::str
     return args;
 }
 
-void CheckZipDestination(std::string_view directory, std::string_view projectFile)
+void CheckZipDestination(std::string_view directory, std::string_view archiveName)
 {
     CheckDestination(directory);
-    const std::string archive = ArchivePath(directory, ArchiveName(projectFile));
+    const std::string archive = ArchivePath(directory, archiveName);
     if (!dos::isValidPath(archive) || !LandsDirectlyInDirectory(archive)) throw ERefusedName(archive, false);
 }
 
@@ -217,7 +217,7 @@ std::optional<PackFailure> CommandLineProblem(const std::string& commandLine)
                        {}};
 }
 
-PackResult PackList(const std::vector<std::string>& entries, std::string_view projectFile, std::string_view directory,
+PackResult PackList(const TakenEntries& taken, std::string_view projectFile, std::string_view directory,
                     const PackOptions& options, TExec& archiver, const PackHooks& hooks)
 {
     const std::string archiveName = options.archiveName.empty() ? ArchiveName(projectFile) : options.archiveName;
@@ -227,9 +227,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     if (hooks.working) hooks.working();
 
     const std::string programDir = exec::programDirectoryDos();
-    // Each file once; of files one name holds, the one the warning keeps.
-    const std::vector<std::string> packed =
-        BackedUpEntries(entries, BackupClashes(entries, directory, options.layout, true));
+    const std::vector<std::string>& packed = taken.files();
     if (const auto problem = ArchiverProblem(programDir, options.compression, packed, archive)) {
         fail(hooks, *problem);
         return PackResult::Failed;
