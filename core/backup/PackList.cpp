@@ -70,7 +70,7 @@ private:
     // Lines "FILES TOTAL-FILES BYTES TOTAL-BYTES"; the last whole one counts.
     void readLines()
     {
-        buffer_ += pipe_.read();
+        pipe_.readInto(buffer_);
         const std::size_t end = buffer_.rfind('\n');
         if (end == std::string::npos) return;
         const std::string whole = buffer_.substr(0, end);

@@ -406,10 +406,10 @@ pid_t processId(int instance)
     return it == c.byHandle.end() ? 0 : it->second.pid;
 }
 
-ReportPipe::ReportPipe()
+ReportPipe::ReportPipe(bool wanted)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (!wanted || ::pipe2(fds, O_CLOEXEC) != 0) return;
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
     read_ = fds[0];
     write_ = fds[1];
@@ -417,17 +417,21 @@ ReportPipe::ReportPipe()
 
 ReportPipe::~ReportPipe()
 {
-    if (read_ < 0) return;
-    ::close(read_);
-    ::close(write_);
+    closeWriteEnd();
+    if (read_ >= 0) ::close(read_);
 }
 
-std::string ReportPipe::read()
+void ReportPipe::closeWriteEnd()
 {
-    std::string out;
+    if (write_ >= 0) ::close(write_);
+    write_ = -1;
+}
+
+void ReportPipe::readInto(std::string& text, std::size_t limit)
+{
     char buf[4096];
-    for (ssize_t n; read_ >= 0 && (n = ::read(read_, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-    return out;
+    for (ssize_t n; read_ >= 0 && (n = ::read(read_, buf, sizeof buf)) > 0;)
+        text.append(buf, std::min(std::size_t(n), limit - std::min(limit, text.size())));
 }
 
 std::string programDirectory()
