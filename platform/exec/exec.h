@@ -95,11 +95,14 @@ int getModuleUsage(int instance);
 bool awaitEnd(int instance, int milliseconds);
 
 // How the program behind `instance` ended: its exit code, or the signal
-// that ended it; `ended` false while it runs.
+// that ended it; `ended` false while it runs. `statusLost`: it has ended, but
+// its status went elsewhere (SIGCHLD ignored, or another waitpid() took it),
+// so neither its code nor a signal is known.
 struct Ending {
     bool ended = false;
     int code = 0;
     int signal = 0;
+    bool statusLost = false;
 };
 Ending programEnding(int instance);
 
