@@ -21,19 +21,12 @@
 #include <unistd.h>
 
 namespace dos {
+
+using detail::identityAt;
+using detail::identityOf;
+using detail::parentOf;
+
 namespace {
-
-std::string parentOf(const std::string& host)
-{
-    return host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
-}
-
-Identity identityAt(const std::string& host)
-{
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return {0, 0};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-}
 
 // What a lock is keyed by: the name's folder as the host resolves it (links
 // and all), and the name in capitals, as DOS names are one in any case.
@@ -196,7 +189,7 @@ int NameLock::tryAcquireHost(std::string_view root, const std::string& host)
             fd_ = fd;
             key_ = key;
             file_ = file;
-            detail::journal(detail::LockHeld, {std::uint64_t(mine.st_dev), std::uint64_t(mine.st_ino)}, file, host);
+            detail::journal(detail::LockHeld, identityOf(mine), file, host);
             return Ok;
         }
         ::close(fd);
