@@ -466,6 +466,20 @@ int File::takeModificationTime(std::int64_t seconds)
     return Ok;
 }
 
+int File::setPermissions(unsigned mode)
+{
+    if (fd_ < 0) return InvalidHandle;
+    return ::fchmod(fd_, mode_t(mode & 07777)) == 0 ? Ok : errorFromErrno(errno);
+}
+
+int File::takePermissionsOf(const File& source)
+{
+    struct stat st {};
+    if (fd_ < 0 || source.fd_ < 0) return InvalidHandle;
+    if (::fstat(source.fd_, &st) != 0) return errorFromErrno(errno);
+    return setPermissions(st.st_mode);
+}
+
 std::pair<std::uint64_t, std::uint64_t> File::identity() const
 {
     if (fd_ < 0) return {0, 0};

@@ -86,8 +86,6 @@ int KeptFile::keep(std::string_view path)
         settled_ = false;   // nothing to keep; a file that takes the name may have to go
         return Ok;
     }
-    struct stat st {};
-    if (::stat(host_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return AccessDenied;
     before_ = source.identity();
 
     const std::string dir = parentOf(host_);
@@ -95,6 +93,9 @@ int KeptFile::keep(std::string_view path)
         const std::string aside = dir + "/" + detail::tempName();
         File copy;
         if (const int rc = copy.createBeside({true, aside, false, true}); rc != Ok) return rc;
+        // Before a byte is in it; on a file system that keeps no permissions
+        // the copy goes without them.
+        copy.takePermissionsOf(source);
         if (!copyRest(source, copy) || copy.takeTimesOf(source) != Ok || copy.flush() != Ok)
             return copy.lastError() ? copy.lastError() : source.lastError() ? source.lastError() : ReadFault;
         // Journalled before it takes its name, so that a run that dies once
@@ -107,7 +108,6 @@ int KeptFile::keep(std::string_view path)
             continue;
         }
         if (rc != Ok) return rc;
-        ::chmod(aside.c_str(), st.st_mode & 07777);
         asideHost_ = aside;
         aside_ = directoryPart(path_) + aside.substr(aside.rfind('/') + 1);
         settled_ = false;

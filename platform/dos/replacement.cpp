@@ -293,7 +293,7 @@ int writeFileAtomic(std::string_view path, std::string_view contents)
         ::unlink(tempHost.c_str());
         return rc;
     };
-    if (replacing) ::chmod(tempHost.c_str(), keepMode);
+    if (replacing) f.setPermissions(keepMode);
     if (f.write(contents.data(), std::int64_t(contents.size())) != std::int64_t(contents.size()))
         return discard(f.lastError());
     if (const int rc = f.flush(); rc != Ok) return discard(rc);
