@@ -355,8 +355,8 @@ void TBackupForm::CopyRun()
     }
     backAtTheDialog.failed = false;
     if (!outcome.changed.empty()) {
-        std::string text = "These files changed while they were copied; their copies may not be whole:\n";
-        for (const std::string& source : outcome.changed) text += "\n" + source + " changed while it was copied";
+        std::string text = std::string(backup::kChangedWarning) + "\n";
+        for (const std::string& source : outcome.changed) text += "\n" + source;
         ui::messageBox(ui::MsgKind::Warning, text, ui::mbOK, true);
     }
     if (outcome.ending == backup::BackupOutcome::Cancelled && !backup::StopRequested()) {

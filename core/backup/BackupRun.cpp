@@ -275,10 +275,7 @@ void RunCopy(const std::vector<std::string>& listed, const std::string& director
         }
         ++result.copied;
         if (hooks.copied) hooks.copied(destination, copy.size());
-        if (copy.changed()) {
-            result.changed.push_back(source);
-            if (hooks.changed) hooks.changed(source);
-        }
+        if (copy.changed()) result.changed.push_back(source);
     }
 }
 
