@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TExec;
@@ -86,6 +87,11 @@ struct Room {
 Room RoomFor(const std::vector<std::string>& entries, char drive);
 // The warning when it is short: message 1010, the free bytes, message 1020.
 std::string ShortOfSpaceWarning(const Room& room);
+
+// Said once above the sources that changed while they were copied (each
+// copy holds what was read, up to the size its source had when opened).
+inline constexpr std::string_view kChangedWarning =
+    "These files changed while they were copied; their copies may not be whole:";
 
 // Why a run ended without its work done, in the texts the front ends show.
 struct RunFailure {

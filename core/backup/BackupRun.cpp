@@ -273,10 +273,7 @@ void RunCopy(const TakenEntries& taken, const std::string& directory, bool overw
         }
         ++result.copied;
         if (hooks.copied) hooks.copied(destination, copy.size());
-        if (copy.changed()) {
-            result.changed.push_back(source);
-            if (hooks.changed) hooks.changed(source);
-        }
+        if (copy.changed()) result.changed.push_back(source);
     }
 }
 

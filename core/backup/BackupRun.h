@@ -112,9 +112,6 @@ struct CopyRunHooks {
     std::function<void()> waiting;
     // A file was copied: its destination and its size.
     std::function<void(const std::string& destination, std::int64_t bytes)> copied;
-    // A file's source changed while it was copied (the copy holds what was
-    // read, up to the size the source had when opened).
-    std::function<void(const std::string& source)> changed;
     // Something said on the side (a folder left alone in the staging root).
     std::function<void(const std::string& text)> notice;
 };

@@ -70,7 +70,7 @@ private:
     // Lines "FILES TOTAL-FILES BYTES TOTAL-BYTES"; the last whole one counts.
     void readLines()
     {
-        buffer_ += pipe_.read();
+        pipe_.readInto(buffer_);
         const std::size_t end = buffer_.rfind('\n');
         if (end == std::string::npos) return;
         const std::string whole = buffer_.substr(0, end);
@@ -183,6 +183,9 @@ std::string archiverSaid(const TExec& archiver)
 std::string archiverFailure(const TExec& archiver, const std::string& archive)
 {
     const exec::Ending& end = archiver.ending();
+    if (end.statusLost)
+        return "The archiver's exit status was lost (something else collected it, as when SIGCHLD is ignored) "
+               "while it made " + archive + archiverSaid(archiver);
     if (end.signal != 0)
         return "The archiver was ended by signal " + std::to_string(end.signal) + " (" + ::strsignal(end.signal)
                + ") while it made " + archive + archiverSaid(archiver);

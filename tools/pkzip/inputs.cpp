@@ -1,6 +1,7 @@
 #include "tools/pkzip/inputs.h"
 
 #include "tools/pkzip/failure.h"
+#include "tools/pkzip/options.h"
 
 #include "platform/dos/search.h"
 #include "platform/dos/text.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -127,8 +126,7 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
 
 bool spreadFolders()
 {
-    const char* v = std::getenv("PKZIP_SPREAD_FOLDERS");
-    return v && std::string_view(v) == "1";
+    return environmentFlag("PKZIP_SPREAD_FOLDERS");
 }
 
 } // namespace pkzip
