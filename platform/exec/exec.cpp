@@ -403,6 +403,14 @@ void stopProgram(int instance, int graceMilliseconds)
     }
 }
 
+void collectChildStatuses()
+{
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
 pid_t processId(int instance)
 {
     Children& c = children();

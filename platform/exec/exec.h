@@ -110,6 +110,11 @@ Ending programEnding(int instance);
 // when it has not after `graceMilliseconds`, and waits until it has.
 void stopProgram(int instance, int graceMilliseconds = 5000);
 
+// Gives SIGCHLD back its default disposition. A program started with it
+// ignored (some launchers pass that on) would never learn how the programs
+// it starts ended; call first thing in main().
+void collectChildStatuses();
+
 // The host process behind an instance handle, 0 when there is none.
 pid_t processId(int instance);
 
