@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,8 @@ std::int64_t fileSize(std::string_view path);
 // fileSize() of each path, in order. The stats of a long list run on several
 // threads at once, which on most disks finishes far sooner than one by one.
 std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths);
+// fileExists() of each path, in order (1 or 0), its stats on several
+// threads as fileSizes() takes them.
+std::vector<char> filesExist(std::span<const std::string> paths);
 
 } // namespace dos
