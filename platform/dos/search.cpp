@@ -235,6 +235,29 @@ std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
     return sizes;
 }
 
+std::vector<HostFile> hostFiles(std::span<const std::string> paths)
+{
+    std::vector<HostFile> files(paths.size());
+    const auto take = [&](std::size_t i, const struct stat& st) {
+        files[i].size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+        files[i].regular = S_ISREG(st.st_mode);
+    };
+    statEach(
+        paths,
+        [&](std::size_t i, const Resolved& r) {
+            files[i].host = r.host;
+            return !r.mapped || !r.exists;
+        },
+        take,
+        [&](std::size_t i) {
+            const Resolved r = resolve(paths[i]);
+            files[i] = {r.host};
+            struct stat st {};
+            if (r.exists && ::stat(r.host.c_str(), &st) == 0) take(i, st);
+        });
+    return files;
+}
+
 std::vector<char> filesExist(std::span<const std::string> paths)
 {
     std::vector<char> found(paths.size(), 0);

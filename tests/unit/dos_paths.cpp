@@ -239,10 +239,10 @@ TEST_F(DosPaths, ReadBatchSeesChangesOnRecheckAndAfterwards)
               (std::vector<std::int64_t>{1, -1, 0, 1, 1, -1}));
 }
 
-// A list of paths checked at once answers as each checked alone: every kind
+// A list of paths looked at once answers as each looked at alone: every kind
 // of entry, in directories listed or not, long enough to use several threads;
 // once with the directories listed, once with none.
-TEST_F(DosPaths, FilesExistAnswersAsEachAlone)
+TEST_F(DosPaths, ListsLookedAtOnceAnswerAsEachAlone)
 {
     file("plain/a.txt");
     file("plain/Mixed.Txt");
@@ -282,6 +282,14 @@ TEST_F(DosPaths, FilesExistAnswersAsEachAlone)
             dos::detail::forgetListings();
         }
         EXPECT_EQ(dos::filesExist(paths), expected);
+        const std::vector<dos::HostFile> files = dos::hostFiles(paths);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::string host = dos::toHost(paths[i]);
+            std::error_code ec;
+            EXPECT_EQ(files[i].host, host) << paths[i];
+            EXPECT_EQ(files[i].size, dos::fileSize(paths[i])) << paths[i];
+            EXPECT_EQ(files[i].regular, !host.empty() && fs::is_regular_file(host, ec)) << paths[i];
+        }
     }
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(dos::fileExists(paths[i]), bool(expected[i])) << paths[i];
 }
