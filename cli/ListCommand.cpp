@@ -81,9 +81,9 @@ int listCommand(const std::vector<std::string>& args, const CommandContext& cont
         context.document->add("files", json::Number(std::int64_t(list.size())));
         context.document->add("bytes", json::Number(listed.bytes));
     } else if (null) {
-        for (std::size_t i = 0; i < list.size(); ++i) std::cout << printable(std::cout, output.shown(list.at(i))) << '\0';
+        list.forEach([&](const std::string& e) { std::cout << printable(std::cout, output.shown(e)) << '\0'; });
     } else {
-        for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, output.shown(list.at(i)));
+        list.forEach([&](const std::string& e) { say(std::cout, output.shown(e)); });
     }
     if (totals && !output.json) {
         const ListTotals t = TotalsOf(list);

@@ -308,6 +308,6 @@ bool IsExcluded(std::string_view entry, const ExclusionMasks& masks)
 
 void RemoveExcluded(SortedStringList& list, const ExclusionMasks& masks)
 {
-    for (std::size_t i = list.size(); i-- > 0;)
-        if (IsExcluded(list.at(i), masks)) list.removeAt(i);
+    if (std::all_of(masks.begin(), masks.end(), [](const auto& mask) { return mask.empty(); })) return;
+    list.removeIf([&masks](const std::string& entry) { return IsExcluded(entry, masks); });
 }
