@@ -61,6 +61,13 @@ json::Object EntryJson(const std::string& dosPath, const dos::HostFile& file)
     return o.add("size", file.regular ? json::Number(file.size) : json::Null);
 }
 
+json::Array EntriesJson(const std::vector<std::string>& dosPaths, const std::vector<dos::HostFile>& files)
+{
+    json::Array a;
+    for (std::size_t i = 0; i < dosPaths.size(); ++i) a.add(EntryJson(dosPaths[i], files[i]).str());
+    return a;
+}
+
 } // namespace
 
 json::Object EntryJson(const std::string& dosPath)
@@ -70,21 +77,16 @@ json::Object EntryJson(const std::string& dosPath)
 
 json::Array EntriesJson(const std::vector<std::string>& dosPaths)
 {
-    return ListJson(dosPaths).entries;
+    return EntriesJson(dosPaths, dos::hostFiles(dosPaths));
 }
 
 ListedJson ListJson(const std::vector<std::string>& dosPaths)
 {
     const std::vector<dos::HostFile> files = dos::hostFiles(dosPaths);
-    ListedJson listed;
     std::vector<std::int64_t> sizes;
     sizes.reserve(files.size());
-    for (std::size_t i = 0; i < dosPaths.size(); ++i) {
-        listed.entries.add(EntryJson(dosPaths[i], files[i]).str());
-        sizes.push_back(files[i].size);
-    }
-    listed.bytes = TotalSizeByName(dosPaths, sizes);
-    return listed;
+    for (const dos::HostFile& f : files) sizes.push_back(f.size);
+    return {EntriesJson(dosPaths, files), TotalSizeByName(dosPaths, sizes)};
 }
 
 Document::~Document()
