@@ -1,6 +1,6 @@
 #include "core/backup/CopyEngine.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::int64_t kCopyBlock = 8192;
-// The copy is summed in blocks of this size.
+// A copy that is summed passes through in blocks of this size.
 constexpr std::int64_t kSumBlock = 256 * 1024;
 
 EFCreateError createError(std::string_view dest)
@@ -30,27 +30,8 @@ CopyJob LocateCopy(std::string_view Source, std::string_view Dest)
     return {std::string(Source), std::string(Dest), dos::locate(Source, true), dos::locate(Dest)};
 }
 
-namespace {
-
-std::uint32_t crcOfCopy(const CopyJob& job, dos::File& copy, std::int64_t size)
-{
-    // One block a thread, for all the copies it sums.
-    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (std::int64_t at = 0; at < size;) {
-        const std::int64_t got = copy.readAt(buffer.get(), std::min(kSumBlock, size - at), at);
-        if (got <= 0) throw EFReadError("Error reading file " + job.source);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), uInt(got));
-        at += got;
-    }
-    return std::uint32_t(crc);
-}
-
-} // namespace
-
 PreparedCopy PrepareCopy(const CopyJob& job)
 {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kCopyBlock));
     PreparedCopy copy;
 
     dos::File source;
@@ -69,15 +50,22 @@ PreparedCopy PrepareCopy(const CopyJob& job)
     dos::File& target = copy.target_;
     if (target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
 
-    // The bytes move inside the kernel where the host can; the blocks do
-    // whatever it leaves, all of it where it cannot. Never past the size the
-    // source had when opened.
-    std::int64_t copied = target.copyFrom(source);
+    // The bytes of a copy that is summed pass through here once and are
+    // summed on the way: exactly the bytes handed to the host. Any other copy
+    // moves inside the kernel where the host can; the blocks do whatever it
+    // leaves, all of it where it cannot. Never past the size the source had
+    // when opened.
+    std::int64_t copied = job.checksum ? 0 : target.copyFrom(source);
     if (copied < 0) throw writeError(job.dest, target.lastError());
+    // One block a thread, for all the copies it makes.
+    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
+    const std::int64_t block = job.checksum ? kSumBlock : kCopyBlock;
+    std::uint32_t crc = 0;
     while (copied < sourceSize) {
-        const std::int64_t got = source.read(buffer.get(), std::min(kCopyBlock, sourceSize - copied));
+        const std::int64_t got = source.read(buffer.get(), std::min(block, sourceSize - copied));
         if (got < 0) throw EFReadError("Error reading file " + job.source);
         if (got == 0) break;
+        if (job.checksum) crc = std::uint32_t(libdeflate_crc32(crc, buffer.get(), std::size_t(got)));
         if (target.write(buffer.get(), got) != got) throw writeError(job.dest, target.lastError());
         copied += got;
     }
@@ -87,8 +75,7 @@ PreparedCopy PrepareCopy(const CopyJob& job)
 
     // Buffered writes that fail late report it here.
     if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(job.dest, rc);
-    // The sum is of the copy as the host holds it: exactly the bytes staged.
-    if (job.checksum) copy.crc_ = crcOfCopy(job, target, copied);
+    copy.crc_ = crc;
     if (job.keepDate && target.takeTimesOf(source) != dos::Ok) throw writeError(job.dest, target.lastError());
     return copy;
 }

@@ -28,7 +28,7 @@ struct CopyJob {
     std::string source, dest;   // as the caller names them, for messages
     dos::Located from, to;
     bool keepDate = false;      // the copy takes the source's modification time
-    bool checksum = false;      // the CRC-32 of the copy's bytes is worked out once they are written
+    bool checksum = false;      // the CRC-32 of the bytes copied is worked out as they pass
 };
 CopyJob LocateCopy(std::string_view Source, std::string_view Dest);
 
