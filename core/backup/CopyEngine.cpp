@@ -46,9 +46,13 @@ PreparedCopy PrepareCopy(const CopyJob& job)
 
     // The copy takes Dest's name only once complete, so until then an older
     // Dest stays as it is, and a failure on the way (the handle closed by its
-    // destructor) or a crash leaves nothing behind.
+    // destructor) or a crash leaves nothing behind; one made in place has
+    // its new name at once, and a failure on the way removes it again. What
+    // holds that name already (put there by someone else) is replaced, as
+    // any Dest is, never written through.
     dos::File& target = copy.target_;
-    if (target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
+    const bool named = job.inPlace && target.createNamed(job.to) == dos::Ok;
+    if (!named && target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
 
     // The bytes of a copy that is summed pass through here once and are
     // summed on the way: exactly the bytes handed to the host. Any other copy

@@ -152,6 +152,7 @@ CopyJob stagingJob(const std::string& entry, std::string shown, std::string targ
     CopyJob job{entry, std::move(shown), dos::locate(entry, true), {true, std::move(target), false, true}};
     job.keepDate = keepDate;
     job.checksum = true;
+    job.inPlace = true;
     return job;
 }
 
