@@ -8,7 +8,7 @@
 namespace {
 
 constexpr std::int64_t kCopyBlock = 8192;
-// A copy that is summed passes through in blocks of this size.
+// The copy is summed in blocks of this size.
 constexpr std::int64_t kSumBlock = 256 * 1024;
 
 EFCreateError createError(std::string_view dest)
@@ -29,6 +29,30 @@ CopyJob LocateCopy(std::string_view Source, std::string_view Dest)
 {
     return {std::string(Source), std::string(Dest), dos::locate(Source, true), dos::locate(Dest)};
 }
+
+namespace {
+
+// One block a thread, for all the copies it makes and sums.
+char* threadBlock()
+{
+    thread_local const auto block = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
+    return block.get();
+}
+
+std::uint32_t crcOfCopy(const CopyJob& job, dos::File& copy, std::int64_t size)
+{
+    char* const buffer = threadBlock();
+    std::uint32_t crc = 0;
+    for (std::int64_t at = 0; at < size;) {
+        const std::int64_t got = copy.readAt(buffer, std::min(kSumBlock, size - at), at);
+        if (got <= 0) throw EFReadError("Error reading file " + job.source);
+        crc = std::uint32_t(libdeflate_crc32(crc, buffer, std::size_t(got)));
+        at += got;
+    }
+    return crc;
+}
+
+} // namespace
 
 PreparedCopy PrepareCopy(const CopyJob& job)
 {
@@ -54,23 +78,18 @@ PreparedCopy PrepareCopy(const CopyJob& job)
     const bool named = job.inPlace && target.createNamed(job.to) == dos::Ok;
     if (!named && target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
 
-    // The bytes of a copy that is summed pass through here once and are
-    // summed on the way: exactly the bytes handed to the host. Any other copy
-    // moves inside the kernel where the host can; the blocks do whatever it
-    // leaves, all of it where it cannot. Never past the size the source had
-    // when opened.
-    std::int64_t copied = job.checksum ? 0 : target.copyFrom(source);
+    // The bytes move inside the kernel where the host can (a file system
+    // that shares blocks shares them: a staged copy then takes no room); the
+    // blocks do whatever it leaves, all of it where it cannot. Never past
+    // the size the source had when opened.
+    std::int64_t copied = target.copyFrom(source);
     if (copied < 0) throw writeError(job.dest, target.lastError());
-    // One block a thread, for all the copies it makes.
-    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
-    const std::int64_t block = job.checksum ? kSumBlock : kCopyBlock;
-    std::uint32_t crc = 0;
+    char* const buffer = threadBlock();
     while (copied < sourceSize) {
-        const std::int64_t got = source.read(buffer.get(), std::min(block, sourceSize - copied));
+        const std::int64_t got = source.read(buffer, std::min(kCopyBlock, sourceSize - copied));
         if (got < 0) throw EFReadError("Error reading file " + job.source);
         if (got == 0) break;
-        if (job.checksum) crc = std::uint32_t(libdeflate_crc32(crc, buffer.get(), std::size_t(got)));
-        if (target.write(buffer.get(), got) != got) throw writeError(job.dest, target.lastError());
+        if (target.write(buffer, got) != got) throw writeError(job.dest, target.lastError());
         copied += got;
     }
     copy.size_ = copied;
@@ -79,7 +98,8 @@ PreparedCopy PrepareCopy(const CopyJob& job)
 
     // Buffered writes that fail late report it here.
     if (const int rc = target.finishWrites(); rc != dos::Ok) throw writeError(job.dest, rc);
-    copy.crc_ = crc;
+    // The sum is of the copy as the host holds it: exactly the bytes staged.
+    if (job.checksum) copy.crc_ = crcOfCopy(job, target, copied);
     if (job.keepDate && target.takeTimesOf(source) != dos::Ok) throw writeError(job.dest, target.lastError());
     return copy;
 }

@@ -28,7 +28,7 @@ struct CopyJob {
     std::string source, dest;   // as the caller names them, for messages
     dos::Located from, to;
     bool keepDate = false;      // the copy takes the source's modification time
-    bool checksum = false;      // the CRC-32 of the bytes copied is worked out as they pass
+    bool checksum = false;      // the CRC-32 of the copy's bytes is worked out once they are written
     // The copy is made under Dest's name from the start: a new name in a
     // directory of the run's own, which nothing reads before the run is done
     // with it, so a name taken only once complete would add nothing.
