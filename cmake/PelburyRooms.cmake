@@ -65,7 +65,8 @@ macro(pelbury_rooms)
                pelbury_dos
                LIBS Qt6::Core)
   pelbury_room(pelbury_backup core/backup QT ROOMS pelbury_helpers pelbury_exec pelbury_zip pelbury_profile
-               pelbury_pump pelbury_resources pelbury_workers pelbury_dos LIBS Qt6::Core ZLIB::ZLIB)
+               pelbury_pump pelbury_resources pelbury_workers pelbury_dos LIBS Qt6::Core ZLIB::ZLIB
+               PkgConfig::LIBDEFLATE)
   set(PELBURY_CORE pelbury_backup pelbury_project pelbury_settings pelbury_helpers)
 
   # The two front ends, side by side on the core: the desktop program's

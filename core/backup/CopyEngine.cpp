@@ -1,6 +1,6 @@
 #include "core/backup/CopyEngine.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <memory>
@@ -32,25 +32,30 @@ CopyJob LocateCopy(std::string_view Source, std::string_view Dest)
 
 namespace {
 
+// One block a thread, for all the copies it makes and sums.
+char* threadBlock()
+{
+    thread_local const auto block = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
+    return block.get();
+}
+
 std::uint32_t crcOfCopy(const CopyJob& job, dos::File& copy, std::int64_t size)
 {
-    // One block a thread, for all the copies it sums.
-    thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kSumBlock));
-    uLong crc = crc32(0L, Z_NULL, 0);
+    char* const buffer = threadBlock();
+    std::uint32_t crc = 0;
     for (std::int64_t at = 0; at < size;) {
-        const std::int64_t got = copy.readAt(buffer.get(), std::min(kSumBlock, size - at), at);
+        const std::int64_t got = copy.readAt(buffer, std::min(kSumBlock, size - at), at);
         if (got <= 0) throw EFReadError("Error reading file " + job.source);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.get()), uInt(got));
+        crc = std::uint32_t(libdeflate_crc32(crc, buffer, std::size_t(got)));
         at += got;
     }
-    return std::uint32_t(crc);
+    return crc;
 }
 
 } // namespace
 
 PreparedCopy PrepareCopy(const CopyJob& job)
 {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kCopyBlock));
     PreparedCopy copy;
 
     dos::File source;
@@ -65,20 +70,26 @@ PreparedCopy PrepareCopy(const CopyJob& job)
 
     // The copy takes Dest's name only once complete, so until then an older
     // Dest stays as it is, and a failure on the way (the handle closed by its
-    // destructor) or a crash leaves nothing behind.
+    // destructor) or a crash leaves nothing behind; one made in place has
+    // its new name at once, and a failure on the way removes it again. What
+    // holds that name already (put there by someone else) is replaced, as
+    // any Dest is, never written through.
     dos::File& target = copy.target_;
-    if (target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
+    const bool named = job.inPlace && target.createNamed(job.to) == dos::Ok;
+    if (!named && target.createBeside(job.to) != dos::Ok) throw createError(job.dest);
 
-    // The bytes move inside the kernel where the host can; the blocks do
-    // whatever it leaves, all of it where it cannot. Never past the size the
-    // source had when opened.
+    // The bytes move inside the kernel where the host can (a file system
+    // that shares blocks shares them: a staged copy then takes no room); the
+    // blocks do whatever it leaves, all of it where it cannot. Never past
+    // the size the source had when opened.
     std::int64_t copied = target.copyFrom(source);
     if (copied < 0) throw writeError(job.dest, target.lastError());
+    char* const buffer = threadBlock();
     while (copied < sourceSize) {
-        const std::int64_t got = source.read(buffer.get(), std::min(kCopyBlock, sourceSize - copied));
+        const std::int64_t got = source.read(buffer, std::min(kCopyBlock, sourceSize - copied));
         if (got < 0) throw EFReadError("Error reading file " + job.source);
         if (got == 0) break;
-        if (target.write(buffer.get(), got) != got) throw writeError(job.dest, target.lastError());
+        if (target.write(buffer, got) != got) throw writeError(job.dest, target.lastError());
         copied += got;
     }
     copy.size_ = copied;

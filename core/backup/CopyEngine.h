@@ -29,6 +29,10 @@ struct CopyJob {
     dos::Located from, to;
     bool keepDate = false;      // the copy takes the source's modification time
     bool checksum = false;      // the CRC-32 of the copy's bytes is worked out once they are written
+    // The copy is made under Dest's name from the start: a new name in a
+    // directory of the run's own, which nothing reads before the run is done
+    // with it, so a name taken only once complete would add nothing.
+    bool inPlace = false;
 };
 CopyJob LocateCopy(std::string_view Source, std::string_view Dest);
 

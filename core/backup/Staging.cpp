@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace backup {
@@ -96,20 +97,20 @@ constexpr std::size_t kMostFolders = 16;
 
 } // namespace
 
-std::string StagingRun::folderOf(std::string_view fileName) const
+unsigned StagingRun::folderOf(std::string_view fileName) const
 {
     // FNV-1a of the name as the DOS layer folds it: the same folder for
     // every spelling, and about as many files in each.
     std::uint32_t h = 2166136261u;
-    for (const char c : dos::upper(std::string(fileName))) h = (h ^ std::uint8_t(c)) * 16777619u;
-    return std::to_string(h % folders_);
+    for (const char c : dos::upper(fileName)) h = (h ^ std::uint8_t(c)) * 16777619u;
+    return h % folders_;
 }
 
 std::string StagingRun::stagedName(std::string_view entry) const
 {
     if (layout_.keepFolders || !spread()) return StagedName(directory(), entry, layout_, common_);
     const std::string name = dos::fileNamePart(entry);
-    return directory() + "\\" + folderOf(name) + "\\" + name;
+    return directory() + "\\" + std::to_string(folderOf(name)) + "\\" + name;
 }
 
 void StagingRun::check(const std::vector<std::string>& entries)
@@ -152,6 +153,7 @@ CopyJob stagingJob(const std::string& entry, std::string shown, std::string targ
     CopyJob job{entry, std::move(shown), dos::locate(entry, true), {true, std::move(target), false, true}};
     job.keepDate = keepDate;
     job.checksum = true;
+    job.inPlace = true;
     return job;
 }
 
@@ -264,11 +266,13 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     // each folder made here, before any copy, each as spelled: with folders
     // kept, two that differ only in case are two.
     std::vector<std::string> names(entries.size()), shown(entries.size()), targets(entries.size());
+    std::vector<unsigned> folderOfEntry(entries.size(), 0);
     std::set<std::string> folders, taken;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         shown[i] = stagedName(entries[i]);
         names[i] = layout_.keepFolders ? KeptPath(entries[i], common_, '/') : dos::fileNamePart(entries[i]);
-        const std::string below = spread() ? folderOf(names[i]) + "/" + names[i] : names[i];
+        if (spread()) folderOfEntry[i] = folderOf(names[i]);
+        const std::string below = spread() ? std::to_string(folderOfEntry[i]) + "/" + names[i] : names[i];
         targets[i] = dir + "/" + below;
         if (!taken.insert(layout_.keepFolders ? names[i] : dos::upper(names[i])).second)
             throw EFCreateError("Cannot create file " + shown[i] + ": another file of the list is staged there");
@@ -289,7 +293,7 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     made.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& c = copies.copy(i);
-        made.push_back({std::move(names[i]), c.size, c.crc, entries[i], c.changed});
+        made.push_back({std::move(names[i]), c.size, c.crc, entries[i], c.changed, folderOfEntry[i]});
     }
     std::sort(made.begin(), made.end(),
               [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });
@@ -299,13 +303,16 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
 namespace {
 
 // The files below `dir`, their paths below `prefix` (those of its folders
-// by their file names when `spread`), in name order.
-void collect(const std::string& dir, const std::string& prefix, bool spread, std::vector<StagedFile>& files)
+// by their file names when `spread`), in name order; `folder` is the spread
+// folder they are in.
+void collect(const std::string& dir, const std::string& prefix, bool spread, std::vector<StagedFile>& files,
+             unsigned folder = 0)
 {
     const auto mask = std::uint8_t(dos::faHidden | dos::faReadOnly | dos::faArchive | dos::faDirectory);
     for (const dos::SearchRec& r : dos::findAll(dir + "\\*.*", mask)) {
-        if (r.attr & dos::faDirectory) collect(dir + "\\" + r.name, spread ? prefix : prefix + r.name + "/", false, files);
-        else files.push_back({prefix + r.name, r.size, 0, {}, false});
+        if (!(r.attr & dos::faDirectory)) files.push_back({prefix + r.name, r.size, 0, {}, false, folder});
+        else if (spread) collect(dir + "\\" + r.name, prefix, false, files, unsigned(std::stoul(r.name)));
+        else collect(dir + "\\" + r.name, prefix + r.name + "/", false, files, folder);
     }
 }
 
@@ -314,14 +321,32 @@ void collect(const std::string& dir, const std::string& prefix, bool spread, std
 void StagingRun::removeStaged(const std::vector<StagedFile>& files) const
 {
     const std::string dir = dos::locate(directory()).host;
-    // In one directory its lock is what waits past a few at once.
-    const unsigned most = spread() ? workers::usableProcessors() : 4;
-    workers::inShares(files.size(), 256, most, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const std::string& name = files[i].name;
-            ::unlink((dir + "/" + (spread() ? folderOf(name) + "/" + name : name)).c_str());
-        }
-    });
+    if (!spread()) {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        // In one directory its lock is what waits past a few at once.
+        workers::inShares(files.size(), 256, 4, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) ::unlinkat(fd, files[i].name.c_str(), 0);
+        });
+        ::close(fd);
+        return;
+    }
+    // Each folder's files by a worker of its own, one a folder whatever the
+    // processors: no two wait for one directory's lock, and an unlink that
+    // waits for the disk (giving the file's blocks back) leaves its
+    // processor to another.
+    std::vector<std::vector<const char*>> names(folders_);
+    for (const StagedFile& f : files) names[f.folder % folders_].push_back(f.name.c_str());
+    workers::OrderedPool<void> pool({folders_ - 1, SIZE_MAX, 0, true});
+    const auto remove = [&](unsigned folder) {
+        const int fd = ::open((dir + "/" + std::to_string(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        for (const char* name : names[folder]) ::unlinkat(fd, name, 0);
+        ::close(fd);
+    };
+    for (unsigned folder = 1; folder < folders_; ++folder) pool.add([&, folder](unsigned) { remove(folder); });
+    remove(0);
+    while (!pool.empty()) pool.take();
 }
 
 std::vector<StagedFile> StagingRun::staged() const

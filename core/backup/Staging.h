@@ -79,6 +79,7 @@ struct StagedFile {
     std::uint32_t crc = 0;   // of the bytes staged, as they were read
     std::string entry;       // the listed file it is a copy of
     bool changed = false;    // its source changed while it was copied
+    unsigned folder = 0;     // the folder of a spread staging that holds it
 };
 
 // One run's staging: the run's directory, holding only the copies this run
@@ -130,7 +131,7 @@ public:
 private:
     // The folder of the run's directory that a spread file of this name is
     // staged in.
-    std::string folderOf(std::string_view fileName) const;
+    unsigned folderOf(std::string_view fileName) const;
     RunDirectory run_;
     Layout layout_;
     std::string common_;

@@ -71,6 +71,7 @@ File& File::operator=(File&& other) noexcept
     tempHost_ = std::move(other.tempHost_);
     replacing_ = other.replacing_;
     exclusive_ = other.exclusive_;
+    named_ = other.named_;
     notToReplace_ = other.notToReplace_;
     checked_ = other.checked_;
     openedSize_ = other.openedSize_;
@@ -95,6 +96,7 @@ void File::reset()
     tempHost_.clear();
     replacing_ = false;
     exclusive_ = false;
+    named_ = false;
     notToReplace_ = {0, 0};
     checked_ = false;
     openedSize_ = 0;

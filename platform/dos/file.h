@@ -56,6 +56,12 @@ public:
     // any thread), to take the target's name through commit(Placement):
     // nothing about a file of that name is looked at until then.
     int createBeside(const Located& target);
+    // A new file under the name `target` itself (located beforehand; from
+    // any thread), for a directory that nothing reads before its writer is
+    // done with it: it has its name from the start (FileExists when another
+    // file has it), commit() only closes it, and closing it before commit()
+    // (also by destroying it) removes it again.
+    int createNamed(const Located& target);
     // Hands every buffered byte to the host without waiting for the disk
     // (flush() also waits); DOS error code of any deferred write failure.
     int finishWrites();
@@ -138,6 +144,7 @@ private:
     bool checked_ = false;     // and that file was found fit to replace then
     std::pair<std::uint64_t, std::uint64_t> notToReplace_{0, 0};
     bool exclusive_ = false;   // to be linked to placeHost_ by commit(), never replacing
+    bool named_ = false;       // made under placeHost_ itself
     std::int64_t openedSize_ = 0;
     timespec openedTime_{};
     std::pair<std::uint64_t, std::uint64_t> openedId_{0, 0};   // device and inode when opened

@@ -59,6 +59,16 @@ struct Cache {
     int batches = 0;              // ReadBatch scopes open
     bool batchChecked = false;    // changes were applied since the outermost one began
     const std::thread::id owner = std::this_thread::get_id();   // the thread whose lookups these are
+
+    // At the end of the process the watches go one by one and the
+    // descriptor is left to the exit: a descriptor that still holds watches
+    // when it closes makes the exit wait for the kernel to retire them
+    // (some 10-20 ms on every run).
+    ~Cache()
+    {
+        if (notify < 0) return;
+        for (const auto& [wd, paths] : watched) ::inotify_rm_watch(notify, wd);
+    }
 };
 
 // Past this many watched paths the cache starts over rather than growing

@@ -161,6 +161,21 @@ int File::createBeside(const Located& target)
     return Ok;
 }
 
+int File::createNamed(const Located& target)
+{
+    if (fd_ >= 0) close();
+    error_ = 0;
+    if (!target.mapped || target.host.empty()) return fail(InvalidDrive);
+    const int fd = ::open(target.host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(errno == EEXIST ? FileExists : openError(target.host, errno));
+    fd_ = fd;
+    mode_ = ReadWrite;
+    buf_ = takeBuffer();
+    placeHost_ = target.host;
+    named_ = true;
+    return Ok;
+}
+
 int File::commit(Placement placement, std::pair<std::uint64_t, std::uint64_t> notToReplace)
 {
     exclusive_ = placement == Placement::NewOnly;
@@ -184,6 +199,7 @@ int File::commit()
 // The bytes have all reached the host; the file takes its name.
 int File::place()
 {
+    if (named_) return closeNamed();
     if (exclusive_) {
         // Linked rather than renamed: a file that took the name meanwhile stays.
         int rc = Ok;
@@ -253,6 +269,7 @@ void File::discard()
 {
     if (fd_ >= 0) ::close(fd_);
     if (!tempHost_.empty()) ::unlink(tempHost_.c_str());
+    if (named_) ::unlink(placeHost_.c_str());
     reset();
 }
 

@@ -41,7 +41,12 @@ check "no temporary file left" test "$(ls -A "$T/Save Dir")" = "DEMO.ZIP"
 # A caller that reads the archive back itself removes the packed files once it
 # has: -m then leaves them, so nothing packed goes before the archive is known good.
 stage
+# Packing reads the files without touching their access times (a write to
+# each file's inode otherwise).
+find "$P/temp" -maxdepth 1 -type f -exec touch -a -d '2001-01-01 00:00' {} +
 PKZIP_CALLER_CHECKS=1 "$P/PKZ.BAT" -m -ex "$T/Save Dir/CALLER.ZIP" "$P/temp/*.*" 2> "$T/err"
+check "packing left every file's access time as it was" \
+    test -z "$(find "$P/temp" -maxdepth 1 -type f -newerat '2001-01-02')"
 check "caller checks: exits 0 with the archive" test $? -eq 0 -a -f "$T/Save Dir/CALLER.ZIP"
 check "caller checks: -m leaves every packed file to the caller" \
     test "$(cd "$P/temp" && find . -maxdepth 1 -type f | wc -l)" -eq "$(ls -p "$T/orig" | grep -vc /)"

@@ -229,6 +229,47 @@ TEST_F(StagingTree, ALongFlatListIsSpreadOverFoldersAndNamedByItsFiles)
     EXPECT_FALSE(kept.spread());
 }
 
+// Removing what a run staged takes exactly those copies, spread over
+// folders or not, with folders kept or not: a file the run did not stage
+// stays where it is.
+TEST_F(StagingTree, RemovingTheStagedCopiesTakesThoseAlone)
+{
+    struct Case {
+        const char* what;
+        int files;
+        bool keepFolders;
+        const char* extra;   // below the run's directory
+    };
+    const Case cases[] = {
+        {"a short flat list", 30, false, "EXTRA.TXT"},
+        {"a long flat list, spread", 700, false, "0/EXTRA.TXT"},
+        {"folders kept", 700, true, "D1/EXTRA.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> entries;
+        for (int i = 0; i < c.files; ++i) {
+            const std::string folder = "D" + std::to_string(i % 3), name = "U" + std::to_string(i) + ".PAS";
+            tree.write("c/rm/" + folder + "/" + name, name);
+            entries.push_back("C:\\RM\\" + folder + "\\" + name);
+        }
+        StagingRun run("C:\\TOOLS", {c.keepFolders, false});
+        run.check(entries);
+        ASSERT_EQ(run.spread(), c.files > 512 && !c.keepFolders);
+        const auto made = run.stage(entries);
+        const auto listed = run.staged();
+        ASSERT_EQ(listed.size(), made.size());
+        for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(listed[i].folder, made[i].folder) << made[i].name;
+        const std::string dir = dos::toHost(run.directory()).substr(tree.root().size() + 1);
+        tree.write(dir + "/" + c.extra, "not staged");
+        run.removeStaged(made);
+        const auto left = run.staged();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(tree.read(dir + "/" + c.extra), "not staged");
+        fs::remove_all(tree.host("c/rm"));
+    }
+}
+
 TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
 {
     StagingRun run("C:\\TOOLS");

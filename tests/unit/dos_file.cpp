@@ -354,6 +354,42 @@ TEST_F(DosFile, ExclusiveFilesNeverReplaceAnother)
     EXPECT_EQ(names(""), (std::vector<std::string>{"LATE.TXT", "NEW.TXT", "THERE.TXT"}));
 }
 
+// A file made under its own name is there while it is written, never in
+// place of another, and given up (or failing its last write) it is gone.
+TEST_F(DosFile, NamedFilesAreNewAndGoneWhenGivenUp)
+{
+    dos::File f;
+    write("THERE.TXT", "theirs");
+    EXPECT_EQ(f.createNamed(dos::locate("T:\\THERE.TXT")), dos::FileExists);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(read("THERE.TXT"), "theirs");
+
+    ASSERT_EQ(f.createNamed(dos::locate("T:\\NEW.TXT")), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"NEW.TXT", "THERE.TXT"}));
+    ASSERT_EQ(f.commit(dos::File::Placement::NewOnly), dos::Ok);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(read("NEW.TXT"), "mine");
+
+    ASSERT_EQ(f.createNamed(dos::locate("T:\\DROP.TXT")), dos::Ok);
+    ASSERT_EQ(f.write("mine", 4), 4);
+    ASSERT_EQ(f.close(), dos::Ok);
+    {
+        dos::File dropped;
+        ASSERT_EQ(dropped.createNamed(dos::locate("T:\\DROPPED.TXT")), dos::Ok);
+        ASSERT_EQ(dropped.write("mine", 4), 4);
+    }
+    dos::injectWriteFault(1, dos::DiskFull);
+    ASSERT_EQ(f.createNamed(dos::locate("T:\\FULL.TXT")), dos::Ok);
+    ASSERT_EQ(f.write("doomed", 6), 6);
+    EXPECT_EQ(f.commit(dos::File::Placement::NewOnly), dos::DiskFull);
+    dos::clearFaults();
+    EXPECT_EQ(names(""), (std::vector<std::string>{"NEW.TXT", "THERE.TXT"}));
+
+    EXPECT_EQ(f.createNamed(dos::locate("T:\\NODIR\\X.TXT")), dos::PathNotFound);
+    EXPECT_EQ(f.createNamed(dos::locate("Q:\\X.TXT")), dos::InvalidDrive);
+}
+
 TEST_F(DosFile, NameTakenBeforeCommit)
 {
     dos::File f;

@@ -36,6 +36,16 @@ bool readFully(int fd, unsigned char* buf, std::size_t len, off_t offset, int& e
     return true;
 }
 
+// Opens a file to pack. Its access time is left as it is where the file is
+// ours (the staged copies, read once): touching it would cost a write to the
+// inode of every file packed.
+int openToPack(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd >= 0 || errno != EPERM) return fd;
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 // Whether the start of these bytes is spread so evenly that Huffman coding
 // alone would not gain: at or above 7.5 bits of order-0 entropy a byte
 // (below that it saves over 5%).
@@ -84,7 +94,7 @@ public:
     {
         const auto size = static_cast<std::uint64_t>(in.st.st_size);
         if (!ready_) return false;
-        int fd = ::open(in.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openToPack(in.path);
         if (fd < 0) return false;
         bool result = true;
         const std::uint64_t at[samples] = {0, (size - sampleSize) / 2, size - sampleSize};
@@ -283,7 +293,7 @@ std::unique_ptr<ParallelPacker::Result> ParallelPacker::pack(std::size_t j, Work
 bool ParallelPacker::read(const Job& job, std::uint64_t offset, std::size_t len, unsigned char* to, Result& r)
 {
     const Input& file = inputs_[job.file];
-    int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openToPack(file.path);
     int err = 0;
     bool ok = fd >= 0 && readFully(fd, to, len, static_cast<off_t>(offset), err);
     if (ok && job.last) {
