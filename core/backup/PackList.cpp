@@ -273,7 +273,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         const std::vector<StagedFile> staged = run.stage(packed, onStaged, hooks.waiting);
         for (const StagedFile& f : staged) {
             if (!f.changed) continue;
-            fail(hooks, {f.entry + " changed while it was copied: nothing is packed, and " + archive
+            fail(hooks, {packed[f.listed] + " changed while it was copied: nothing is packed, and " + archive
                              + " is as it was. Back up again once the file is saved.",
                          {},
                          {}});

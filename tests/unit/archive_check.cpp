@@ -40,7 +40,7 @@ std::uint32_t crcOf(const std::string& bytes)
 
 StagedFile staged(const std::string& name, const std::string& bytes)
 {
-    return {name, std::int64_t(bytes.size()), crcOf(bytes), "C:\\IN\\" + name, false};
+    return {name, std::int64_t(bytes.size()), crcOf(bytes), false};
 }
 
 const std::vector<StagedFile> kStaged = {staged("FORM1.DFM", std::string(70000, 'f')), staged("README", ""),
