@@ -251,12 +251,8 @@ TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
 // are two.
 TEST_F(StagingTree, EntriesSharingAStagedNameAreRefusedBeforeAnyCopy)
 {
-    tree.write("c/a/Z.PAS", "z");
-    tree.write("c/a/y.pas", "y");
-    tree.write("c/b/Y.PAS", "Y");
-    tree.write("c/b/Z.PAS", "Z");
-    tree.write("c/a/b/UNIT1.PAS", "deeper");
-    tree.write("c/a/Y.PAS", "also y");
+    for (const char* file : {"c/a/Z.PAS", "c/a/y.pas", "c/a/Y.PAS", "c/b/Y.PAS", "c/b/Z.PAS", "c/a/b/UNIT1.PAS"})
+        tree.write(file, file);
     struct Case {
         std::vector<std::string> entries;
         bool keepFolders;
