@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 

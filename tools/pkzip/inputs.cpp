@@ -67,8 +67,7 @@ struct Collecting {
     // folder at `at`) that the mask matches, their entries named below
     // `name`, not yet checked against those seen; its folders go to
     // `folders` when given.
-    Found read(const std::string& dir, std::uint32_t at, const std::string& name,
-                            std::vector<std::string>* folders) const
+    Found read(const std::string& dir, std::uint32_t at, const std::string& name, std::vector<std::string>* folders) const
     {
         const std::string path = dir.empty() ? "." : dir;
         DIR* d = ::opendir(path.c_str());
@@ -116,7 +115,9 @@ struct Collecting {
         for (std::size_t k = 0; k < folders.size(); ++k) {
             std::string path = dir + folders[k] + "/";
             const std::uint32_t at = folder(path);
-            pool.add([this, path = std::move(path), at, &name, &found, k](unsigned) { found[k] = read(path, at, name, nullptr); });
+            pool.add([this, path = std::move(path), at, &name, &found, k](unsigned) {
+                found[k] = read(path, at, name, nullptr);
+            });
         }
         for (Found& f : found) {
             pool.take();

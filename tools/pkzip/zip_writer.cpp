@@ -35,7 +35,7 @@ void writeDirectory(ArchiveFile& out, const Inputs& inputs, const std::vector<zi
     constexpr std::size_t block = 1 << 20;
     const std::uint64_t directory = out.offset();
     std::string central;
-    central.reserve(block + 2 * 1024);
+    central.reserve(block);
     for (std::size_t f = 0; f < entries.size(); ++f) {
         zip::appendCentralEntry(central, entries[f], inputs[f].name);
         if (central.size() < block) continue;
