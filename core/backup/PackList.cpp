@@ -11,6 +11,8 @@
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -271,6 +273,8 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
         }
         // What the archive must hold: what this run staged, as it staged it.
         const std::vector<StagedFile> staged = run.stage(packed, onStaged, hooks.waiting);
+        // What the staging's workers held goes back before the archive is read back.
+        ::malloc_trim(0);
         for (const StagedFile& f : staged) {
             if (!f.changed) continue;
             fail(hooks, {packed[f.listed] + " changed while it was copied: nothing is packed, and " + archive
