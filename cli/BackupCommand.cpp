@@ -179,9 +179,6 @@ backup::JobHooks terminalHooks(const Voice& voice, bool& roomDeclined, ProgressL
                       std::exchange(phase, int(p.phase)) != int(p.phase));
         };
     }
-    hooks.copy.changed = [output = voice.output](const std::string& source) {
-        warn("pelbury: " + output.shown(source) + " changed while it was copied");
-    };
     const auto notice = [voice](const std::string& text) { voice.aside("pelbury: " + text); };
     hooks.copy.notice = notice;
     hooks.pack.notice = notice;
@@ -256,8 +253,7 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
 
     // The source is read before --mkdir makes anything: a wrong one leaves no directory behind.
     MissingFiles missing;
-    LoadedList loaded = ReadSource(
-        *a.source, sourcePath, [&] { return LoadList(sourcePath, options, [&](const MissingFile& m) { missing(m); }); });
+    LoadedList loaded = LoadSource(*a.source, sourcePath, options, [&](const MissingFile& m) { missing(m); });
     std::vector<std::string> listed = loaded.entries.items();
     loaded.entries.clear();   // a long list is held once, by the job
 
@@ -302,6 +298,10 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
     } else {
         if (roomDeclined) return Skipped;
         for (const auto& d : outcome.leftAlone) warn("pelbury: already there, left alone: " + a.output.shown(d));
+        if (!outcome.changed.empty()) {
+            warn("pelbury: " + std::string(backup::kChangedWarning));
+            for (const std::string& source : outcome.changed) warn("  " + a.output.shown(source));
+        }
         sayGenerations(outcome, style, voice);
     }
     // The packing's own failures were said as they came.

@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 
 #include <iostream>
+#include <utility>
 
 namespace cli {
 namespace {
@@ -56,11 +57,18 @@ int backupsCommand(const std::vector<std::string>& args, const CommandContext&)
     RequireMappedDrive(sourcePath);
     RequireMappedDrive(dir);
     if (!dos::directoryExists(dir)) throw CommandFailed("no such directory " + *in);
-    const LoadedList loaded =
-        ReadSource(*source, sourcePath, [&] { return LoadList(sourcePath, toggles.options(), warnMissing); });
-    const std::vector<std::string> entries = loaded.entries.items();
-    const std::vector<backup::DatedBackup> dated = backup::DatedBackups(dir, loaded.projectFile);
-    if (dated.empty()) say(std::cerr, "pelbury: no dated backups of " + loaded.projectFile + " in " + dir);
+    // The list is built only to verify against; the project names the backups.
+    std::vector<std::string> entries;
+    std::string project;
+    if (verify) {
+        LoadedList loaded = LoadSource(*source, sourcePath, toggles.options(), warnMissing);
+        entries = loaded.entries.items();
+        project = std::move(loaded.projectFile);
+    } else {
+        project = ReadSource(*source, sourcePath, [&] { return ProjectOfSource(sourcePath); });
+    }
+    const std::vector<backup::DatedBackup> dated = backup::DatedBackups(dir, project);
+    if (dated.empty()) say(std::cerr, "pelbury: no dated backups of " + project + " in " + dir);
     for (const backup::DatedBackup& b : dated)
         say(std::cout, shownDate(b.stamp) + "  " + std::to_string(b.files) + (b.files == 1 ? " file  " : " files  ")
                            + FormatNumber(b.bytes) + " bytes  " + (verify ? verified(entries, b) + "  " : "") + b.path);

@@ -64,25 +64,19 @@ int listCommand(const std::vector<std::string>& args, const CommandContext& cont
 
     const std::string typedPath = dos::fromArgument(*project);
     RequireMappedDrive(typedPath);
-    const std::string path = ProjectFileOf(typedPath);
-    SortedStringList list;
-    const ListTarget target{
-        {[&](const std::string& entry) { list.add(entry); }, warnMissing},
-        [&](const ExclusionMasks& m) { RemoveExcluded(list, m); },
-    };
-    ReadSource(*project, path, [&] {
-        RequireProject(path);
-        BuildProjectList(path, path, options, target);
-    });
+    const LoadedList loaded = LoadSource(*project, typedPath, options, warnMissing, Takes::Project);
+    const SortedStringList& list = loaded.entries;
+    const std::string& path = loaded.projectFile;
 
     if (output.json) {
-        context.document->add("entries", EntriesJson(list.items()).str());
+        const ListedJson listed = ListJson(list.items());
+        context.document->add("entries", listed.entries.str());
         context.document->add("files", json::Number(std::int64_t(list.size())));
-        context.document->add("bytes", json::Number(TotalSizeByName(list.items())));
+        context.document->add("bytes", json::Number(listed.bytes));
     } else if (null) {
-        for (std::size_t i = 0; i < list.size(); ++i) std::cout << printable(std::cout, output.shown(list.at(i))) << '\0';
+        list.forEach([&](const std::string& e) { std::cout << printable(std::cout, output.shown(e)) << '\0'; });
     } else {
-        for (std::size_t i = 0; i < list.size(); ++i) say(std::cout, output.shown(list.at(i)));
+        list.forEach([&](const std::string& e) { say(std::cout, output.shown(e)); });
     }
     if (totals && !output.json) {
         const ListTotals t = TotalsOf(list);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace cli {
@@ -25,6 +26,12 @@ std::string unmarked(std::string text)
     return text;
 }
 
+// "--zip" of "-z,--zip" or "--zip".
+std::string longName(const std::string& names)
+{
+    return names.substr(names.rfind(',') + 1);
+}
+
 } // namespace
 
 OptionTable::OptionTable(std::string command, CommandHelp help)
@@ -36,7 +43,7 @@ OptionTable::OptionTable(std::string command, CommandHelp help)
     app_->set_help_flag();
     app_->add_flag_function("-h,--help", [this](std::int64_t) {
             settle();
-            throw HelpRequested(this->help());
+            throw HelpRequested(this->help(), synopsis());
         })
         ->disable_flag_override()
         ->trigger_on_parse();
@@ -44,11 +51,12 @@ OptionTable::OptionTable(std::string command, CommandHelp help)
 
 OptionTable::~OptionTable() = default;
 
-void OptionTable::described(const std::string& names, std::string help)
+void OptionTable::described(const std::string& names, std::string help, std::string synopsis)
 {
     // "-z,--zip" reads "-z, --zip"; a long name alone keeps the letters' column.
     const bool letter = names.size() > 2 && names[1] != '-' && names[2] == ',';
-    lines_.emplace_back(letter ? names.substr(0, 3) + " " + names.substr(3) : "    " + names, std::move(help));
+    lines_.push_back({letter ? names.substr(0, 3) + " " + names.substr(3) : "    " + names, std::move(help),
+                      std::move(synopsis)});
 }
 
 // Each option is handled as it is met, once what came before it is settled,
@@ -61,7 +69,7 @@ OptionTable& OptionTable::flag(const std::string& names, bool& on, std::string h
         })
         ->disable_flag_override()
         ->trigger_on_parse();
-    described(names, std::move(help));
+    described(names, std::move(help), "[" + longName(names) + "]");
     return *this;
 }
 
@@ -75,20 +83,27 @@ OptionTable& OptionTable::toggle(const std::string& name, char letter, std::opti
                            })
         ->disable_flag_override()
         ->trigger_on_parse();
-    described(on + ", --no-" + name, std::move(help));
+    described(on + ", --no-" + name, std::move(help), "[--" + name + "]");
     return *this;
 }
 
 OptionTable& OptionTable::value(const std::string& names, std::string placeholder, std::optional<std::string>& value,
                                 std::string needs, std::string help)
 {
-    return values(
+    return valued(
         names, std::move(placeholder), [&value](std::string v) { value = std::move(v); }, std::move(needs),
-        std::move(help));
+        std::move(help), false);
 }
 
 OptionTable& OptionTable::values(const std::string& names, std::string placeholder,
                                  std::function<void(std::string)> take, std::string needs, std::string help)
+{
+    return valued(names, std::move(placeholder), std::move(take), std::move(needs), std::move(help), true);
+}
+
+OptionTable& OptionTable::valued(const std::string& names, std::string placeholder,
+                                 std::function<void(std::string)> take, std::string needs, std::string help,
+                                 bool repeats)
 {
     for (std::size_t from = 0; from < names.size();) {
         const std::size_t comma = std::min(names.find(',', from), names.size());
@@ -101,7 +116,8 @@ OptionTable& OptionTable::values(const std::string& names, std::string placehold
                                               take(unmarked(v));
                                           })
         ->trigger_on_parse();
-    described(names + " " + placeholder, std::move(help));
+    std::string synopsis = "[" + longName(names) + " " + placeholder + "]" + (repeats ? "..." : "");
+    described(names + " " + placeholder, std::move(help), std::move(synopsis));
     return *this;
 }
 
@@ -109,6 +125,12 @@ OptionTable& OptionTable::source(std::optional<std::string>& source, std::string
 {
     source_ = &source;
     extra_ = std::move(extra);
+    return *this;
+}
+
+OptionTable& OptionTable::notInSynopsis()
+{
+    lines_.back().synopsis.clear();
     return *this;
 }
 
@@ -164,8 +186,8 @@ std::string OptionTable::help() const
     std::string text = "Usage: pelbury " + about_.synopsis + "\n" + about_.summary + "\n\nOptions:\n";
     constexpr std::size_t column = 24;
     auto lines = lines_;
-    lines.emplace_back("-h, --help", "show this help and exit");
-    for (const auto& [names, help] : lines) {
+    lines.push_back({"-h, --help", "show this help and exit", {}});
+    for (const auto& [names, help, _] : lines) {
         std::string line = "  " + names;
         line += line.size() + 2 > column ? "\n" + std::string(column, ' ') : std::string(column - line.size(), ' ');
         // A help of several lines keeps to its column.
@@ -175,6 +197,29 @@ std::string OptionTable::help() const
         text += line + indented + "\n";
     }
     return text + "\nExample:\n  pelbury " + about_.example + "\n";
+}
+
+std::vector<std::string> OptionTable::synopsis() const
+{
+    std::string head = about_.synopsis;
+    constexpr std::string_view more = " [OPTION]...";
+    if (head.ends_with(more)) head.resize(head.size() - more.size());
+    // The words of the head, brackets aside: the options it names already.
+    std::vector<std::string> named;
+    for (std::size_t from = 0; from < head.size();) {
+        const std::size_t blank = std::min(head.find(' ', from), head.size());
+        std::string word = head.substr(from, blank - from);
+        std::erase_if(word, [](char c) { return c == '[' || c == ']'; });
+        named.push_back(std::move(word));
+        from = blank + 1;
+    }
+    std::vector<std::string> parts{head};
+    for (const Line& l : lines_) {
+        if (l.synopsis.empty()) continue;
+        const std::string name = l.synopsis.substr(1, l.synopsis.find_first_of(" ]") - 1);
+        if (std::find(named.begin(), named.end(), name) == named.end()) parts.push_back(l.synopsis);
+    }
+    return parts;
 }
 
 } // namespace cli

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CLI {
@@ -36,14 +37,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// -h or --help was given: the command's help, to print instead of a run.
+// -h or --help was given: the command's help, to print instead of a run,
+// and its synopsis for the program's help (OptionTable::synopsis).
 class HelpRequested {
 public:
-    explicit HelpRequested(std::string text) : text_(std::move(text)) {}
+    HelpRequested(std::string text, std::vector<std::string> synopsis)
+        : text_(std::move(text)), synopsis_(std::move(synopsis))
+    {
+    }
     const std::string& text() const { return text_; }
+    const std::vector<std::string>& synopsis() const { return synopsis_; }
 
 private:
     std::string text_;
+    std::vector<std::string> synopsis_;
 };
 
 // What a command's help says besides its options.
@@ -78,6 +85,9 @@ public:
                         std::string needs, std::string help);
     // The source; `extra` is said for a second one.
     OptionTable& source(std::optional<std::string>& source, std::string extra);
+    // The option declared last is left out of the synopsis: the program's
+    // help tells it once for every command that takes it.
+    OptionTable& notInSynopsis();
 
     // Reads the arguments after the command's name. Raises UsageError, and
     // HelpRequested for -h or --help.
@@ -85,13 +95,22 @@ public:
 
     // The command's help: its synopsis, what it does, each option, an example.
     std::string help() const;
+    // The synopsis with its options spelled out, in the order declared: the
+    // help's synopsis up to "[OPTION]...", then "[--zip]", "[--to DIR]",
+    // "[--mask M]..." for each option it does not name already.
+    std::vector<std::string> synopsis() const;
 
 private:
     // The arguments the parser left over (sources, unknown options and the
     // "--" that ends the options), in order, up to those it has met by now.
     void settle();
     [[noreturn]] void unknown(const std::string& arg) const;
-    void described(const std::string& names, std::string help);
+    // value and values: `repeats` for an option that may be given again.
+    OptionTable& valued(const std::string& names, std::string placeholder, std::function<void(std::string)> take,
+                        std::string needs, std::string help, bool repeats);
+    // `synopsis`: the option's part of the synopsis, its long name and
+    // placeholder.
+    void described(const std::string& names, std::string help, std::string synopsis);
 
     const std::string command_;
     const CommandHelp about_;
@@ -99,7 +118,11 @@ private:
     std::optional<std::string>* source_ = nullptr;
     std::string extra_;
     std::map<std::string, std::string> needs_;   // by option name, "--to" and "-t"
-    std::vector<std::pair<std::string, std::string>> lines_;   // the help's option lines
+    struct Line {
+        std::string names, help;
+        std::string synopsis;   // empty: not in the synopsis
+    };
+    std::vector<Line> lines_;   // the help's option lines
     std::size_t settled_ = 0;
     bool optionsEnded_ = false;
 };

@@ -2,9 +2,8 @@
 
 #include "cli/Options.h"
 #include "cli/Terminal.h"
+#include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
-
-#include <sys/stat.h>
 
 #include <iostream>
 
@@ -35,7 +34,9 @@ const char* outcomeOf(int status)
 void OutputOptions::declare(OptionTable& table)
 {
     table.flag("--host-paths", hostPaths, "print each path as the host path it stands for")
-        .flag("--json", json, "print one JSON document and nothing else");
+        .notInSynopsis()
+        .flag("--json", json, "print one JSON document and nothing else")
+        .notInSynopsis();
 }
 
 std::string OutputOptions::shown(const std::string& dosPath) const
@@ -53,20 +54,41 @@ json::Object PathJson(const std::string& dosPath)
     return o;
 }
 
+namespace {
+
+json::Object EntryJson(const std::string& dosPath, const dos::HostFile& file)
+{
+    json::Object o;
+    o.text("path", dosPath).add("host", file.host.empty() ? json::Null : json::String(file.host));
+    return o.add("size", file.regular ? json::Number(file.size) : json::Null);
+}
+
+json::Array EntriesJson(const std::vector<std::string>& dosPaths, const std::vector<dos::HostFile>& files)
+{
+    json::Array a;
+    for (std::size_t i = 0; i < dosPaths.size(); ++i) a.add(EntryJson(dosPaths[i], files[i]).str());
+    return a;
+}
+
+} // namespace
+
 json::Object EntryJson(const std::string& dosPath)
 {
-    json::Object o = PathJson(dosPath);
-    struct stat st {};
-    const std::string host = dos::toHost(dosPath);
-    const bool file = !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    return o.add("size", file ? json::Number(st.st_size) : json::Null);
+    return EntryJson(dosPath, dos::hostFiles({&dosPath, 1}).front());
 }
 
 json::Array EntriesJson(const std::vector<std::string>& dosPaths)
 {
-    json::Array a;
-    for (const std::string& p : dosPaths) a.add(EntryJson(p).str());
-    return a;
+    return EntriesJson(dosPaths, dos::hostFiles(dosPaths));
+}
+
+ListedJson ListJson(const std::vector<std::string>& dosPaths)
+{
+    const std::vector<dos::HostFile> files = dos::hostFiles(dosPaths);
+    std::vector<std::int64_t> sizes;
+    sizes.reserve(files.size());
+    for (const dos::HostFile& f : files) sizes.push_back(f.size);
+    return {EntriesJson(dosPaths, files), TotalSizeByName(dosPaths, sizes)};
 }
 
 Document::~Document()

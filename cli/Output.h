@@ -7,6 +7,7 @@
 
 #include "cli/Json.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ json::Object PathJson(const std::string& dosPath);
 // The same with "size", the bytes of the file (null where there is none).
 json::Object EntryJson(const std::string& dosPath);
 json::Array EntriesJson(const std::vector<std::string>& dosPaths);
+// EntriesJson of a list and its bytes as TotalSizeByName counts them, from
+// one look at each entry.
+struct ListedJson {
+    json::Array entries;
+    std::int64_t bytes = 0;
+};
+ListedJson ListJson(const std::vector<std::string>& dosPaths);
 
 // The document of one command run with --json: {"command", "source" as
 // typed, the command's own fields, "warnings", "outcome", "message" for a

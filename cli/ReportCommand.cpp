@@ -32,12 +32,10 @@ int reportCommand(const std::vector<std::string>& args, const CommandContext& co
     if (dos::hasDrive(*pdf)) RequireMappedDrive(dos::expand(*pdf));
     ReportData data;
     data.dateTime = DateTimeToStr(QDateTime::currentDateTime());
-    const LoadedList loaded = ReadSource(*source, sourcePath, [&] {
-        const bool set = dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb");
-        ListOptions options = set ? ListOptions{} : StoredListOptions();
-        if (complete) options.complete = *complete;
-        return LoadList(sourcePath, options, warnMissing);
-    });
+    const bool set = dos::equalsNoCase(dos::extensionPart(sourcePath), ".dbb");
+    ListOptions options = set ? ListOptions{} : StoredListOptions();
+    if (complete) options.complete = *complete;
+    const LoadedList loaded = LoadSource(*source, sourcePath, options, warnMissing);
     data.project = loaded.projectFile;
     data.setName = loaded.fromSet ? loaded.setName : LoadStr(998);
     data.modified = loaded.fromSet ? loaded.date : DateAndTimeText(QDateTime::currentDateTime());

@@ -53,7 +53,7 @@ ToRestore listToRestore(const RestoreArguments& a)
     if (!a.source) return {};
     const std::string path = dos::fromArgument(*a.source);
     RequireMappedDrive(path);
-    const LoadedList loaded = ReadSource(*a.source, path, [&] { return LoadList(path, a.toggles.options(), warnMissing); });
+    const LoadedList loaded = LoadSource(*a.source, path, a.toggles.options(), warnMissing);
     return {loaded.entries.items(), loaded.projectFile};
 }
 

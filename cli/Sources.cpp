@@ -29,6 +29,14 @@ std::string NamedAsTyped(std::string message, const std::string& path, const std
     return message;
 }
 
+LoadedList LoadSource(const std::string& typed, const std::string& path, const ListOptions& options,
+                      const MissingReport& missing, Takes takes)
+{
+    return ReadSource(typed, path, [&] {
+        return takes == Takes::Project ? LoadProject(path, options, missing) : LoadList(path, options, missing);
+    });
+}
+
 void warnMissing(const MissingFile& missing)
 {
     warn(MissingText(missing));

@@ -46,6 +46,15 @@ auto ReadSource(const std::string& typed, const std::string& path, Read&& read)
     }
 }
 
+// What a command takes for its source.
+enum class Takes { SetOrProject, Project };
+
+// The list of the source the user typed as `typed`, at `path` (LoadList, or
+// LoadProject for a command that takes only a project); one that cannot be
+// read raises CommandFailed with UnreadableSource's words.
+LoadedList LoadSource(const std::string& typed, const std::string& path, const ListOptions& options,
+                      const MissingReport& missing, Takes takes = Takes::SetOrProject);
+
 // The warning for a file the project names that is not there.
 void warnMissing(const MissingFile& missing);
 

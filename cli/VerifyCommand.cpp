@@ -51,12 +51,12 @@ int verifyCommand(const std::vector<std::string>& args, const CommandContext& co
     const std::string backupPath = dos::expand(dos::fromArgument(*against));
     RequireMappedDrive(sourcePath);
     RequireMappedDrive(backupPath);
+    const LoadedList loaded = LoadSource(*source, sourcePath, options, warnMissing);
+    const std::vector<std::string> entries = loaded.entries.items();
     std::vector<backup::Difference> differences;
     std::string taken;
     ReadSource(*source, sourcePath, [&] {
         try {
-            const LoadedList loaded = LoadList(sourcePath, options, warnMissing);
-            const std::vector<std::string> entries = loaded.entries.items();
             taken = backup::BackupToTake(entries, loaded.projectFile, backupPath);
             if (taken != backupPath) warn("pelbury: verifying the newest dated backup " + output.shown(taken));
             differences = backup::VerifyBackup(entries, taken, layout);

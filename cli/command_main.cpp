@@ -3,6 +3,7 @@
 // draw, are the window program's (pelbury-window beside this one), started
 // in this process's place with the same arguments.
 #include "cli/CommandLine.h"
+#include "platform/exec/exec.h"
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    exec::collectChildStatuses();
     cli::WindowOptions window;
     if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window)) return *code;
 

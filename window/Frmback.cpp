@@ -9,7 +9,6 @@
 #include "core/helpers/Helpers.h"
 #include "window/ScreenCursor.h"
 #include "window/StatusLine.h"
-#include "window/Percent.h"
 #include "platform/dos/dos.h"
 #include "platform/widgets/DialogParts.h"
 #include "platform/fonts/fonts.h"
@@ -325,16 +324,8 @@ void TBackupForm::CopyRun()
         status->show();
         ui::paintNow(*status);
     };
-    // The meter repaints itself as it is set; the copy that follows blocks
-    // the event loop, so the labels are repainted here and now.
     hooks.copy.showing = [&](int meter, const std::string& source, const std::string& destination) {
-        // Back to the hourglass after an overwrite question answered No.
-        SetScreenCursor(ui::Cursor::HourGlass);
-        status->Meter->setPercentShaded(meter);
-        status->labSource->setText(QString::fromStdString(source));
-        status->labDestination->setText(QString::fromStdString(destination));
-        status->labSource->repaint();
-        status->labDestination->repaint();
+        status->ShowFiles(meter, source, destination);
     };
     hooks.copy.overwrite = [](const std::string& destination) {
         SetScreenCursor(ui::Cursor::Default);
@@ -343,10 +334,7 @@ void TBackupForm::CopyRun()
         SetScreenCursor(ui::Cursor::HourGlass);
         return true;
     };
-    hooks.copy.aborted = [] {
-        ui::processMessages();
-        return AbortRequested;
-    };
+    hooks.copy.aborted = AbortAsked;
     // A large file takes a while: the windows repaint meanwhile, and a
     // Cancel pressed then counts once the file is done.
     hooks.copy.waiting = [] { ui::processMessages(); };
@@ -367,8 +355,8 @@ void TBackupForm::CopyRun()
     }
     backAtTheDialog.failed = false;
     if (!outcome.changed.empty()) {
-        std::string text = "These files changed while they were copied; their copies may not be whole:\n";
-        for (const std::string& source : outcome.changed) text += "\n" + source + " changed while it was copied";
+        std::string text = std::string(backup::kChangedWarning) + "\n";
+        for (const std::string& source : outcome.changed) text += "\n" + source;
         ui::messageBox(ui::MsgKind::Warning, text, ui::mbOK, true);
     }
     if (outcome.ending == backup::BackupOutcome::Cancelled && !backup::StopRequested()) {

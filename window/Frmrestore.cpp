@@ -10,7 +10,6 @@
 #include "window/BackupChoice.h"
 #include "window/Frmstatu.h"
 #include "window/HelpCommands.h"
-#include "window/Percent.h"
 #include "window/ScreenCursor.h"
 #include "window/StatusLine.h"
 
@@ -152,12 +151,7 @@ backup::RestoreHooks TFormRestore::runHooks(TFormStatus*& progress)
 {
     backup::RestoreHooks hooks;
     hooks.showing = [&progress](int meter, const std::string& copy, const std::string& target) {
-        SetScreenCursor(ui::Cursor::HourGlass);
-        progress->Meter->setPercentShaded(meter);
-        progress->labSource->setText(QString::fromStdString(copy));
-        progress->labDestination->setText(QString::fromStdString(target));
-        progress->labSource->repaint();
-        progress->labDestination->repaint();
+        progress->ShowFiles(meter, copy, target);
     };
     hooks.replace = [](const std::string& target) {
         SetScreenCursor(ui::Cursor::Default);
@@ -167,10 +161,7 @@ backup::RestoreHooks TFormRestore::runHooks(TFormStatus*& progress)
         default: return backup::RestoreHooks::Cancel;
         }
     };
-    hooks.aborted = [] {
-        ui::processMessages();
-        return AbortRequested;
-    };
+    hooks.aborted = AbortAsked;
     return hooks;
 }
 

@@ -2,6 +2,7 @@
 
 #include "window/StatusLine.h"
 #include "window/Percent.h"
+#include "window/ScreenCursor.h"
 #include "platform/fonts/fonts.h"
 #include "platform/ui/application.h"
 #include "resources/strings.h"
@@ -98,6 +99,22 @@ void TFormStatus::closeEvent(QCloseEvent* event)
     }
     FormClose();
     QWidget::closeEvent(event);
+}
+
+bool AbortAsked()
+{
+    ui::processMessages();
+    return AbortRequested;
+}
+
+void TFormStatus::ShowFiles(int meter, const std::string& source, const std::string& destination)
+{
+    SetScreenCursor(ui::Cursor::HourGlass);
+    Meter->setPercentShaded(meter);
+    labSource->setText(QString::fromStdString(source));
+    labDestination->setText(QString::fromStdString(destination));
+    labSource->repaint();
+    labDestination->repaint();
 }
 
 void TFormStatus::FormShow()

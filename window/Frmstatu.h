@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -13,6 +15,9 @@ class TPERCENT;
 // Set by the progress dialog's Cancel, cleared at the start of every run and
 // read by the run once per file.
 extern bool AbortRequested;
+// Between two files: handles what is pending (a Cancel among it), then
+// whether the run is to stop.
+bool AbortAsked();
 
 class TFormStatus : public QDialog {
     Q_OBJECT
@@ -22,6 +27,11 @@ public:
     // `status`: where it says that a backup runs.
     TFormStatus(StatusLine& status, QWidget* window);
     ~TFormStatus() override;
+
+    // The file on its way and how far the run is, with the hourglass (back
+    // after a question). The meter repaints itself as it is set; the copy
+    // that follows blocks the event loop, so the labels are repainted now.
+    void ShowFiles(int meter, const std::string& source, const std::string& destination);
 
     void FormShow();
     void FormClose();

@@ -2,6 +2,7 @@
 // the main window, and the message loop until the main window has closed;
 // also the report command, which draws.
 #include "cli/CommandLine.h"
+#include "platform/exec/exec.h"
 #include "window/Frmmain.h"
 #include "window/Report.h"
 #include "platform/fonts/fonts.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    exec::collectChildStatuses();
     cli::WindowOptions window;
     if (auto code = cli::run(std::vector<std::string>(argv + 1, argv + argc), window, WriteReportPdf)) return *code;
     cli::warnIgnoredDrives();

@@ -1,5 +1,6 @@
 #include "core/backup/ArchiveCheck.h"
 
+#include "core/backup/BackupCopies.h"
 #include "core/backup/StopSignals.h"
 #include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
@@ -7,11 +8,10 @@
 #include "platform/zip/data.h"
 #include "platform/zip/directory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 
 namespace backup {
 namespace {
@@ -56,25 +56,19 @@ std::vector<std::uint32_t> stagedOf(const std::vector<zipread::Member>& members,
 
 } // namespace
 
-OpenArchive::OpenArchive(std::string_view archive)
-    : fd_(::open(dos::locate(archive).host.c_str(), O_RDONLY | O_CLOEXEC))
-{
-}
-
-OpenArchive::~OpenArchive()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFile>& staged)
 {
-    const OpenArchive file(archive);
-    const auto members = file.fd() >= 0 ? zipread::readDirectory(file.fd()) : std::nullopt;
-    if (!members) return "it cannot be read as a ZIP archive";
-    const std::vector<std::uint32_t> of = stagedOf(*members, staged);
+    std::optional<OpenArchive> opened;
+    try {
+        opened.emplace(std::string(archive));
+    } catch (const std::runtime_error&) {
+        return "it cannot be read as a ZIP archive";
+    }
+    const std::vector<zipread::Member>& members = opened->all();
+    const std::vector<std::uint32_t> of = stagedOf(members, staged);
     std::vector<char> held(staged.size(), 0);
-    for (std::size_t i = 0; i < members->size(); ++i) {
-        const zipread::Member& m = (*members)[i];
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const zipread::Member& m = members[i];
         if (of[i] == kNotStaged) return "it holds " + m.name + ", which was not staged";
         if (held[of[i]]) return "it holds " + m.name + " twice";
         held[of[i]] = 1;
@@ -85,10 +79,10 @@ std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFil
     for (std::size_t k = 0; k < staged.size(); ++k)
         if (!held[k]) return "it lacks " + staged[k].name;
 
-    const auto crcs = zipread::readMembers(file.fd(), *members, workers::usableProcessors(), StopRequested);
+    const auto crcs = zipread::readMembers(opened->fd(), members, workers::usableProcessors(), StopRequested);
     if (StopRequested()) throw RunStopped();
-    for (std::size_t i = 0; i < members->size(); ++i) {
-        const zipread::Member& m = (*members)[i];
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const zipread::Member& m = members[i];
         if (!crcs[i]) return "its member " + m.name + " does not read back to " + bytes(m.size) + " bytes";
         if (*crcs[i] != staged[of[i]].crc) return "its member " + m.name + " does not hold the bytes staged";
     }

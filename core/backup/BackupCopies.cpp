@@ -47,7 +47,7 @@ std::optional<FileSum> SumOf(const std::string& file)
     return sum;
 }
 
-ArchiveMembers::ArchiveMembers(const std::string& archive)
+OpenArchive::OpenArchive(const std::string& archive)
     : fd_(::open(dos::locate(archive).host.c_str(), O_RDONLY | O_CLOEXEC))
 {
     auto members = fd_ >= 0 ? zipread::readDirectory(fd_) : std::nullopt;
@@ -56,22 +56,26 @@ ArchiveMembers::ArchiveMembers(const std::string& archive)
         throw std::runtime_error("Cannot read " + archive + " as a ZIP archive");
     }
     members_ = std::move(*members);
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        byName_.emplace(members_[i].name, i);
-        byFolded_.emplace(dos::lower(members_[i].name), i);
-    }
 }
 
-ArchiveMembers::~ArchiveMembers()
+OpenArchive::~OpenArchive()
 {
     ::close(fd_);
+}
+
+ArchiveMembers::ArchiveMembers(const std::string& archive) : OpenArchive(archive)
+{
+    for (std::size_t i = 0; i < all().size(); ++i) {
+        byName_.emplace(all()[i].name, i);
+        byFolded_.emplace(dos::lower(all()[i].name), i);
+    }
 }
 
 const zipread::Member* ArchiveMembers::find(const std::string& name) const
 {
     auto it = byName_.find(name);
     if (it == byName_.end() && (it = byFolded_.find(dos::lower(name))) == byFolded_.end()) return nullptr;
-    return &members_[it->second];
+    return &all()[it->second];
 }
 
 } // namespace backup

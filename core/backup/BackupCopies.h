@@ -25,25 +25,34 @@ struct FileSum {
 };
 std::optional<FileSum> SumOf(const std::string& file);
 
-// The members of a ZIP archive at a DOS path, by name. Throws
+// A ZIP archive at a DOS path open for reading, with the members its
+// central directory lists; closed with the object. Throws
 // std::runtime_error naming an archive that cannot be read as one.
-class ArchiveMembers {
+class OpenArchive {
 public:
-    explicit ArchiveMembers(const std::string& archive);
-    ~ArchiveMembers();
-    ArchiveMembers(const ArchiveMembers&) = delete;
-    ArchiveMembers& operator=(const ArchiveMembers&) = delete;
+    explicit OpenArchive(const std::string& archive);
+    ~OpenArchive();
+    OpenArchive(const OpenArchive&) = delete;
+    OpenArchive& operator=(const OpenArchive&) = delete;
     int fd() const { return fd_; }
     const std::vector<zipread::Member>& all() const { return members_; }
-    // The member of that name; members keep their case, and one that only
-    // case tells from the name is found too, from an archive made where
-    // names fold.
-    const zipread::Member* find(const std::string& name) const;
-    std::size_t indexOf(const zipread::Member& m) const { return std::size_t(&m - members_.data()); }
 
 private:
     int fd_;
     std::vector<zipread::Member> members_;
+};
+
+// The same, its members found by name.
+class ArchiveMembers : public OpenArchive {
+public:
+    explicit ArchiveMembers(const std::string& archive);
+    // The member of that name; members keep their case, and one that only
+    // case tells from the name is found too, from an archive made where
+    // names fold.
+    const zipread::Member* find(const std::string& name) const;
+    std::size_t indexOf(const zipread::Member& m) const { return std::size_t(&m - all().data()); }
+
+private:
     std::map<std::string, std::size_t> byName_, byFolded_;
 };
 

@@ -71,7 +71,7 @@ BackupJob::BackupJob(BackupOrder order, JobHooks hooks, TExec& archiver)
 std::optional<RunFailure> BackupJob::refusal() const
 {
     try {
-        if (order_.kind == RunKind::Zip) CheckZipDestination(order_.directory, order_.projectFile);
+        if (order_.kind == RunKind::Zip) CheckZipDestination(order_.directory, ArchiveName(order_.projectFile));
         else CheckDestination(order_.directory);
     } catch (const ERefusedName& e) {
         return Refusal(e);
@@ -97,7 +97,8 @@ BackupOutcome BackupJob::run()
     // Files of one name land on one another in a flat destination (and, with
     // folders kept, files of one name but for case where the destination
     // folds case): told before anything is copied, and the front end may stop.
-    outcome.clashes = BackupClashes(order_.entries, order_.directory, order_.layout, zip);
+    const TakenEntries taken(order_.entries, order_.directory, order_.layout, zip);
+    outcome.clashes = taken.clashes();
     if (!outcome.clashes.empty() && hooks_.clashes && !hooks_.clashes(outcome.clashes)) {
         outcome.ending = BackupOutcome::Declined;
         return outcome;
@@ -106,26 +107,26 @@ BackupOutcome BackupJob::run()
         // A dated run's name is taken when it starts.
         const std::string name = order_.dated ? FreeDatedName(order_.directory, order_.projectFile) : std::string();
         if (order_.dryRun) {
-            if (zip) planPack(outcome, name.empty() ? std::string() : name + ".ZIP");
-            else planCopy(outcome, name.empty() ? order_.directory : AddBackslash(order_.directory) + name);
+            if (zip) planPack(outcome, taken, name.empty() ? std::string() : name + ".ZIP");
+            else planCopy(outcome, taken, name.empty() ? order_.directory : AddBackslash(order_.directory) + name);
         } else if (zip) {
-            packFiles(outcome, name.empty() ? std::string() : name + ".ZIP", !name.empty());
+            packFiles(outcome, taken, name.empty() ? std::string() : name + ".ZIP", !name.empty());
             if (!name.empty()) outcome.dated = ArchivePath(order_.directory, name + ".ZIP");
         } else if (name.empty()) {
-            copyFiles(outcome, order_.directory);
+            copyFiles(outcome, taken, order_.directory);
         } else {
             // The folder made is the name taken: a run that made it first in
             // the same second leaves this one the next second's.
-            std::string taken = name;
+            std::string folder = name;
             for (;;) {
-                outcome.dated = AddBackslash(order_.directory) + taken;
+                outcome.dated = AddBackslash(order_.directory) + folder;
                 const int rc = dos::makeDirectory(outcome.dated);
                 if (rc == dos::Ok) break;
                 if (rc != dos::FileExists)
                     throw EFCreateError("Cannot create folder " + outcome.dated + ": " + dos::errorMessage(rc));
-                taken = FreeDatedName(order_.directory, order_.projectFile);
+                folder = FreeDatedName(order_.directory, order_.projectFile);
             }
-            copyFiles(outcome, outcome.dated);
+            copyFiles(outcome, taken, outcome.dated);
             // Written last: the proof that the folder is a whole backup of ours.
             if (outcome.ending == BackupOutcome::Done) WriteManifest(outcome.dated, order_.layout.keepFolders);
         }
@@ -139,7 +140,7 @@ BackupOutcome BackupJob::run()
     return outcome;
 }
 
-void BackupJob::copyFiles(BackupOutcome& outcome, const std::string& directory)
+void BackupJob::copyFiles(BackupOutcome& outcome, const TakenEntries& taken, const std::string& directory)
 {
     // Nothing to copy is done at once.
     if (order_.entries.empty()) return;
@@ -157,11 +158,12 @@ void BackupJob::copyFiles(BackupOutcome& outcome, const std::string& directory)
             outcome.changed = std::move(result.changed);
         }
     } told{outcome, result};
-    RunCopy(order_.entries, directory, order_.overwrite, hooks_.copy, result, order_.layout, order_.update);
+    RunCopy(taken, directory, order_.overwrite, hooks_.copy, result, order_.layout, order_.update);
     if (result.aborted) outcome.ending = BackupOutcome::Cancelled;
 }
 
-void BackupJob::packFiles(BackupOutcome& outcome, const std::string& archiveName, bool fresh)
+void BackupJob::packFiles(BackupOutcome& outcome, const TakenEntries& taken, const std::string& archiveName,
+                          bool fresh)
 {
     PackHooks hooks = hooks_.pack;
     hooks.failed = [&](const PackFailure& f) {
@@ -169,7 +171,7 @@ void BackupJob::packFiles(BackupOutcome& outcome, const std::string& archiveName
         if (hooks_.pack.failed) hooks_.pack.failed(f);
     };
     const PackOptions options{order_.compression, order_.minimized, order_.layout, archiveName, fresh};
-    switch (PackList(order_.entries, order_.projectFile, order_.directory, options, archiver_, hooks)) {
+    switch (PackList(taken, order_.projectFile, order_.directory, options, archiver_, hooks)) {
     case PackResult::Declined: outcome.ending = BackupOutcome::Declined; break;
     case PackResult::Cancelled: outcome.ending = BackupOutcome::Cancelled; break;
     case PackResult::Failed: outcome.ending = BackupOutcome::Failed; break;

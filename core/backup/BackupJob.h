@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TExec;
@@ -87,6 +88,11 @@ Room RoomFor(const std::vector<std::string>& entries, char drive);
 // The warning when it is short: message 1010, the free bytes, message 1020.
 std::string ShortOfSpaceWarning(const Room& room);
 
+// Said once above the sources that changed while they were copied (each
+// copy holds what was read, up to the size its source had when opened).
+inline constexpr std::string_view kChangedWarning =
+    "These files changed while they were copied; their copies may not be whole:";
+
 // Why a run ended without its work done, in the texts the front ends show.
 struct RunFailure {
     enum Kind {
@@ -112,7 +118,7 @@ struct JobHooks {
     // The drive is short of room: go on anyway? Empty: goes on.
     std::function<bool(const Room& room)> shortOfSpace;
     // Files that one name holds in this destination, of which only the last
-    // is backed up (BackupClashes): go on? Empty: goes on.
+    // is backed up (TakenEntries::clashes): go on? Empty: goes on.
     std::function<bool(const std::vector<NameClash>& clashes)> clashes;
     // A copy run with files to copy begins, the questions before it over.
     std::function<void(const Room& room)> copying;
@@ -161,13 +167,14 @@ public:
     BackupOutcome run();
 
 private:
-    // The run itself, once the questions before it are answered.
-    void copyFiles(BackupOutcome& outcome, const std::string& directory);
+    // The run itself, once the questions before it are answered, on the
+    // files the run takes.
+    void copyFiles(BackupOutcome& outcome, const TakenEntries& taken, const std::string& directory);
     // `fresh`: a dated archive, which never takes the place of one there.
-    void packFiles(BackupOutcome& outcome, const std::string& archiveName, bool fresh);
+    void packFiles(BackupOutcome& outcome, const TakenEntries& taken, const std::string& archiveName, bool fresh);
     // The same for a dry run: what they would do, raising as they would.
-    void planCopy(BackupOutcome& outcome, const std::string& directory) const;
-    void planPack(BackupOutcome& outcome, const std::string& dated) const;
+    void planCopy(BackupOutcome& outcome, const TakenEntries& taken, const std::string& directory) const;
+    void planPack(BackupOutcome& outcome, const TakenEntries& taken, const std::string& dated) const;
 
     const BackupOrder order_;
     const JobHooks hooks_;

@@ -26,11 +26,10 @@ void requireSource(const std::string& entry)
 
 } // namespace
 
-void BackupJob::planCopy(BackupOutcome& outcome, const std::string& directory) const
+void BackupJob::planCopy(BackupOutcome& outcome, const TakenEntries& taken, const std::string& directory) const
 {
     CheckDestination(directory);
-    const std::vector<std::string> entries =
-        BackedUpEntries(order_.entries, BackupClashes(order_.entries, directory, order_.layout, false));
+    const std::vector<std::string>& entries = taken.files();
     const Landings landings(directory, entries, order_.layout);
     const std::vector<char> unchanged = order_.update ? UpToDateFlags(entries, landings) : std::vector<char>();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -52,7 +51,7 @@ void BackupJob::planCopy(BackupOutcome& outcome, const std::string& directory) c
     }
 }
 
-void BackupJob::planPack(BackupOutcome& outcome, const std::string& dated) const
+void BackupJob::planPack(BackupOutcome& outcome, const TakenEntries& taken, const std::string& dated) const
 {
     const std::string archiveName = dated.empty() ? ArchiveName(order_.projectFile) : dated;
     CheckZipDestination(order_.directory, archiveName);
@@ -67,8 +66,7 @@ void BackupJob::planPack(BackupOutcome& outcome, const std::string& dated) const
     };
     const std::string archive = ArchivePath(order_.directory, archiveName);
     const std::string programDir = exec::programDirectoryDos();
-    const std::vector<std::string> packed =
-        BackedUpEntries(order_.entries, BackupClashes(order_.entries, order_.directory, order_.layout, true));
+    const std::vector<std::string>& packed = taken.files();
     if (const auto problem = ArchiverProblem(programDir, order_.compression, packed, archive)) return failed(*problem);
     const std::string staging = ProspectiveRunDirectory(programDir);
     const std::string common = CheckStagedNames(packed, staging, order_.layout);

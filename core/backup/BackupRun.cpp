@@ -105,11 +105,11 @@ void CheckDestination(std::string_view directory)
     if (!dos::isValidPath(directory) || used + 1 > kPathCapacity) throw ERefusedName(std::string(directory), true);
 }
 
-CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
+CopyRunResult RunCopy(const TakenEntries& taken, const std::string& directory, bool overwrite,
                       const CopyRunHooks& hooks, const Layout& layout, bool update)
 {
     CopyRunResult result;
-    RunCopy(entries, directory, overwrite, hooks, result, layout, update);
+    RunCopy(taken, directory, overwrite, hooks, result, layout, update);
     return result;
 }
 
@@ -190,16 +190,14 @@ std::vector<char> UpToDateFlags(const std::vector<std::string>& entries, const L
     return current;
 }
 
-void RunCopy(const std::vector<std::string>& listed, const std::string& directory, bool overwrite,
+void RunCopy(const TakenEntries& taken, const std::string& directory, bool overwrite,
              const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout, bool update)
 {
     result = {};
     overwrite = overwrite || update;
     CheckDestination(directory);
     const std::unique_ptr<RunDirectory> journal = journalFor(hooks);
-    // Each file once; of files one name holds, only the one the warning keeps.
-    const std::vector<std::string> entries =
-        BackedUpEntries(listed, BackupClashes(listed, directory, layout, false));
+    const std::vector<std::string>& entries = taken.files();
     // The directories are looked at as they were when the run began; the
     // files the run makes join the cache as they are made. A destination
     // made by someone else since is still found: a new file is named only
@@ -275,10 +273,7 @@ void RunCopy(const std::vector<std::string>& listed, const std::string& director
         }
         ++result.copied;
         if (hooks.copied) hooks.copied(destination, copy.size());
-        if (copy.changed()) {
-            result.changed.push_back(source);
-            if (hooks.changed) hooks.changed(source);
-        }
+        if (copy.changed()) result.changed.push_back(source);
     }
 }
 

@@ -71,7 +71,7 @@ struct Landing {
 };
 class Landings {
 public:
-    // For the entries a backup takes (BackedUpEntries), whose common folder
+    // For the entries a backup takes (TakenEntries::files), whose common folder
     // the kept paths are below.
     Landings(const std::string& directory, const std::vector<std::string>& entries, const Layout& layout);
     Landing of(const std::string& entry) const;
@@ -112,9 +112,6 @@ struct CopyRunHooks {
     std::function<void()> waiting;
     // A file was copied: its destination and its size.
     std::function<void(const std::string& destination, std::int64_t bytes)> copied;
-    // A file's source changed while it was copied (the copy holds what was
-    // read, up to the size the source had when opened).
-    std::function<void(const std::string& source)> changed;
     // Something said on the side (a folder left alone in the staging root).
     std::function<void(const std::string& text)> notice;
 };
@@ -127,8 +124,8 @@ struct CopyRunResult {
     bool aborted = false;               // by the `aborted` hook, or a stop (StopRequested)
 };
 
-// Copies each file the backup takes (BackedUpEntries: each file once, of
-// files one name holds only the last), in order, into `directory`, each
+// Copies each file the backup takes (`taken`, worked out for this
+// directory and layout), in order, into `directory`, each
 // taking its name only once it is complete; the run's journal lets a later
 // run remove what this one leaves if it dies. A failed copy raises the CopyFile
 // exception (EFCreateError as well for a name that would not land directly
@@ -141,9 +138,9 @@ struct CopyRunResult {
 // With `update`, a destination file of its source's size and modification
 // time is up to date and left alone, any other replaced as with
 // `overwrite`, and every copy carries its source's time.
-void RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
+void RunCopy(const TakenEntries& taken, const std::string& directory, bool overwrite,
              const CopyRunHooks& hooks, CopyRunResult& result, const Layout& layout = {}, bool update = false);
-CopyRunResult RunCopy(const std::vector<std::string>& entries, const std::string& directory, bool overwrite,
+CopyRunResult RunCopy(const TakenEntries& taken, const std::string& directory, bool overwrite,
                       const CopyRunHooks& hooks, const Layout& layout = {}, bool update = false);
 
 // For an update, whether each entry's copy where `landings` puts it is up to

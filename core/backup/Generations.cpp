@@ -124,7 +124,7 @@ std::optional<Manifest> readManifest(const std::string& host, std::string_view n
 bool readsAsArchive(const std::string& path, DatedBackup& b)
 {
     try {
-        const ArchiveMembers members(path);
+        const OpenArchive members(path);
         for (const zipread::Member& m : members.all()) {
             if (m.name.ends_with('/')) continue;
             ++b.files;
@@ -186,56 +186,67 @@ void WriteManifest(const std::string& folder, bool keepFolders)
         throw EFCreateError("Cannot create file " + path + ": " + dos::errorMessage(rc));
 }
 
-std::vector<DatedBackup> DatedBackups(const std::string& directory, std::string_view projectFile)
+namespace {
+
+// A name of exactly the pattern in the directory, not yet known to be ours.
+struct Named {
+    DatedBackup backup;
+    std::string host;   // where it is
+    Manifest manifest;  // a folder's, once proved
+};
+
+// The names of the project's pattern in `directory`, newest first; nothing
+// of them is read yet.
+std::vector<Named> namedDated(const std::string& directory, std::string_view projectFile)
 {
     const std::string base = projectBase(projectFile);
     const std::string host = dos::locate(directory).host;
-    std::vector<DatedBackup> out;
+    std::vector<Named> out;
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator(host, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        DatedBackup b;
-        b.name = name;
-        b.path = AddBackslash(directory) + name;
         if (it->is_symlink(ec)) continue;
-        if (it->is_directory(ec)) {
-            const auto stamp = stampOf(name, base, false);
-            if (!stamp) continue;
-            const auto manifest = readManifest(it->path().string(), name);
-            if (!manifest) continue;
-            b.stamp = *stamp;
-            b.keepFolders = manifest->keepFolders;
-            b.files = manifest->files.size();
-            b.bytes = manifest->bytes;
-        } else if (it->is_regular_file(ec)) {
-            const auto stamp = stampOf(name, base, true);
-            if (!stamp || !readsAsArchive(b.path, b)) continue;
-            b.stamp = *stamp;
-            b.archive = true;
-        } else {
-            continue;
-        }
-        out.push_back(std::move(b));
+        const bool folder = it->is_directory(ec);
+        if (!folder && !it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        const auto stamp = stampOf(name, base, !folder);
+        if (!stamp) continue;
+        Named n;
+        n.backup.name = name;
+        n.backup.path = AddBackslash(directory) + name;
+        n.backup.stamp = *stamp;
+        n.backup.archive = !folder;
+        n.host = it->path().string();
+        out.push_back(std::move(n));
     }
-    std::sort(out.begin(), out.end(), [](const DatedBackup& a, const DatedBackup& b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.name > b.name;
+    std::sort(out.begin(), out.end(), [](const Named& a, const Named& b) {
+        return a.backup.stamp != b.backup.stamp ? a.backup.stamp > b.backup.stamp : a.backup.name > b.backup.name;
     });
     return out;
 }
 
-namespace {
+// Whether it is ours, a folder with its manifest or an archive that reads
+// as one; what it holds is filled in as it is read.
+bool proved(Named& n)
+{
+    if (n.backup.archive) return readsAsArchive(n.backup.path, n.backup);
+    auto manifest = readManifest(n.host, n.backup.name);
+    if (!manifest) return false;
+    n.manifest = std::move(*manifest);
+    n.backup.keepFolders = n.manifest.keepFolders;
+    n.backup.files = n.manifest.files.size();
+    n.backup.bytes = n.manifest.bytes;
+    return true;
+}
 
 // Removes what the manifest names of the folder, as it sized it, then the
 // folders left empty; true when the folder itself is gone.
-bool removeFolder(const std::string& host, const std::string& name)
+bool removeFolder(const std::string& host, const Manifest& manifest)
 {
-    const auto manifest = readManifest(host, name);
-    if (!manifest) return false;
     // Each folder once, however many files it held; a parent already
     // there has its own parents there too.
     std::set<std::string> folders;
-    for (const ManifestEntry& e : manifest->files) {
+    for (const ManifestEntry& e : manifest.files) {
         const std::string file = host + "/" + e.path;
         struct stat st {};
         if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == e.size) ::unlink(file.c_str());
@@ -251,21 +262,28 @@ bool removeFolder(const std::string& host, const std::string& name)
 
 } // namespace
 
+std::vector<DatedBackup> DatedBackups(const std::string& directory, std::string_view projectFile)
+{
+    std::vector<DatedBackup> out;
+    for (Named& n : namedDated(directory, projectFile))
+        if (proved(n)) out.push_back(std::move(n.backup));
+    return out;
+}
+
 Pruning PruneDated(const std::string& directory, std::string_view projectFile, std::size_t keep, std::string_view own)
 {
     Pruning pruning;
-    const std::vector<DatedBackup> dated = DatedBackups(directory, projectFile);
-    for (std::size_t i = keep; i < dated.size(); ++i) {
-        const DatedBackup& b = dated[i];
-        if (b.name == own) continue;
-        const std::string host = dos::locate(b.path).host;
-        if (b.archive) {
-            if (::unlink(host.c_str()) == 0) pruning.removed.push_back(b.path);
-            else pruning.kept.push_back(b.path + " could not be removed: " + std::strerror(errno));
-        } else if (removeFolder(host, b.name)) {
-            pruning.removed.push_back(b.path);
+    std::size_t newer = 0;   // ours, newer than this one
+    for (Named& n : namedDated(directory, projectFile)) {
+        if (!proved(n) || newer++ < keep || n.backup.name == own) continue;
+        const std::string& path = n.backup.path;
+        if (n.backup.archive) {
+            if (::unlink(n.host.c_str()) == 0) pruning.removed.push_back(path);
+            else pruning.kept.push_back(path + " could not be removed: " + std::strerror(errno));
+        } else if (removeFolder(n.host, n.manifest)) {
+            pruning.removed.push_back(path);
         } else {
-            pruning.kept.push_back(b.path + " holds files this program did not write: it stays");
+            pruning.kept.push_back(path + " holds files this program did not write: it stays");
         }
     }
     return pruning;
@@ -277,8 +295,10 @@ std::string BackupToTake(const std::vector<std::string>& entries, std::string_vi
     const Landings flat(backup, entries, {false, false}), kept(backup, entries, {true, false});
     for (const std::string& e : entries)
         if (flat.there(flat.of(e)) == Landings::File || kept.there(kept.of(e)) == Landings::File) return backup;
-    const std::vector<DatedBackup> dated = DatedBackups(backup, projectFile);
-    return dated.empty() ? backup : dated.front().path;
+    // The newest that is ours; older ones are not read.
+    for (Named& n : namedDated(backup, projectFile))
+        if (proved(n)) return n.backup.path;
+    return backup;
 }
 
 } // namespace backup

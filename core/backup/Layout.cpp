@@ -155,6 +155,12 @@ std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries
     return out;
 }
 
+TakenEntries::TakenEntries(const std::vector<std::string>& entries, std::string_view directory, const Layout& layout,
+                           bool archive)
+    : clashes_(BackupClashes(entries, directory, layout, archive)), files_(BackedUpEntries(entries, clashes_))
+{
+}
+
 std::string Dropped(const NameClash& clash)
 {
     std::string text;

@@ -54,6 +54,20 @@ std::vector<NameClash> BackupClashes(const std::vector<std::string>& entries, st
 // The entries a backup copies or packs: the distinct entries, less every
 // clash's but the last.
 std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries, const std::vector<NameClash>& clashes);
+// What a backup into `directory` takes of the list, worked out once for a
+// run: the job tells the clashes and hands the files down to the copy run,
+// the packing or their dry runs; verify and restore look for these files.
+class TakenEntries {
+public:
+    TakenEntries(const std::vector<std::string>& entries, std::string_view directory, const Layout& layout,
+                 bool archive);
+    const std::vector<NameClash>& clashes() const { return clashes_; }   // BackupClashes
+    const std::vector<std::string>& files() const { return files_; }     // BackedUpEntries
+
+private:
+    std::vector<NameClash> clashes_;
+    std::vector<std::string> files_;
+};
 // The entries of a clash that are not kept, in list order, joined by ", ".
 std::string Dropped(const NameClash& clash);
 // The warning that lists them: each clash and the entry that is kept.

@@ -72,7 +72,7 @@ private:
     // Lines "FILES TOTAL-FILES BYTES TOTAL-BYTES"; the last whole one counts.
     void readLines()
     {
-        buffer_ += pipe_.read();
+        pipe_.readInto(buffer_);
         const std::size_t end = buffer_.rfind('\n');
         if (end == std::string::npos) return;
         const std::string whole = buffer_.substr(0, end);
@@ -134,10 +134,10 @@ std::vector<std::string> ArchiverArguments(std::string_view programDir, std::str
     return args;
 }
 
-void CheckZipDestination(std::string_view directory, std::string_view projectFile)
+void CheckZipDestination(std::string_view directory, std::string_view archiveName)
 {
     CheckDestination(directory);
-    const std::string archive = ArchivePath(directory, ArchiveName(projectFile));
+    const std::string archive = ArchivePath(directory, archiveName);
     if (!dos::isValidPath(archive) || !LandsDirectlyInDirectory(archive)) throw ERefusedName(archive, false);
 }
 
@@ -185,6 +185,9 @@ std::string archiverSaid(const TExec& archiver)
 std::string archiverFailure(const TExec& archiver, const std::string& archive)
 {
     const exec::Ending& end = archiver.ending();
+    if (end.statusLost)
+        return "The archiver's exit status was lost (something else collected it, as when SIGCHLD is ignored) "
+               "while it made " + archive + archiverSaid(archiver);
     if (end.signal != 0)
         return "The archiver was ended by signal " + std::to_string(end.signal) + " (" + ::strsignal(end.signal)
                + ") while it made " + archive + archiverSaid(archiver);
@@ -219,7 +222,7 @@ std::optional<PackFailure> CommandLineProblem(const std::string& commandLine)
                        {}};
 }
 
-PackResult PackList(const std::vector<std::string>& entries, std::string_view projectFile, std::string_view directory,
+PackResult PackList(const TakenEntries& taken, std::string_view projectFile, std::string_view directory,
                     const PackOptions& options, TExec& archiver, const PackHooks& hooks)
 {
     const std::string archiveName = options.archiveName.empty() ? ArchiveName(projectFile) : options.archiveName;
@@ -229,9 +232,7 @@ PackResult PackList(const std::vector<std::string>& entries, std::string_view pr
     if (hooks.working) hooks.working();
 
     const std::string programDir = exec::programDirectoryDos();
-    // Each file once; of files one name holds, the one the warning keeps.
-    const std::vector<std::string> packed =
-        BackedUpEntries(entries, BackupClashes(entries, directory, options.layout, true));
+    const std::vector<std::string>& packed = taken.files();
     if (const auto problem = ArchiverProblem(programDir, options.compression, packed, archive)) {
         fail(hooks, *problem);
         return PackResult::Failed;

@@ -43,9 +43,10 @@ std::vector<std::string> ArchiverArguments(std::string_view programDir, std::str
                                            std::string_view archivePath, std::string_view pattern,
                                            bool recursive = false);
 
-// Refuses (ERefusedName) a destination directory, or an archive in it for
-// that project file, that no DOS path can hold; before anything is made.
-void CheckZipDestination(std::string_view directory, std::string_view projectFile);
+// Refuses (ERefusedName) a destination directory, or the archive of that
+// name in it (ArchiveName, or a dated run's), that no DOS path can hold;
+// before anything is made.
+void CheckZipDestination(std::string_view directory, std::string_view archiveName);
 
 // The compression options PKZIP.EXE knows (in any case), and no option at all.
 bool KnownArchiverOption(std::string_view compression);
@@ -113,18 +114,18 @@ struct PackHooks {
 // the archive, or by a stop (StopRequested).
 enum class PackResult { Declined, Packed, Failed, Cancelled };
 
-// Packs the entries into DIRECTORY\PROJECT.ZIP with the archiver beside the
-// program: stages each file it backs up (BackedUpEntries) once into a
-// directory of this run's own, takes the archive's name from any other run
-// (waiting for it), keeps the previous archive aside, runs the archiver on
-// the staging directory through `archiver` (waiting for it), and reads the
-// archive back against what was staged. Whenever the run does not end
+// Packs the files `taken` (for an archive in `directory`) into
+// DIRECTORY\PROJECT.ZIP with the archiver beside the program: stages each
+// once into a directory of this run's own, takes the archive's name from
+// any other run (waiting for it), keeps the previous archive aside, runs
+// the archiver on the staging directory through `archiver` (waiting for
+// it), and reads the archive back against what was staged. Whenever the run does not end
 // packed, for any reason, the previous archive is back under its name (or
 // no archive, when there was none) and nothing made for the run is left.
 // Raises ERefusedName for a destination, archive or staged name that no
 // DOS path can hold, before anything is staged, and what CopyFile raises
 // for a file that cannot be staged.
-PackResult PackList(const std::vector<std::string>& entries, std::string_view projectFile, std::string_view directory,
+PackResult PackList(const TakenEntries& taken, std::string_view projectFile, std::string_view directory,
                     const PackOptions& options, TExec& archiver, const PackHooks& hooks);
 
 } // namespace backup

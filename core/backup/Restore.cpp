@@ -52,7 +52,7 @@ void makeFolderOf(const std::string& target)
         throw EFCreateError("Cannot create folder " + folder + " for " + target + ": " + dos::errorMessage(rc));
 }
 
-bool keptInFolders(const ArchiveMembers& members)
+bool keptInFolders(const OpenArchive& members)
 {
     return std::any_of(members.all().begin(), members.all().end(),
                        [](const zipread::Member& m) { return m.name.find('/') != std::string::npos; });
@@ -62,7 +62,7 @@ bool keptInFolders(const ArchiveMembers& members)
 
 bool BackupKeepsFolders(const std::vector<std::string>& entries, const std::string& backup)
 {
-    if (!dos::directoryExists(backup)) return keptInFolders(ArchiveMembers(backup));
+    if (!dos::directoryExists(backup)) return keptInFolders(OpenArchive(backup));
     const Landings flat(backup, entries, {false, false}), kept(backup, entries, {true, false});
     std::size_t flatFound = 0, keptFound = 0;
     for (const std::string& e : entries) {
@@ -135,10 +135,9 @@ void Restore::planDirectory()
     }
     const std::vector<std::string> distinct = DistinctEntries(order_.entries);
     layout_.keepFolders = BackupKeepsFolders(distinct, order_.backup);
-    const std::vector<std::string> taken =
-        BackedUpEntries(distinct, BackupClashes(distinct, order_.backup, layout_, false));
-    const std::set<std::string> held(taken.begin(), taken.end());
-    const Landings landings(order_.backup, taken, layout_);
+    const TakenEntries taken(distinct, order_.backup, layout_, false);
+    const std::set<std::string> held(taken.files().begin(), taken.files().end());
+    const Landings landings(order_.backup, taken.files(), layout_);
     const Targets targets(order_.to, distinct);
     for (const std::string& entry : distinct) {
         const Landing l = landings.of(entry);
@@ -180,9 +179,9 @@ void Restore::planArchive()
     }
     layout_.keepFolders = keptInFolders(members);
     const std::vector<std::string> distinct = DistinctEntries(order_.entries);
-    const std::vector<std::string> taken = BackedUpEntries(distinct, BackupClashes(distinct, order_.backup, layout_, true));
-    const std::set<std::string> held(taken.begin(), taken.end());
-    const std::string common = layout_.keepFolders ? CommonFolder(taken) : std::string();
+    const TakenEntries taken(distinct, order_.backup, layout_, true);
+    const std::set<std::string> held(taken.files().begin(), taken.files().end());
+    const std::string common = layout_.keepFolders ? CommonFolder(taken.files()) : std::string();
     const Targets targets(order_.to, distinct);
     for (const std::string& entry : distinct) {
         const std::string name = layout_.keepFolders ? KeptPath(entry, common, '/') : dos::fileNamePart(entry);

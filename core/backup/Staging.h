@@ -110,7 +110,7 @@ public:
     // land in it; before anything is copied.
     void check(const std::vector<std::string>& entries);
     // Copies every entry, a few at once, each under a staged name of its own
-    // (BackedUpEntries gives such entries); `staged` hears of each copy's
+    // (TakenEntries gives such entries); `staged` hears of each copy's
     // size, `waiting` runs now and then while copies are on their way.
     // Returns what it staged in name order, each copy's size and the CRC-32
     // of its bytes as read, and where in `entries` each comes from. Refuses (EFCreateError) a list two of whose entries

@@ -13,7 +13,8 @@ namespace backup {
 std::vector<Difference> VerifyDirectory(const std::vector<std::string>& entries, const std::string& directory,
                                         const Layout& layout)
 {
-    const std::vector<std::string> kept = BackedUpEntries(entries, BackupClashes(entries, directory, layout, false));
+    const TakenEntries taken(entries, directory, layout, false);
+    const std::vector<std::string>& kept = taken.files();
     const Landings landings(directory, kept, layout);
     std::vector<Difference> out;
     for (const std::string& entry : kept) {
@@ -30,7 +31,8 @@ std::vector<Difference> VerifyArchive(const std::vector<std::string>& entries, c
 {
     const ArchiveMembers members(archive);
     const auto crcs = zipread::readMembers(members.fd(), members.all(), workers::usableProcessors());
-    const std::vector<std::string> kept = BackedUpEntries(entries, BackupClashes(entries, archive, layout, true));
+    const TakenEntries taken(entries, archive, layout, true);
+    const std::vector<std::string>& kept = taken.files();
     const std::string common = layout.keepFolders ? CommonFolder(kept) : std::string();
     std::vector<Difference> out;
     for (const std::string& entry : kept) {

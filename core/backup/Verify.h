@@ -16,7 +16,7 @@ struct Difference {
     std::string copy;    // where its copy should be: a path, or a member name
 };
 
-// Each file a backup into `directory` takes (BackedUpEntries) compared byte
+// Each file a backup into `directory` takes (TakenEntries) compared byte
 // for byte with its copy there, laid out as `layout` says: of files one name
 // holds, only the last, which the backup kept. A source that cannot be read
 // counts as different.

@@ -7,13 +7,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 
 namespace {
+
+// The most of a program's standard error kept.
+constexpr std::size_t kErrorsKept = 16 * 1024;
 
 // One turn of the wait: handle what is pending, then sleep in the event loop
 // until something arrives or a short while has passed, so a long wait keeps
@@ -61,49 +60,6 @@ std::string TExec::messageFor(int reasoncode)
     }
 }
 
-namespace {
-
-// The read end of a pipe for a program's standard error, read without waiting.
-class ErrorPipe {
-public:
-    explicit ErrorPipe(bool wanted)
-    {
-        int fds[2];
-        if (!wanted || ::pipe2(fds, O_CLOEXEC) != 0) return;
-        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        read_ = fds[0];
-        write_ = fds[1];
-    }
-    ~ErrorPipe()
-    {
-        closeWriteEnd();
-        if (read_ >= 0) ::close(read_);
-    }
-    ErrorPipe(const ErrorPipe&) = delete;
-    ErrorPipe& operator=(const ErrorPipe&) = delete;
-    int writeEnd() const { return write_; }
-    // Ours is closed once the program has its own, so that its end is seen.
-    void closeWriteEnd()
-    {
-        if (write_ >= 0) ::close(write_);
-        write_ = -1;
-    }
-    // Adds what has arrived to `text`, up to `limit` bytes; the rest is read and dropped.
-    void drain(std::string& text, std::size_t limit) const
-    {
-        char buf[4096];
-        for (ssize_t n; read_ >= 0 && (n = ::read(read_, buf, sizeof buf)) > 0;)
-            text.append(buf, std::min(std::size_t(n), limit - std::min(limit, text.size())));
-    }
-
-private:
-    int read_ = -1, write_ = -1;
-};
-
-constexpr std::size_t kErrorsKept = 16 * 1024;
-
-} // namespace
-
 void TExec::Execute()
 {
     message_ = "";
@@ -118,7 +74,7 @@ void TExec::Execute()
     const ShortString<255> cmdLine(progName_.str() + " " + progParams_.str());
 
     const exec::Lifetime lifetime = wait_ ? exec::Lifetime::EndsWithUs : exec::Lifetime::Own;
-    ErrorPipe errors(keepErrors_ && wait_);
+    exec::ReportPipe errors(keepErrors_ && wait_);
     const auto r = static_cast<std::uint16_t>(exec::startProgram(
         arguments_.empty() ? exec::splitCommandLine(cmdLine) : arguments_, lifetime, reports_, errors.writeEnd(),
         environment_));
@@ -132,7 +88,7 @@ void TExec::Execute()
     instance_ = r;
     if (!wait_) return;
     for (;;) {
-        errors.drain(errors_, kErrorsKept);
+        errors.readInto(errors_, kErrorsKept);
         if (exec::getModuleUsage(instance_) <= 0) break;
         if (stopping_ && stopping_()) {
             exec::stopProgram(instance_);
@@ -148,6 +104,6 @@ void TExec::Execute()
             break;
         }
     }
-    errors.drain(errors_, kErrorsKept);
+    errors.readInto(errors_, kErrorsKept);
     ending_ = exec::programEnding(instance_);
 }

@@ -74,14 +74,15 @@ std::int64_t FileSizeByName(std::string_view name)
 
 std::int64_t TotalSizeByName(const std::vector<std::string>& names)
 {
+    return TotalSizeByName(names, dos::fileSizes(names));
+}
+
+std::int64_t TotalSizeByName(const std::vector<std::string>& names, std::span<const std::int64_t> sizes)
+{
     std::int64_t total = 0;
-    std::vector<std::string> plain;
-    plain.reserve(names.size());
-    for (const std::string& name : names) {
-        std::string full = dos::expand(name);
-        if (namesOneEntry(full)) plain.push_back(std::move(full));
-        else total += std::max<std::int64_t>(sizeOfFirstMatch(full), 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string full = dos::expand(names[i]);
+        total += std::max<std::int64_t>(namesOneEntry(full) ? sizes[i] : sizeOfFirstMatch(full), 0);
     }
-    for (const std::int64_t size : dos::fileSizes(plain)) total += std::max<std::int64_t>(size, 0);
     return total;
 }

@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,3 +65,6 @@ std::int64_t FileSizeByName(std::string_view name);
 // Sum of FileSizeByName over the names; a name that matches nothing adds
 // nothing. The sizes of a long list are looked up together.
 std::int64_t TotalSizeByName(const std::vector<std::string>& names);
+// The same, the names' dos::fileSize() taken already (in order, as
+// dos::fileSizes gives them).
+std::int64_t TotalSizeByName(const std::vector<std::string>& names, std::span<const std::int64_t> sizes);

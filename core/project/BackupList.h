@@ -21,6 +21,21 @@ public:
     bool empty() const { return tree_.empty(); }
     const std::string& at(std::size_t index) const;
     std::vector<std::string> items() const;
+    // Each item in order, without an index's O(log n) per item.
+    template <typename Visit>
+    void forEach(const Visit& visit) const
+    {
+        for (const Key& k : tree_) visit(k.text);
+    }
+    // Removes every item for which `remove` is true, in one pass.
+    template <typename Remove>
+    void removeIf(const Remove& remove)
+    {
+        for (auto it = tree_.begin(); it != tree_.end();) {
+            if (remove(it->text)) it = tree_.erase(it);
+            else ++it;
+        }
+    }
 
 private:
     struct Key {

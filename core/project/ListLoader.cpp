@@ -34,20 +34,40 @@ std::string ProjectFileOf(const std::string& path)
     return dos::equalsNoCase(dos::extensionPart(path), ".lpi") ? ProjectOfLpi(path) : path;
 }
 
+namespace {
+
+bool isSet(const std::string& source)
+{
+    return dos::equalsNoCase(dos::extensionPart(source), ".dbb");
+}
+
+// The project any source but a set names, refused unless it looks like one.
+std::string requiredProject(const std::string& source)
+{
+    std::string project = ProjectFileOf(source);
+    RequireProject(project);
+    return project;
+}
+
+} // namespace
+
 LoadedList LoadList(const std::string& source, const ListOptions& options, const MissingReport& missing)
 {
+    if (!isSet(source)) return LoadProject(source, options, missing);
     LoadedList loaded;
-    if (dos::equalsNoCase(dos::extensionPart(source), ".dbb")) {
-        const BackupSetData set = ReadRecognisedBackupSet(source);
-        loaded.fromSet = true;
-        loaded.setName = set.setName;
-        loaded.projectFile = set.projectFile;
-        loaded.date = set.date;
-        for (const auto& e : set.entries) loaded.entries.add(e);
-        return loaded;
-    }
-    loaded.projectFile = ProjectFileOf(source);
-    RequireProject(loaded.projectFile);
+    const BackupSetData set = ReadRecognisedBackupSet(source);
+    loaded.fromSet = true;
+    loaded.setName = set.setName;
+    loaded.projectFile = set.projectFile;
+    loaded.date = set.date;
+    for (const auto& e : set.entries) loaded.entries.add(e);
+    return loaded;
+}
+
+LoadedList LoadProject(const std::string& source, const ListOptions& options, const MissingReport& missing)
+{
+    LoadedList loaded;
+    loaded.projectFile = requiredProject(source);
     SortedStringList& list = loaded.entries;
     const ListTarget target{
         {[&](const std::string& entry) { list.add(entry); }, missing},
@@ -55,6 +75,11 @@ LoadedList LoadList(const std::string& source, const ListOptions& options, const
     };
     BuildProjectList(loaded.projectFile, loaded.projectFile, options, target);
     return loaded;
+}
+
+std::string ProjectOfSource(const std::string& source)
+{
+    return isSet(source) ? ReadRecognisedBackupSet(source).projectFile : requiredProject(source);
 }
 
 // ---- would a build find everything -------------------------------------------------------

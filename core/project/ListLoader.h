@@ -66,6 +66,13 @@ struct LoadedList {
     std::string projectFile;     // a set's project, or the project itself
 };
 LoadedList LoadList(const std::string& source, const ListOptions& options, const MissingReport& missing);
+// The same for a source taken as a project whatever its name: a set is
+// refused as any file is that does not look like a project.
+LoadedList LoadProject(const std::string& source, const ListOptions& options, const MissingReport& missing);
+// The project file LoadList names for `source`, without building a list: a
+// set's (the set read, and refused, as LoadList reads it) or the project.
+// Raises as LoadList does.
+std::string ProjectOfSource(const std::string& source);
 
 // Would a build from a list find everything? What the complete list of its
 // project holds (masks left aside) that the list lacks, the masks being the

@@ -4,6 +4,7 @@
 #include "resources/strings.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -185,6 +186,63 @@ std::string MissingText(const MissingFile& missing)
 
 // ---- the scan -----------------------------------------------------------------------
 
+namespace {
+
+// A project's units, each with its form, checked a share at a time with the
+// share's stats on several threads; the shares start small (the first miss
+// in a directory lists it, which answers for the names after it without a
+// stat) and double while no unit is missing. A missing unit's warning may
+// wait on the user, who may mend the project meanwhile: the names after it
+// are checked afresh, in a share of one unit at first.
+class UnitChecks {
+public:
+    UnitChecks(const ScanTarget& target, dos::ReadBatch& batch) : target_(target), batch_(batch) {}
+
+    void add(std::string unit)
+    {
+        std::string form = cut(dos::upper(ChangeExtension(unit, ".dfm")), kEntryLength);
+        names_.push_back(std::move(unit));
+        names_.push_back(std::move(form));
+    }
+
+    // Enough units for a share.
+    bool full() const { return names_.size() >= 2 * share_; }
+
+    // Every unit added: its entries, or its warning, in the order added.
+    void report()
+    {
+        for (std::size_t from = 0; from < names_.size();) {
+            const std::size_t to = std::min(names_.size(), from + 2 * share_);
+            const std::vector<char> found = dos::filesExist(std::span(names_).subspan(from, to - from));
+            std::size_t i = from;
+            for (; i < to; i += 2) {
+                if (!found[i - from]) break;
+                target_.add(names_[i]);
+                if (found[i - from + 1]) target_.add(names_[i + 1]);
+            }
+            if (i == to) {
+                share_ = std::min(2 * share_, kLargestShare);
+                from = to;
+                continue;
+            }
+            target_.missing({MissingFile::Unit, names_[i], {}, 0});
+            batch_.recheck();
+            share_ = 1;
+            from = i + 2;
+        }
+        names_.clear();
+    }
+
+private:
+    static constexpr std::size_t kFirstShare = 64, kLargestShare = 4096;
+    const ScanTarget& target_;
+    dos::ReadBatch& batch_;
+    std::vector<std::string> names_;   // each unit, then its form
+    std::size_t share_ = kFirstShare;
+};
+
+} // namespace
+
 void ScanUnits(const std::string& projectPath, const ScanTarget& target, const std::function<void()>& opened)
 {
     TextLineReader reader;
@@ -193,19 +251,18 @@ void ScanUnits(const std::string& projectPath, const ScanTarget& target, const s
         if (opened) opened();
         const std::string dir = projectDirectory(projectPath);
         dos::ReadBatch batch;
-        while (!reader.eof()) {
-            for (const std::string& unit : UnitNames(reader.readLine(kProjectLineLength))) {
-                const std::string name = CompleteIn(unit, dir);
-                if (!dos::fileExists(name)) {
-                    target.missing({MissingFile::Unit, name, {}, 0});
-                    batch.recheck();   // the warning waits for the user
-                    continue;
-                }
-                target.add(name);
-                const std::string form = cut(dos::upper(ChangeExtension(name, ".dfm")), kEntryLength);
-                if (dos::fileExists(form)) target.add(form);
+        UnitChecks checks(target, batch);
+        try {
+            while (!reader.eof()) {
+                for (const std::string& unit : UnitNames(reader.readLine(kProjectLineLength)))
+                    checks.add(CompleteIn(unit, dir));
+                if (checks.full()) checks.report();
             }
+        } catch (const EStreamError&) {
+            checks.report();   // the lines read before the failure count
+            throw;
         }
+        checks.report();
     } catch (...) {
         reader.close();
         throw;
@@ -251,6 +308,6 @@ bool IsExcluded(std::string_view entry, const ExclusionMasks& masks)
 
 void RemoveExcluded(SortedStringList& list, const ExclusionMasks& masks)
 {
-    for (std::size_t i = list.size(); i-- > 0;)
-        if (IsExcluded(list.at(i), masks)) list.removeAt(i);
+    if (std::all_of(masks.begin(), masks.end(), [](const auto& mask) { return mask.empty(); })) return;
+    list.removeIf([&masks](const std::string& entry) { return IsExcluded(entry, masks); });
 }

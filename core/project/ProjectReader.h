@@ -127,5 +127,5 @@ void ScanProject(const std::string& projectPath, bool includeProject, const std:
 // dot) equals a mask in capitals, character for character. Empty masks take
 // no part: they would otherwise drop every entry without an extension.
 bool IsExcluded(std::string_view entry, const ExclusionMasks& masks);
-// Removes every excluded entry, from the last to the first.
+// Removes every excluded entry.
 void RemoveExcluded(SortedStringList& list, const ExclusionMasks& masks);

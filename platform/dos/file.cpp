@@ -14,7 +14,9 @@
 namespace dos {
 
 using detail::giveBack;
+using detail::identityOf;
 using detail::openError;
+using detail::parentOf;
 using detail::takeBuffer;
 
 namespace {
@@ -34,7 +36,7 @@ int readError(int err)
 int detail::openError(const std::string& host, int err)
 {
     if (err != ENOENT) return errorFromErrno(err);
-    const std::string parent = host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
+    const std::string parent = parentOf(host);
     struct stat st {};
     return ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FileNotFound : PathNotFound;
 }
@@ -124,7 +126,7 @@ int File::openAt(const Located& where, int flags, Mode mode)
     mode_ = mode;
     openedSize_ = st.st_size;
     openedTime_ = st.st_mtim;
-    openedId_ = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    openedId_ = identityOf(st);
     buf_ = takeBuffer();
     return Ok;
 }
@@ -464,6 +466,20 @@ int File::takeModificationTime(std::int64_t seconds)
     return Ok;
 }
 
+int File::setPermissions(unsigned mode)
+{
+    if (fd_ < 0) return InvalidHandle;
+    return ::fchmod(fd_, mode_t(mode & 07777)) == 0 ? Ok : errorFromErrno(errno);
+}
+
+int File::takePermissionsOf(const File& source)
+{
+    struct stat st {};
+    if (fd_ < 0 || source.fd_ < 0) return InvalidHandle;
+    if (::fstat(source.fd_, &st) != 0) return errorFromErrno(errno);
+    return setPermissions(st.st_mode);
+}
+
 std::pair<std::uint64_t, std::uint64_t> File::identity() const
 {
     if (fd_ < 0) return {0, 0};
@@ -471,7 +487,7 @@ std::pair<std::uint64_t, std::uint64_t> File::identity() const
     if (openedId_.second != 0) return openedId_;
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return {0, 0};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    return identityOf(st);
 }
 
 } // namespace dos

@@ -105,6 +105,12 @@ public:
     int takeTimesOf(const File& source);
     // The same with a modification time given in seconds since the epoch.
     int takeModificationTime(std::int64_t seconds);
+    // Gives this file the permission bits `mode` (07777 of them), or those
+    // `source` has, through the handles: no name is looked up. DOS error
+    // code, not kept as lastError(): a file system that keeps no permissions
+    // does the data no harm.
+    int setPermissions(unsigned mode);
+    int takePermissionsOf(const File& source);
 
 private:
     int fail(int error);

@@ -5,6 +5,9 @@
 #include "platform/dos/temporary.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -49,6 +52,32 @@ void addComponents(Parts& parts, std::string_view text, IsSep isSep)
         }
         i = j + 1;
     }
+}
+
+// ---- host paths and file identities ------------------------------------------------
+
+// The host directory that holds `host` ("/" for a name in the root).
+inline std::string parentOf(const std::string& host)
+{
+    return host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
+}
+
+inline std::string childOf(const std::string& dir, std::string_view name)
+{
+    return dir + (dir.back() == '/' ? "" : "/") + std::string(name);
+}
+
+inline Identity identityOf(const struct stat& st)
+{
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+// Of the file `host` names, through links; {0, 0} when there is none.
+inline Identity identityAt(const std::string& host)
+{
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return {0, 0};
+    return identityOf(st);
 }
 
 // ---- resolution -------------------------------------------------------------------

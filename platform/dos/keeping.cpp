@@ -21,19 +21,12 @@
 #include <unistd.h>
 
 namespace dos {
+
+using detail::identityAt;
+using detail::identityOf;
+using detail::parentOf;
+
 namespace {
-
-std::string parentOf(const std::string& host)
-{
-    return host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
-}
-
-Identity identityAt(const std::string& host)
-{
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return {0, 0};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-}
 
 // What a lock is keyed by: the name's folder as the host resolves it (links
 // and all), and the name in capitals, as DOS names are one in any case.
@@ -93,8 +86,6 @@ int KeptFile::keep(std::string_view path)
         settled_ = false;   // nothing to keep; a file that takes the name may have to go
         return Ok;
     }
-    struct stat st {};
-    if (::stat(host_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return AccessDenied;
     before_ = source.identity();
 
     const std::string dir = parentOf(host_);
@@ -102,6 +93,9 @@ int KeptFile::keep(std::string_view path)
         const std::string aside = dir + "/" + detail::tempName();
         File copy;
         if (const int rc = copy.createBeside({true, aside, false, true}); rc != Ok) return rc;
+        // Before a byte is in it; on a file system that keeps no permissions
+        // the copy goes without them.
+        copy.takePermissionsOf(source);
         if (!copyRest(source, copy) || copy.takeTimesOf(source) != Ok || copy.flush() != Ok)
             return copy.lastError() ? copy.lastError() : source.lastError() ? source.lastError() : ReadFault;
         // Journalled before it takes its name, so that a run that dies once
@@ -114,7 +108,6 @@ int KeptFile::keep(std::string_view path)
             continue;
         }
         if (rc != Ok) return rc;
-        ::chmod(aside.c_str(), st.st_mode & 07777);
         asideHost_ = aside;
         aside_ = directoryPart(path_) + aside.substr(aside.rfind('/') + 1);
         settled_ = false;
@@ -196,7 +189,7 @@ int NameLock::tryAcquireHost(std::string_view root, const std::string& host)
             fd_ = fd;
             key_ = key;
             file_ = file;
-            detail::journal(detail::LockHeld, {std::uint64_t(mine.st_dev), std::uint64_t(mine.st_ino)}, file, host);
+            detail::journal(detail::LockHeld, identityOf(mine), file, host);
             return Ok;
         }
         ::close(fd);

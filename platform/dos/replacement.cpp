@@ -21,21 +21,14 @@
 
 namespace dos {
 
+using detail::childOf;
+using detail::identityOf;
 using detail::openError;
+using detail::parentOf;
 using detail::takeBuffer;
 using detail::tempName;
 
 namespace {
-
-std::string parentOf(const std::string& host)
-{
-    return host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
-}
-
-std::string childOf(const std::string& dir, const std::string& name)
-{
-    return dir + (dir.back() == '/' ? "" : "/") + name;
-}
 
 int closeError(int err)
 {
@@ -49,7 +42,7 @@ int refuseReplacing(const std::string& host, std::pair<std::uint64_t, std::uint6
     struct stat st {};
     if (::stat(host.c_str(), &st) != 0) return Ok;   // a dangling link is replaced like a missing file
     if (S_ISDIR(st.st_mode) || ::access(host.c_str(), W_OK) != 0) return AccessDenied;
-    if (identity) *identity = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    if (identity) *identity = identityOf(st);
     return Ok;
 }
 
@@ -300,7 +293,7 @@ int writeFileAtomic(std::string_view path, std::string_view contents)
         ::unlink(tempHost.c_str());
         return rc;
     };
-    if (replacing) ::chmod(tempHost.c_str(), keepMode);
+    if (replacing) f.setPermissions(keepMode);
     if (f.write(contents.data(), std::int64_t(contents.size())) != std::int64_t(contents.size()))
         return discard(f.lastError());
     if (const int rc = f.flush(); rc != Ok) return discard(rc);
@@ -308,7 +301,7 @@ int writeFileAtomic(std::string_view path, std::string_view contents)
     if (::rename(tempHost.c_str(), host.c_str()) != 0) return discard(errorFromErrno(errno));
 
     // The new name lasts only once the directory itself is on disk.
-    const std::string dir = host.substr(0, std::max<std::size_t>(host.rfind('/'), 1));
+    const std::string dir = parentOf(host);
     if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

@@ -7,6 +7,7 @@
 #include "platform/workers/workers.h"
 
 #include <algorithm>
+#include <span>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,13 @@ using detail::resolve;
 using detail::Resolved;
 
 namespace {
+
+// A hidden name (one that starts with '.') is no file; looked at in place.
+bool isHiddenName(const std::string& dosPath)
+{
+    const std::size_t part = dosPath.find_last_of("\\/:") + 1;
+    return dosPath.size() > 3 && part < dosPath.size() && dosPath[part] == '.';
+}
 
 SearchRec record(std::string name, const std::string& host, const struct stat& st)
 {
@@ -165,9 +173,7 @@ bool fileExists(std::string_view path)
     // The listing knows ordinary files and directories; links and the rest
     // are told by where they lead.
     if (r.type == DT_DIR) return false;
-    // A hidden name (one that starts with '.') is none; looked at in place.
-    const std::size_t part = r.dos.find_last_of("\\/:") + 1;
-    if (r.dos.size() > 3 && part < r.dos.size() && r.dos[part] == '.') return false;
+    if (isHiddenName(r.dos)) return false;
     if (r.type == DT_REG) return true;
     // A device, a FIFO or a socket is no file to read or copy.
     struct stat st {};
@@ -183,40 +189,88 @@ std::int64_t fileSize(std::string_view path)
     return S_ISDIR(st.st_mode) ? 0 : st.st_size;
 }
 
-std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
+namespace {
+
+// Each path resolved on this thread and stat'ed on the worker pool, as
+// spelled where no listing answers for its last component: `answered(i, r)`
+// tells whether the resolution alone settles path i, `take(i, st)` takes a
+// stat made, and a name not found as spelled goes to `again(i)` afterwards,
+// on this thread, to be looked up without regard to case.
+template <typename Answered, typename Take, typename Again>
+void statEach(std::span<const std::string> paths, const Answered& answered, const Take& take, const Again& again)
 {
-    std::vector<std::int64_t> sizes(paths.size(), -1);
     std::vector<std::string> hosts(paths.size());
-    // A name no listing answers for is stat'ed as spelled; only one not
-    // found so is looked for without regard to case, afterwards.
+    std::vector<std::size_t> asked;   // the paths to stat
     std::vector<char> spelled(paths.size(), 0);
     const ReadBatch batch;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Resolved r = resolve(paths[i], false);
-        if (r.mapped && r.exists) hosts[i] = std::move(r.host);
+        if (answered(i, r)) continue;
+        hosts[i] = std::move(r.host);
+        asked.push_back(i);
     }
-    const auto sizeOf = [&](std::size_t i) {
-        struct stat st {};
-        if (::stat(hosts[i].c_str(), &st) == 0) sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size;
-        else spelled[i] = errno == ENOENT;
-    };
     const auto statRange = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            if (!hosts[i].empty()) sizeOf(i);
-    };
-    const auto lookAgain = [&] {
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            if (!spelled[i]) continue;
-            Resolved r = resolve(paths[i]);
-            if (!r.mapped || !r.exists || r.host == hosts[i]) continue;
-            hosts[i] = std::move(r.host);
-            sizeOf(i);
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t i = asked[k];
+            struct stat st {};
+            if (::stat(hosts[i].c_str(), &st) == 0) take(i, st);
+            else spelled[i] = errno == ENOENT;
         }
     };
     // Starting a thread costs about as much as a few dozen stats.
-    workers::inShares(paths.size(), 512, 8, statRange);
-    lookAgain();
+    workers::inShares(asked.size(), 512, 8, statRange);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (spelled[i]) again(i);
+}
+
+} // namespace
+
+std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
+{
+    std::vector<std::int64_t> sizes(paths.size(), -1);
+    statEach(
+        paths, [](std::size_t, const Resolved& r) { return !r.mapped || !r.exists; },
+        [&](std::size_t i, const struct stat& st) { sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size; },
+        [&](std::size_t i) { sizes[i] = fileSize(paths[i]); });
     return sizes;
+}
+
+std::vector<HostFile> hostFiles(std::span<const std::string> paths)
+{
+    std::vector<HostFile> files(paths.size());
+    const auto take = [&](std::size_t i, const struct stat& st) {
+        files[i].size = S_ISDIR(st.st_mode) ? 0 : st.st_size;
+        files[i].regular = S_ISREG(st.st_mode);
+    };
+    statEach(
+        paths,
+        [&](std::size_t i, const Resolved& r) {
+            files[i].host = r.host;
+            return !r.mapped || !r.exists;
+        },
+        take,
+        [&](std::size_t i) {
+            const Resolved r = resolve(paths[i]);
+            files[i] = {r.host};
+            struct stat st {};
+            if (r.exists && ::stat(r.host.c_str(), &st) == 0) take(i, st);
+        });
+    return files;
+}
+
+std::vector<char> filesExist(std::span<const std::string> paths)
+{
+    std::vector<char> found(paths.size(), 0);
+    statEach(
+        paths,
+        [&](std::size_t i, const Resolved& r) {
+            if (!r.mapped || !r.exists || r.type == DT_DIR || isHiddenName(r.dos)) return true;
+            found[i] = r.type == DT_REG;
+            return bool(found[i]);
+        },
+        [&](std::size_t i, const struct stat& st) { found[i] = S_ISREG(st.st_mode); },
+        [&](std::size_t i) { found[i] = fileExists(paths[i]); });
+    return found;
 }
 
 bool directoryExists(std::string_view path)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,19 @@ std::int64_t fileSize(std::string_view path);
 // fileSize() of each path, in order. The stats of a long list run on several
 // threads at once, which on most disks finishes far sooner than one by one.
 std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths);
+// A path as a list of files shows it: where it is on the host, as toHost()
+// spells it (empty where no drive maps it), its fileSize() and whether it is
+// an ordinary file (links followed).
+struct HostFile {
+    std::string host;
+    std::int64_t size = -1;
+    bool regular = false;
+};
+// HostFile of each path, in order, its stats on several threads as
+// fileSizes() takes them.
+std::vector<HostFile> hostFiles(std::span<const std::string> paths);
+// fileExists() of each path, in order (1 or 0), its stats on several
+// threads as fileSizes() takes them.
+std::vector<char> filesExist(std::span<const std::string> paths);
 
 } // namespace dos

@@ -27,6 +27,11 @@
 #include <unistd.h>
 
 namespace dos {
+
+using detail::childOf;
+using detail::identityAt;
+using detail::identityOf;
+
 namespace {
 
 constexpr std::string_view kPrefix = "~PB";
@@ -42,16 +47,6 @@ long temporaryOwner(std::string_view name)
     const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (ec != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') return 0;
     return pid;
-}
-
-Identity identityOf(const struct stat& st)
-{
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
-}
-
-std::string childOf(const std::string& dir, std::string_view name)
-{
-    return dir + (dir.back() == '/' ? "" : "/") + std::string(name);
 }
 
 // ---- writing -------------------------------------------------------------------------
@@ -282,9 +277,7 @@ void appendToJournal(int journal, const std::string& host, int fd)
 Identity fileIdentity(std::string_view path)
 {
     const std::string host = toHost(path);
-    struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) return {0, 0};
-    return identityOf(st);
+    return host.empty() ? Identity{0, 0} : identityAt(host);
 }
 
 namespace {

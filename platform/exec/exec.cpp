@@ -28,7 +28,8 @@ constexpr int lastHandle = 0xFFFF;
 struct Child {
     pid_t pid = 0;
     bool ended = false;
-    int status = 0;   // as waitpid() told it, once ended
+    int status = 0;            // as waitpid() told it, once ended
+    bool statusLost = false;   // ended, but waitpid() had nothing to tell
 };
 
 struct Children {
@@ -57,10 +58,13 @@ void reapLocked(Children& c)
         if (child.ended) continue;
         int status = 0;
         pid_t r = waitpid(child.pid, &status, WNOHANG);
-        // ECHILD: someone else collected it; either way it has ended.
-        if (r == child.pid || (r < 0 && errno == ECHILD)) {
+        if (r == child.pid) {
             child.ended = true;
-            child.status = r == child.pid ? status : 0;
+            child.status = status;
+        } else if (r < 0 && errno == ECHILD) {
+            // Someone else collected it: it has ended, how is not known.
+            child.ended = true;
+            child.statusLost = true;
         }
     }
 }
@@ -346,7 +350,7 @@ int startProgram(const std::vector<std::string>& parts, Lifetime lifetime, const
     if (const int err = spawn(file, argv, envp.data(), lifetime, reports, errors, pid); err != 0)
         return startErrorFromErrno(err);
 
-    c.byHandle[handle] = Child{pid, false, 0};
+    c.byHandle[handle] = Child{pid};
     return handle;
 }
 
@@ -382,6 +386,7 @@ Ending programEnding(int instance)
     reapLocked(c);
     auto it = c.byHandle.find(instance);
     if (it == c.byHandle.end() || !it->second.ended) return {};
+    if (it->second.statusLost) return {true, 0, 0, true};
     const int status = it->second.status;
     if (WIFSIGNALED(status)) return {true, 0, WTERMSIG(status)};
     return {true, WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0};
@@ -398,6 +403,14 @@ void stopProgram(int instance, int graceMilliseconds)
     }
 }
 
+void collectChildStatuses()
+{
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    ::sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
 pid_t processId(int instance)
 {
     Children& c = children();
@@ -406,10 +419,10 @@ pid_t processId(int instance)
     return it == c.byHandle.end() ? 0 : it->second.pid;
 }
 
-ReportPipe::ReportPipe()
+ReportPipe::ReportPipe(bool wanted)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (!wanted || ::pipe2(fds, O_CLOEXEC) != 0) return;
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
     read_ = fds[0];
     write_ = fds[1];
@@ -417,17 +430,21 @@ ReportPipe::ReportPipe()
 
 ReportPipe::~ReportPipe()
 {
-    if (read_ < 0) return;
-    ::close(read_);
-    ::close(write_);
+    closeWriteEnd();
+    if (read_ >= 0) ::close(read_);
 }
 
-std::string ReportPipe::read()
+void ReportPipe::closeWriteEnd()
 {
-    std::string out;
+    if (write_ >= 0) ::close(write_);
+    write_ = -1;
+}
+
+void ReportPipe::readInto(std::string& text, std::size_t limit)
+{
     char buf[4096];
-    for (ssize_t n; read_ >= 0 && (n = ::read(read_, buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-    return out;
+    for (ssize_t n; read_ >= 0 && (n = ::read(read_, buf, sizeof buf)) > 0;)
+        text.append(buf, std::min(std::size_t(n), limit - std::min(limit, text.size())));
 }
 
 std::string programDirectory()

@@ -64,18 +64,23 @@ int startProgram(const std::vector<std::string>& args, Lifetime lifetime = Lifet
                  const std::vector<Report>& reports = {}, int errors = -1,
                  const std::vector<std::string>& environment = {});
 
-// A pipe for a program's report: its write end goes to the program (as a
-// Report), its read end is read here without waiting.
+// A pipe from a started program, its read end read here without waiting:
+// its write end goes to the program (as a Report, or as its standard error).
 class ReportPipe {
 public:
-    ReportPipe();
+    // Without `wanted`, no pipe: nothing is handed over and nothing read.
+    explicit ReportPipe(bool wanted = true);
     ~ReportPipe();
     ReportPipe(const ReportPipe&) = delete;
     ReportPipe& operator=(const ReportPipe&) = delete;
     bool isOpen() const { return read_ >= 0; }
+    int writeEnd() const { return write_; }
     Report report(std::string variable) const { return {write_, std::move(variable)}; }
-    // What has arrived since the last call; empty when nothing has.
-    std::string read();
+    // Ours, once the program has its own, so that the program's end is seen.
+    void closeWriteEnd();
+    // Adds what has arrived since the last call to `text`, while `text` is
+    // shorter than `limit`; the rest is read and dropped.
+    void readInto(std::string& text, std::size_t limit = std::string::npos);
 
 private:
     int read_ = -1, write_ = -1;
@@ -90,17 +95,25 @@ int getModuleUsage(int instance);
 bool awaitEnd(int instance, int milliseconds);
 
 // How the program behind `instance` ended: its exit code, or the signal
-// that ended it; `ended` false while it runs.
+// that ended it; `ended` false while it runs. `statusLost`: it has ended, but
+// its status went elsewhere (SIGCHLD ignored, or another waitpid() took it),
+// so neither its code nor a signal is known.
 struct Ending {
     bool ended = false;
     int code = 0;
     int signal = 0;
+    bool statusLost = false;
 };
 Ending programEnding(int instance);
 
 // Asks the program behind `instance` to end (SIGTERM), ends it (SIGKILL)
 // when it has not after `graceMilliseconds`, and waits until it has.
 void stopProgram(int instance, int graceMilliseconds = 5000);
+
+// Gives SIGCHLD back its default disposition. A program started with it
+// ignored (some launchers pass that on) would never learn how the programs
+// it starts ended; call first thing in main().
+void collectChildStatuses();
 
 // The host process behind an instance handle, 0 when there is none.
 pid_t processId(int instance);

@@ -273,4 +273,20 @@ void inShares(std::size_t n, std::size_t least, unsigned most, const Work& work)
     while (!pool.empty()) pool.take();
 }
 
+// `work(from, to, worker)` over 0..n in batches of a few items, a few
+// batches for each of at most `threads` workers, the caller's thread one of
+// them, so that items of uneven cost even out; `worker` is below `threads`,
+// so that state can be kept per worker. Returns once all are done; raises
+// what a batch raised.
+template <typename Work>
+void inBatches(std::size_t n, std::size_t threads, const Work& work)
+{
+    threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(n, 1));
+    const std::size_t batch = std::max<std::size_t>(1, n / (threads * 8));
+    OrderedPool<void> pool({unsigned(threads - 1), SIZE_MAX, 0, true});
+    for (std::size_t from = 0; from < n; from += batch)
+        pool.add([&work, from, to = std::min(n, from + batch)](unsigned worker) { work(from, to, worker); });
+    while (!pool.empty()) pool.take();
+}
+
 } // namespace workers

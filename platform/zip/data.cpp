@@ -39,6 +39,19 @@ std::uint32_t get32(const unsigned char* p)
     return std::uint32_t(get16(p)) | std::uint32_t(get16(p + 2)) << 16;
 }
 
+// Where the member's data starts, from the start of its local header in
+// `head` (`got` bytes of it read): nothing for a header that is not the
+// member's.
+std::optional<std::size_t> dataOffset(const unsigned char* head, std::size_t got, const Member& m)
+{
+    if (got < kLocalSize || get32(head) != kLocalSignature) return std::nullopt;
+    const std::size_t nameLength = get16(head + 26), extraLength = get16(head + 28);
+    if (nameLength != m.name.size() || got < kLocalSize + nameLength
+        || std::string_view(reinterpret_cast<const char*>(head) + kLocalSize, nameLength) != m.name)
+        return std::nullopt;
+    return kLocalSize + nameLength + extraLength;
+}
+
 } // namespace
 
 unsigned char* DataReader::Buffer::reserve(std::size_t n)
@@ -101,11 +114,16 @@ std::optional<std::uint32_t> DataReader::crcAt(int fd, std::uint64_t at, std::ui
     }
     if (method == kDeflated) return inflateStream(fd, at, nullptr, n, size);
     if (method != kStored || n != size) return std::nullopt;
+    return storedStream(fd, at, n);
+}
+
+std::optional<std::uint32_t> DataReader::storedStream(int fd, std::uint64_t at, std::uint64_t n, const Sink& sink)
+{
     unsigned char* buf = read_.reserve(kPiece);
     std::uint32_t crc = 0;
     for (std::uint64_t done = 0; done < n;) {
         const std::size_t k = std::size_t(std::min<std::uint64_t>(kPiece, n - done));
-        if (!readFully(fd, buf, k, at + done)) return std::nullopt;
+        if (!readFully(fd, buf, k, at + done) || (sink && !sink(buf, k))) return std::nullopt;
         crc = crcOfBytes(buf, k, crc);
         done += k;
     }
@@ -176,25 +194,20 @@ std::optional<std::uint32_t> DataReader::memberCrc(int fd, const Member& m)
         if (k <= 0) break;
         got += std::size_t(k);
     }
-    if (got < kLocalSize || get32(buf) != kLocalSignature) return std::nullopt;
-    const std::size_t nameLength = get16(buf + 26), extraLength = get16(buf + 28);
-    if (nameLength != m.name.size() || got < kLocalSize + nameLength
-        || std::string_view(reinterpret_cast<const char*>(buf) + kLocalSize, nameLength) != m.name)
-        return std::nullopt;
-    const std::size_t start = kLocalSize + nameLength + extraLength;
-    if (inOne && start + m.compressed <= got) return crcOf(buf + start, std::size_t(m.compressed), m.size, m.method);
-    return crcAt(fd, m.offset + start, m.compressed, m.size, m.method);
+    const std::optional<std::size_t> start = dataOffset(buf, got, m);
+    if (!start) return std::nullopt;
+    if (inOne && *start + m.compressed <= got) return crcOf(buf + *start, std::size_t(m.compressed), m.size, m.method);
+    return crcAt(fd, m.offset + *start, m.compressed, m.size, m.method);
 }
 
 std::optional<std::uint64_t> DataReader::dataStart(int fd, const Member& m)
 {
-    unsigned char* buf = read_.reserve(kLocalSize + m.name.size());
-    if (!readFully(fd, buf, kLocalSize + m.name.size(), m.offset) || get32(buf) != kLocalSignature) return std::nullopt;
-    const std::size_t nameLength = get16(buf + 26), extraLength = get16(buf + 28);
-    if (nameLength != m.name.size()
-        || std::string_view(reinterpret_cast<const char*>(buf) + kLocalSize, nameLength) != m.name)
-        return std::nullopt;
-    return m.offset + kLocalSize + nameLength + extraLength;
+    const std::size_t head = kLocalSize + m.name.size();
+    unsigned char* buf = read_.reserve(head);
+    if (!readFully(fd, buf, head, m.offset)) return std::nullopt;
+    const std::optional<std::size_t> start = dataOffset(buf, head, m);
+    if (!start) return std::nullopt;
+    return m.offset + *start;
 }
 
 std::optional<std::uint32_t> DataReader::memberData(int fd, const Member& m, const Sink& sink)
@@ -204,39 +217,24 @@ std::optional<std::uint32_t> DataReader::memberData(int fd, const Member& m, con
     if (!start) return std::nullopt;
     if (m.method == kDeflated) return inflateStream(fd, *start, nullptr, m.compressed, m.size, sink);
     if (m.method != kStored || m.compressed != m.size) return std::nullopt;
-    unsigned char* buf = read_.reserve(kPiece);
-    std::uint32_t crc = 0;
-    for (std::uint64_t done = 0; done < m.size;) {
-        const std::size_t k = std::size_t(std::min<std::uint64_t>(kPiece, m.size - done));
-        if (!readFully(fd, buf, k, *start + done) || !sink(buf, k)) return std::nullopt;
-        crc = crcOfBytes(buf, k, crc);
-        done += k;
-    }
-    return crc;
+    return storedStream(fd, *start, m.size, sink);
 }
 
 std::vector<std::optional<std::uint32_t>> readMembers(int fd, const std::vector<Member>& members, unsigned workers,
                                                       const std::function<bool()>& stop)
 {
     std::vector<std::optional<std::uint32_t>> crcs(members.size());
-    const auto n = std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(members.size(), 1));
-    // A few members a task, and a few tasks a worker, whatever their sizes.
-    const std::size_t perTask = std::max<std::size_t>(1, members.size() / (n * 8));
-    workers::OrderedPool<void> pool({unsigned(n - 1), SIZE_MAX, 0, true});
-    std::vector<DataReader> readers(pool.threads() + 1);
+    std::vector<DataReader> readers(std::max(workers, 1u));
     std::atomic<bool> stopped{false};
-    for (std::size_t from = 0; from < members.size(); from += perTask) {
-        pool.add([&, from](unsigned worker) {
-            for (std::size_t i = from; i < std::min(members.size(), from + perTask) && !stopped; ++i) {
-                if (stop && stop()) {
-                    stopped = true;
-                    break;
-                }
-                crcs[i] = readers[worker].memberCrc(fd, members[i]);
+    workers::inBatches(members.size(), workers, [&](std::size_t from, std::size_t to, unsigned worker) {
+        for (std::size_t i = from; i < to && !stopped; ++i) {
+            if (stop && stop()) {
+                stopped = true;
+                break;
             }
-        });
-    }
-    while (!pool.empty()) pool.take();
+            crcs[i] = readers[worker].memberCrc(fd, members[i]);
+        }
+    });
     return crcs;
 }
 

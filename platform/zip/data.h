@@ -54,6 +54,9 @@ private:
     };
     std::optional<std::uint32_t> inflateStream(int fd, std::uint64_t at, const unsigned char* data, std::uint64_t n,
                                                std::uint64_t size, const Sink& sink = {});
+    // The CRC-32 of `n` stored bytes at offset `at`, read piece by piece and
+    // each piece handed to `sink` when there is one.
+    std::optional<std::uint32_t> storedStream(int fd, std::uint64_t at, std::uint64_t n, const Sink& sink = {});
     // Where the member's data starts, as its own local header says; nothing
     // for a header that is not the member's.
     std::optional<std::uint64_t> dataStart(int fd, const Member& m);

@@ -84,6 +84,14 @@ lies does not hold the backup list: its member UNIT1.PAS does not hold the bytes
 killed The archiver was ended by signal 9 (Killed) while it made D:\save\MYAPP.ZIP
 noisy The archiver failed with exit code 1 making D:\save\MYAPP.ZIP: PKZIP:
 TABLE
+# Started with SIGCHLD ignored (as some launchers pass it on), the run still
+# learns how its archiver ended: a new archive, read back whole.
+previous
+if python3 -c 'import os, signal, sys; signal.signal(signal.SIGCHLD, signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])' \
+    "$prog" backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save' --zip --yes > "$T/out" 2> "$T/err" < /dev/null; then rc=0; else rc=$?; fi
+check "started with SIGCHLD ignored: the run succeeds" test "$rc" -eq 0
+check "started with SIGCHLD ignored: a new archive" sh -c '! cmp -s "$1" "$2"' - "$T/previous.zip" "$T/d/save/MYAPP.ZIP"
+check "started with SIGCHLD ignored: nothing else is left" nothing_left "$T/prog"
 rm "$T/d/save/MYAPP.ZIP"
 fake garbage backup 'C:\PROJ\MYAPP.DPR' --to 'D:\save' --zip --yes
 check "a doubtful first archive does not stay" test "$rc" -eq 1 -a -z "$(ls -A "$T/d/save")"

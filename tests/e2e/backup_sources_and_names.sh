@@ -69,15 +69,17 @@ for how in copy zip; do
     [ "$how" = zip ] && extra=(--zip --yes) || extra=()
     run backup 'C:\GROW.DBB' --to 'D:\grow' "${extra[@]}"
     kill "$writer"; wait "$writer" 2> /dev/null
-    check "growing source, $how: named as changed while it was copied" \
-        grep -qF 'C:\PROJ\GROW.RES changed while it was copied' "$T/err"
     if [ "$how" = copy ]; then
+        check "growing source, copy: the warning said once, the name below it" \
+            test "$(grep -F -A1 'changed while' "$T/err")" = $'pelbury: These files changed while they were copied; their copies may not be whole:\n  C:\\PROJ\\GROW.RES'
         check "growing source, copy: the run exits 3" test "$rc" -eq 3
         check "growing source, copy: copied no further than the file was" \
             test "$(stat -c %s "$T/d/grow/GROW.RES")" -lt "$(stat -c %s "$T/c/proj/GROW.RES")"
         check "growing source, copy: and as it was then" \
             cmp -s -n "$(stat -c %s "$T/d/grow/GROW.RES")" "$T/d/grow/GROW.RES" "$T/c/proj/GROW.RES"
     else
+        check "growing source, zip: named as changed while it was copied" \
+            grep -qF 'C:\PROJ\GROW.RES changed while it was copied' "$T/err"
         check "growing source, zip: the run fails, the archive as it was" \
             test "$rc" -eq 1 -a "$(cat "$T/d/grow/MYAPP.ZIP")" = previous
         check "growing source, zip: blaming the source, not the archive" bash -c "! grep -q 'does not hold' '$T/err'"

@@ -86,3 +86,18 @@ for command in list show backup report check verify; do
 done
 run backup "$P" --to 'C:\' --help
 check "help given with a run's options shows the help, runs nothing" test "$rc" -eq 0 -a ! -e "$T/c/P.dpr"
+
+# The program's help names, in each command's entry, every option the
+# command's own help lists (--host-paths and --json, which several take, are
+# named once below the commands).
+run --help
+top=$out
+for command in list show backup report check verify restore backups; do
+  entry=$(awk -v c="$command" '/^Commands:/ { on = 1; next } /^$/ { on = 0 }
+                               on && /^  [a-z]/ { name = $1 } on && name == c' <<<"$top")
+  run "$command" --help
+  for option in $(awk '/^Options:/ { on = 1; next } /^$/ { on = 0 } on' <<<"$out" | grep -o -- '--[a-z][a-z0-9-]*' |
+                  grep -vx -e '--no-.*' -e '--help' -e '--host-paths' -e '--json' | sort -u); do
+    check "--help names $option in the $command entry" grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$entry"
+  done
+done

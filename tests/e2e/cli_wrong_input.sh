@@ -47,6 +47,22 @@ for typed in "$T/c/hostname" 'C:\passwd' 'c:\proj\..\hostname'; do
     refused_project check "$typed"
 done
 check "no directory was made for a wrong project" test ! -e "$T/d/new"
+# A Lazarus project file whose program is not there, or is no project: the
+# program is named, not the .lpi that names it.
+mkdir -p "$T/c/laz"
+printf '<?xml version="1.0"?>\n<CONFIG><ProjectOptions><Units Count="1"><Unit0><Filename Value="demo.lpr"/>%s\n' \
+    '<IsPartOfProject Value="True"/></Unit0></Units></ProjectOptions></CONFIG>' > "$T/c/laz/demo.lpi"
+for command in list check; do
+    run "$command" 'C:\LAZ\DEMO.LPI'
+    check "$command of an .lpi without its program names the program" \
+        test "$rc" -eq 1 -a "$err" = 'pelbury: Cannot open file C:\LAZ\DEMO.LPR: File not found'
+done
+printf 'web01\n' > "$T/c/laz/demo.lpr"
+for command in list check; do
+    run "$command" 'C:\LAZ\DEMO.LPI'
+    check "$command of an .lpi whose program is no project names the program" \
+        test "$rc" -eq 1 -a "$err" = 'pelbury: C:\LAZ\DEMO.LPR does not look like a Delphi or Lazarus project'
+done
 run list 'C:\PROJ\P.DPR'
 check "a project still lists" test "$rc" -eq 0 -a "$out" = $'C:\\PROJ\\UNIT1.DFM\nC:\\PROJ\\UNIT1.PAS'
 

@@ -8,9 +8,13 @@
 
 #include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/faulthook.h"
 #include "resources/strings.h"
 
 #include <QGroupBox>
+
+#include <fstream>
+#include <mutex>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +23,26 @@ namespace {
 std::string text(const QLabel* l) { return l->text().toStdString(); }
 
 const std::string kAborted = "Backup has been aborted.";
+
+// Sources that grow by a byte whenever the layer reads any file: each is
+// longer by the end of its copy than when it was opened.
+class GrowOnRead : public dos::FaultHook {
+public:
+    explicit GrowOnRead(std::vector<std::string> hosts) : hosts_(std::move(hosts)) { dos::setFaultHook(this); }
+    ~GrowOnRead() { dos::setFaultHook(nullptr); }
+    int read() override
+    {
+        const std::lock_guard g(lock_);
+        for (const std::string& host : hosts_) std::ofstream(host, std::ios::app) << 'x';
+        return dos::Ok;
+    }
+    int write() override { return dos::Ok; }
+    bool armed() const override { return true; }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> hosts_;
+};
 
 } // namespace
 
@@ -110,6 +134,32 @@ TEST_F(BackupDialog, CopyRunAsksBeforeOverwritingAndShowsEveryFileItCopies)
     EXPECT_EQ(FormStatus, nullptr);
     EXPECT_EQ(text(main->labProgress), " Ready");
     EXPECT_EQ(ui::cursor(), ui::Cursor::Default);
+}
+
+// The sources that changed while they were copied are named below one
+// warning once the run is done; the steady one is not among them.
+TEST_F(BackupDialog, SourcesThatChangedWhileCopiedAreNamedBelowOneWarning)
+{
+    tree.write("c/proj/A.PAS", "steady");
+    tree.write("c/proj/B.RES", "grows");
+    tree.write("c/proj/C.RES", "grows too");
+    list({"C:\\PROJ\\B.RES", "C:\\PROJ\\A.PAS", "C:\\PROJ\\C.RES"});
+    dialog([&](TBackupForm& f) {
+        f.Dir1->setDirectory("D:\\");
+        f.chkOverwrite->setChecked(true);
+        f.cmdBackup->click();
+    }).answer(ui::mbOK);
+    {
+        const GrowOnRead grow({tree.host("c/proj/B.RES"), tree.host("c/proj/C.RES")});
+        start();
+    }
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(backup::kChangedWarning)
+                                                   + "\n\nC:\\PROJ\\B.RES\nC:\\PROJ\\C.RES"});
+    ASSERT_EQ(seam.questions(ui::Asked::Message).size(), 1u);
+    EXPECT_EQ(seam.questions(ui::Asked::Message)[0].kind, ui::MsgKind::Warning);
+    EXPECT_EQ(tree.read("d/A.PAS"), "steady");
+    EXPECT_EQ(tree.read("d/B.RES").substr(0, 5), "grows");
 }
 
 TEST_F(BackupDialog, OverwriteFilesReplacesSilentlyAndOnlyTheLaterOfTwoNamesIsCopied)

@@ -4,12 +4,18 @@
 #include "support/backup_tree.h"
 #include "support/zip_members.h"
 
+#include "platform/zip/data.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 using namespace backup;
 
@@ -209,5 +215,47 @@ TEST_F(ArchiveTree, MembersWhoseDataIsDamagedFailTheCheck)
         moved[form->offset] = 'X';   // the local header is not where the directory says
         tree.write("d/damaged.zip", moved);
         EXPECT_EQ(ArchiveProblem("D:\\DAMAGED.ZIP", kStaged), "its member FORM1.DFM does not read back to 70,000 bytes");
+    }
+}
+
+// Read back whole or piece by piece, stored or deflated, a member comes to
+// its bytes under their CRC, on one reader and on several workers alike; a
+// reader told to stop gets nothing.
+TEST_F(ArchiveTree, MembersReadBackToTheirBytesWhateverTheirSizeAndMethod)
+{
+    std::string big;
+    for (int line = 0; big.size() < 3 * 1024 * 1024 + 17; ++line) big += "line " + std::to_string(line) + "\n";
+    tree.write("d/in/BIG.RES", big);
+    const std::map<std::string, std::string> bytes = {
+        {"BIG.RES", big}, {"FORM1.DFM", std::string(70000, 'f')}, {"UNIT1.PAS", "unit one"}};
+    for (const char* option : {"-0", "-9"}) {
+        SCOPED_TRACE(option);
+        const std::string archive = std::string("d/") + (option[1] == '0' ? "stored" : "deflated") + ".zip";
+        zip(option, archive, "BIG.RES FORM1.DFM UNIT1.PAS");
+        const int fd = ::open(tree.host(archive).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto members = zipread::readDirectory(fd);
+        ASSERT_TRUE(members);
+        ASSERT_EQ(members->size(), bytes.size());
+        const auto crcs = zipread::readMembers(fd, *members, 4);
+        zipread::DataReader reader;
+        for (std::size_t i = 0; i < members->size(); ++i) {
+            const zipread::Member& m = (*members)[i];
+            const std::string& want = bytes.at(m.name);
+            EXPECT_EQ(reader.memberCrc(fd, m), crcOf(want)) << m.name;
+            EXPECT_EQ(crcs[i], crcOf(want)) << m.name;
+            std::string got;
+            const auto crc = reader.memberData(fd, m, [&](const unsigned char* p, std::size_t n) {
+                got.append(reinterpret_cast<const char*>(p), n);
+                return true;
+            });
+            EXPECT_EQ(crc, crcOf(want)) << m.name;
+            EXPECT_TRUE(got == want) << m.name << ": " << got.size() << " bytes of " << want.size();
+            if (!want.empty()) {
+                EXPECT_EQ(reader.memberData(fd, m, [](const unsigned char*, std::size_t) { return false; }), std::nullopt)
+                    << m.name;
+            }
+        }
+        ::close(fd);
     }
 }

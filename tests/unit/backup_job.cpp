@@ -190,7 +190,7 @@ TEST_F(BackupJobTree, ADatedArchiveAnotherRunMadeMeanwhileIsNeverReplaced)
     hooks.confirm = [](const std::string&) { return true; };
     hooks.failed = [&](const PackFailure& f) { said = f.message; };
     exec::setProgramDirectory(tree.host("prog"));
-    const PackResult result = PackList({"C:\\A.PAS"}, "C:\\P.DPR", "D:\\SAVE",
+    const PackResult result = PackList(TakenEntries({"C:\\A.PAS"}, "D:\\SAVE", {}, true), "C:\\P.DPR", "D:\\SAVE",
                                        {"", false, {}, "P-20260101-120000.ZIP", true}, archiver, hooks);
     exec::setProgramDirectory("");
     EXPECT_EQ(result, PackResult::Failed);

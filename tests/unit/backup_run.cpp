@@ -8,6 +8,7 @@
 #include "core/helpers/Helpers.h"
 #include "platform/dos/dos.h"
 #include "support/backup_tree.h"
+#include "support/copy_run.h"
 #include "support/owners.h"
 
 #include <gtest/gtest.h>
@@ -181,13 +182,13 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
         };
         CopyRunResult r;
         // The directory C.RES stops the run: nothing may be written over it.
-        EXPECT_THROW(r = RunCopy(list, "D:\\save", c.overwrite, h), EFCreateError);
+        EXPECT_THROW(r = copyListed(list, "D:\\save", c.overwrite, h), EFCreateError);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(tree.read("d/save/A.PAS"), c.a);
         EXPECT_EQ(tree.read("d/save/B.DFM"), c.b);
         EXPECT_TRUE(fs::is_directory(tree.host("d/save/C.RES")));
 
-        r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", c.overwrite, h);
+        r = copyListed({list.begin(), list.end() - 1}, "D:\\save", c.overwrite, h);
         EXPECT_FALSE(r.aborted);
         EXPECT_EQ(r.copied + r.skipped.size(), 2u);
         EXPECT_EQ(tree.read("d/save/A.PAS"), "proj");
@@ -197,7 +198,7 @@ TEST_F(BackupRunTree, CopiesEveryEntryAndAsksOnlyForExistingFiles)
     tree.write("d/save/B.DFM", "old");
     CopyRunHooks h = hooks();
     h.overwrite = [](const std::string& d) { return d.ends_with("A.PAS"); };
-    const CopyRunResult r = RunCopy({list.begin(), list.end() - 1}, "D:\\save", false, h);
+    const CopyRunResult r = copyListed({list.begin(), list.end() - 1}, "D:\\save", false, h);
     EXPECT_EQ(seen, (std::vector<std::string>{"50 C:\\PROJ\\A.PAS D:\\SAVE\\A.PAS", "100 C:\\PROJ\\B.DFM D:\\SAVE\\B.DFM"}));
     EXPECT_EQ(r.copied, 1u);
     EXPECT_EQ(r.skipped, (std::vector<std::string>{"D:\\SAVE\\B.DFM"}));
@@ -227,7 +228,7 @@ TEST_F(BackupRunTree, ADestinationMadeDuringTheRunIsAskedAbout)
             asked.push_back(d);
             return answer;
         };
-        const CopyRunResult r = RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B.PAS"}, "D:\\save", false, h);
+        const CopyRunResult r = copyListed({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B.PAS"}, "D:\\save", false, h);
         EXPECT_EQ(asked, std::vector<std::string>{"D:\\SAVE\\B.PAS"});
         EXPECT_TRUE(tree.read("d/save/B.PAS") == (answer ? ours : "theirs"));
         EXPECT_EQ(r.copied, answer ? 2u : 1u);
@@ -245,7 +246,7 @@ TEST_F(BackupRunTree, AnAbortSeenBeforeFileKPlusOneLeavesTheRestUncopied)
         int turn = 0;
         CopyRunHooks h = hooks();
         h.aborted = [&] { return ++turn > k; };
-        const CopyRunResult r = RunCopy(list, "D:\\OUT", true, h);
+        const CopyRunResult r = copyListed(list, "D:\\OUT", true, h);
         EXPECT_EQ(r.aborted, k < 4) << k;   // after the last file there is nothing left to stop
         EXPECT_EQ(r.copied, std::size_t(k));
         EXPECT_EQ(tree.names("d/out").size(), std::size_t(k));
@@ -283,7 +284,7 @@ TEST_F(BackupRunTree, CopiesMadeAheadChangeNothingPastTheEndOfTheRun)
 
     older();
     CopyRunResult result;
-    EXPECT_THROW(RunCopy(list, "D:\\OUT", true, hooks(), result), EFOpenError);
+    EXPECT_THROW(copyListed(list, "D:\\OUT", true, hooks(), result), EFOpenError);
     EXPECT_EQ(result.copied, 40u);
     EXPECT_EQ(changed(), 40u);
     EXPECT_EQ(tree.names("d/out").size(), 60u) << "a copy made ahead was left";
@@ -292,14 +293,14 @@ TEST_F(BackupRunTree, CopiesMadeAheadChangeNothingPastTheEndOfTheRun)
     int turn = 0;
     CopyRunHooks h = hooks();
     h.aborted = [&] { return ++turn > 25; };
-    result = RunCopy(list, "D:\\OUT", true, h);
+    result = copyListed(list, "D:\\OUT", true, h);
     EXPECT_TRUE(result.aborted);
     EXPECT_EQ(changed(), 25u);
 
     older();
     h = hooks();
     h.overwrite = [&](const std::string& d) { return d < "D:\\OUT\\F130.PAS"; };
-    EXPECT_THROW(RunCopy(list, "D:\\OUT", false, h, result), EFOpenError);
+    EXPECT_THROW(copyListed(list, "D:\\OUT", false, h, result), EFOpenError);
     EXPECT_EQ(result.copied, 30u);
     EXPECT_EQ(result.skipped.size(), 10u);
     EXPECT_EQ(changed(), 30u);
@@ -314,22 +315,22 @@ TEST_F(BackupRunTree, FailuresStopTheRunAndNeverHarmTheSource)
     CopyRunResult r;
 
     // A source that disappeared: what was copied before stays.
-    EXPECT_THROW(RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\GONE.PAS", "C:\\PROJ\\UNIT1.PAS"}, "D:\\OUT", true, {}),
+    EXPECT_THROW(copyListed({"C:\\PROJ\\A.PAS", "C:\\PROJ\\GONE.PAS", "C:\\PROJ\\UNIT1.PAS"}, "D:\\OUT", true, {}),
                  EFOpenError);
     EXPECT_EQ(tree.names("d/out"), (std::vector<std::string>{"A.PAS"}));
 
     // The source directory itself as the destination, with overwriting on.
-    EXPECT_THROW(RunCopy({"C:\\PROJ\\UNIT1.PAS"}, "C:\\proj", true, {}), EFCreateError);
+    EXPECT_THROW(copyListed({"C:\\PROJ\\UNIT1.PAS"}, "C:\\proj", true, {}), EFCreateError);
     EXPECT_EQ(tree.read("c/proj/UNIT1.PAS"), std::string(20000, 'u'));
 
     // Names that would not land in the directory: nothing is written above it.
     for (const char* entry : {"C:\\PROJ\\..", "C:\\PROJ\\.", "C:\\PROJ\\"}) {
-        EXPECT_THROW(RunCopy({entry}, "D:\\OUT\\SUB", true, {}), EFCreateError) << entry;
+        EXPECT_THROW(copyListed({entry}, "D:\\OUT\\SUB", true, {}), EFCreateError) << entry;
         EXPECT_EQ(tree.names("d/out"), (std::vector<std::string>{"A.PAS"})) << entry;
         EXPECT_EQ(tree.names("d"), (std::vector<std::string>{"out"})) << entry;
     }
     // A destination directory that does not exist.
-    EXPECT_THROW(RunCopy({"C:\\PROJ\\A.PAS"}, "D:\\NOWHERE", true, {}), EFCreateError);
+    EXPECT_THROW(copyListed({"C:\\PROJ\\A.PAS"}, "D:\\NOWHERE", true, {}), EFCreateError);
     EXPECT_FALSE(tree.exists("d/NOWHERE"));
 }
 
@@ -344,12 +345,12 @@ TEST_F(BackupRunTree, NamesNoDosPathCanHoldAreRefused)
     for (const char* c : {"\"", "*", "?", "<", ">", "|", "\n", "\x1b"}) {
         const std::string dir = "D:\\SAVE" + std::string(c) + "X";
         tree.mkdir("d/SAVE" + std::string(c) + "X");
-        EXPECT_THROW(RunCopy({"C:\\PROJ\\A.PAS"}, dir, true, {}), ERefusedName) << dir;
+        EXPECT_THROW(copyListed({"C:\\PROJ\\A.PAS"}, dir, true, {}), ERefusedName) << dir;
         EXPECT_TRUE(tree.names("d/SAVE" + std::string(c) + "X").empty()) << dir;
     }
     CopyRunResult result;
     try {
-        RunCopy({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B\"C.PAS"}, "D:\\SAVE", false, {}, result);
+        copyListed({"C:\\PROJ\\A.PAS", "C:\\PROJ\\B\"C.PAS"}, "D:\\SAVE", false, {}, result);
         ADD_FAILURE() << "no error";
     } catch (const ERefusedName&) {
         ADD_FAILURE() << "a file name is no destination directory";
@@ -369,7 +370,7 @@ TEST_F(BackupRunTree, NamesThatLookLikeARunsOwnAreLeftAlone)
     tree.write("d/save/~PB" + ended + "-0A1B2.TMP", "looks like half a copy");
     tree.write("d/save/~PB" + ended + "-photos/2026/IMG1.JPG", "a photo");
     tree.write("d/save/KEEP.PAS", "the user's");
-    RunCopy({"C:\\PROJ\\A.PAS"}, "D:\\SAVE", true, {});
+    copyListed({"C:\\PROJ\\A.PAS"}, "D:\\SAVE", true, {});
     std::vector<std::string> kept{"A.PAS", "KEEP.PAS", "~PB" + ended + "-0A1B2.TMP", "~PB" + ended + "-photos"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(tree.names("d/save"), kept);

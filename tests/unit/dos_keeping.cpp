@@ -33,25 +33,32 @@ TEST(KeptFile, ComesBackWhateverWasDoneToItsNameUnlessItsReplacementIsAccepted)
 {
     BackupTree tree;
     const std::string host = tree.host("d/A.ZIP");
-    const auto damages = {
-        +[](const std::string& h) { std::FILE* f = std::fopen(h.c_str(), "r+"); std::fputs("XXXX", f); std::fclose(f); },
-        +[](const std::string& h) { std::rename((h + ".new").c_str(), h.c_str()); },
-        +[](const std::string& h) { std::remove(h.c_str()); },
+    struct Case {
+        void (*damage)(const std::string& host);
+        unsigned mode;   // the previous archive's, its copy's from the start
     };
-    for (const auto damage : damages) {
+    const Case cases[] = {
+        {+[](const std::string& h) { std::FILE* f = std::fopen(h.c_str(), "r+"); std::fputs("XXXX", f); std::fclose(f); },
+         0640},
+        {+[](const std::string& h) { std::rename((h + ".new").c_str(), h.c_str()); }, 0400},
+        {+[](const std::string& h) { std::remove(h.c_str()); }, 0604},
+    };
+    for (const Case& c : cases) {
         tree.write("d/A.ZIP", "the previous archive");
         tree.write("d/A.ZIP.new", "a doubtful one");
-        ::chmod(host.c_str(), 0640);
+        ::chmod(host.c_str(), c.mode);
         const std::int64_t time = modified(host);
         {
             dos::KeptFile kept;
             ASSERT_EQ(kept.keep("D:\\a.zip"), dos::Ok);
-            EXPECT_EQ(tree.read("d/" + dos::fileNamePart(kept.aside())), "the previous archive");
-            damage(host);
+            const std::string aside = "d/" + dos::fileNamePart(kept.aside());
+            EXPECT_EQ(tree.read(aside), "the previous archive");
+            EXPECT_EQ(fs::status(tree.host(aside)).permissions() & fs::perms::all, fs::perms(c.mode));
+            c.damage(host);
         }
         EXPECT_EQ(tree.read("d/A.ZIP"), "the previous archive");
         EXPECT_EQ(modified(host), time);
-        EXPECT_EQ(fs::status(host).permissions() & fs::perms::all, fs::perms(0640));
+        EXPECT_EQ(fs::status(host).permissions() & fs::perms::all, fs::perms(c.mode));
         fs::remove(host + ".new");
         EXPECT_EQ(tree.names("d"), std::vector<std::string>{"A.ZIP"});
     }

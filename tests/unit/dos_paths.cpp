@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,6 +237,61 @@ TEST_F(DosPaths, ReadBatchSeesChangesOnRecheckAndAfterwards)
     EXPECT_EQ(dos::fileSizes({"T:\\DIR\\B.TXT", "T:\\DIR\\NEW.TXT", "T:\\DIR", "T:\\NEVER\\LISTED.TXT",
                               "T:\\never\\SAME", "T:\\NEVER\\NONE"}),
               (std::vector<std::int64_t>{1, -1, 0, 1, 1, -1}));
+}
+
+// A list of paths looked at once answers as each looked at alone: every kind
+// of entry, in directories listed or not, long enough to use several threads;
+// once with the directories listed, once with none.
+TEST_F(DosPaths, ListsLookedAtOnceAnswerAsEachAlone)
+{
+    file("plain/a.txt");
+    file("plain/Mixed.Txt");
+    file("plain/.hidden");
+    fs::create_directory(host("plain/sub.txt"));
+    fs::create_symlink("a.txt", host("plain/link.txt"));
+    fs::create_symlink("none.txt", host("plain/dangling.txt"));
+    fs::create_symlink("sub.txt", host("plain/dirlink.txt"));
+    fs::create_symlink("loop.txt", host("plain/loop.txt"));
+    ASSERT_EQ(::mkfifo(host("plain/fifo.txt").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, bool>> kinds = {
+        {"A.TXT", true},       {"MIXED.TXT", true},     {"mixed.txt", true},   {".HIDDEN", false},
+        {"SUB.TXT", false},    {"LINK.TXT", true},      {"DANGLING.TXT", false}, {"DIRLINK.TXT", false},
+        {"LOOP.TXT", false},   {"FIFO.TXT", false},     {"NONE.TXT", false},   {"A.TXT\\B", false},
+    };
+    for (int i = 0; i < 300; ++i) file("many/f" + std::to_string(i) + (i % 2 ? ".pas" : ".PAS"));
+    std::vector<std::string> paths;
+    std::vector<char> expected;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [name, found] : kinds) {
+            for (const char* dir : {"PLAIN", "plain", "NOWHERE"}) {
+                paths.push_back(std::string("T:\\") + dir + "\\" + name);
+                expected.push_back(found && std::string(dir) != "NOWHERE");
+            }
+            paths.push_back("Q:\\PLAIN\\" + name);   // no such drive
+            expected.push_back(0);
+        }
+    for (int i = 0; i < 700; ++i) {
+        paths.push_back("T:\\MANY\\F" + std::to_string(i) + ".PAS");
+        expected.push_back(i < 300);
+    }
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "directories listed" : "nothing listed");
+        if (listed) {
+            for (const auto& p : paths) (void)dos::fileExists(p);
+        } else {
+            dos::detail::forgetListings();
+        }
+        EXPECT_EQ(dos::filesExist(paths), expected);
+        const std::vector<dos::HostFile> files = dos::hostFiles(paths);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const std::string host = dos::toHost(paths[i]);
+            std::error_code ec;
+            EXPECT_EQ(files[i].host, host) << paths[i];
+            EXPECT_EQ(files[i].size, dos::fileSize(paths[i])) << paths[i];
+            EXPECT_EQ(files[i].regular, !host.empty() && fs::is_regular_file(host, ec)) << paths[i];
+        }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(dos::fileExists(paths[i]), bool(expected[i])) << paths[i];
 }
 
 // Entry types come from the listing, and paths in a row share their

@@ -140,6 +140,41 @@ TEST(ExecStart, UsageCountFollowsTheChildAndEndedChildrenAreReaped)
     EXPECT_EQ(exec::getModuleUsage(0xFFFF), 0);
 }
 
+// With SIGCHLD ignored the kernel collects children itself: one that ended
+// then is told as ended with its status lost, never as an exit code 0; while
+// it runs it is told as running.
+TEST(ExecStart, AnEndingIsToldAsItWasOrAsLost)
+{
+    struct Case { bool ignoreChildren; int exitCode; int code; bool lost; };
+    const Case cases[] = {
+        {false, 0, 0, false},
+        {false, 7, 7, false},
+        {true, 0, 0, true},
+        {true, 7, 0, true},
+    };
+    for (const Case& c : cases) {
+        ChildTree t;
+        const std::string script = "while [ ! -e '" + t.host("go") + "' ]; do sleep 0.01; done; exit "
+                                   + std::to_string(c.exitCode);
+        struct sigaction ignore {}, before {};
+        ignore.sa_handler = c.ignoreChildren ? SIG_IGN : SIG_DFL;
+        ::sigaction(SIGCHLD, &ignore, &before);
+        const int h = exec::startProgram({"/bin/sh", "-c", script});
+        const bool running = h >= 32 && !ended(h) && !exec::programEnding(h).ended;
+        t.write("go", "", fs::perms::owner_read);
+        const bool done = h >= 32 && eventually([&] { return ended(h); });
+        const exec::Ending end = exec::programEnding(h);
+        ::sigaction(SIGCHLD, &before, nullptr);
+        const std::string what = std::string(c.ignoreChildren ? "ignored, exit " : "exit ") + std::to_string(c.exitCode);
+        EXPECT_TRUE(running) << what;
+        ASSERT_TRUE(done) << what;
+        EXPECT_TRUE(end.ended) << what;
+        EXPECT_EQ(end.statusLost, c.lost) << what;
+        EXPECT_EQ(end.code, c.code) << what;
+        EXPECT_EQ(end.signal, 0) << what;
+    }
+}
+
 TEST(ExecStart, ProgramDirectoryIsTheExecutablesDirectory)
 {
     EXPECT_EQ(fs::path(exec::programDirectory()), fs::canonical("/proc/self/exe").parent_path());

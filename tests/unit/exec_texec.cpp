@@ -104,6 +104,23 @@ TEST(TExecRun, WaitsUntilTheProgramHasEndedAndKeepsPumping)
     EXPECT_TRUE(delivered);
 }
 
+// A program that says far more than is kept is not held up by a full pipe:
+// the start of what it said is kept, and how it ended.
+TEST(TExecRun, KeepsTheStartOfWhatTheProgramSaysOnStandardError)
+{
+    TExec e;
+    e.setArguments({"/bin/sh", "-c", "printf 'first ' >&2; head -c 1000000 /dev/zero | tr '\\0' x >&2; exit 3"});
+    e.setKeepErrors(true);
+    e.setWait(true);
+    e.Execute();
+    EXPECT_EQ(e.returncode(), 0);
+    EXPECT_EQ(e.errorOutput().size(), 16u * 1024);
+    EXPECT_EQ(e.errorOutput().substr(0, 8), "first xx");
+    EXPECT_EQ(e.errorOutput().find_first_not_of('x', 6), std::string::npos);
+    EXPECT_TRUE(e.ending().ended);
+    EXPECT_EQ(e.ending().code, 3);
+}
+
 TEST(TExecRun, WithoutWaitReturnsRightAfterTheStart)
 {
     ChildTree t;

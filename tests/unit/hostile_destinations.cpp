@@ -5,6 +5,7 @@
 #include "core/backup/BackupRun.h"
 #include "core/backup/Staging.h"
 #include "core/helpers/Helpers.h"
+#include "support/copy_run.h"
 #include "support/mapped_drive.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ TEST_F(HostileDestinations, APathLongerThan255CharactersIsRefused)
     for (std::size_t length : {dos.size(), std::size_t(256), std::size_t(255), std::size_t(251)}) {
         const std::string directory = dos.substr(0, length);
         SCOPED_TRACE(directory);
-        EXPECT_THROW(backup::RunCopy({"C:\\SRC\\A.PAS"}, directory, true, {}), EFCreateError);
+        EXPECT_THROW(copyListed({"C:\\SRC\\A.PAS"}, directory, true, {}), EFCreateError);
     }
     std::size_t files = 0;
     for (const auto& e : fs::recursive_directory_iterator(drive.host("DEST"))) files += e.is_regular_file();
@@ -67,9 +68,9 @@ TEST_F(HostileDestinations, LinksPointingOutOfTheDestinationAreReplacedNeverWrit
         fs::create_symlink(drive.host("OUTSIDE/NEW.PAS"), d + "/B.PAS");   // dangling
         fs::create_symlink(drive.host("OUTSIDE"), d + "/SUB");
         if (dir == "DEST") {
-            const auto result = backup::RunCopy({"C:\\SRC\\A.PAS", "C:\\SRC\\B.PAS"}, "C:\\DEST", true, {});
+            const auto result = copyListed({"C:\\SRC\\A.PAS", "C:\\SRC\\B.PAS"}, "C:\\DEST", true, {});
             EXPECT_EQ(result.copied, 2u);
-            EXPECT_THROW(backup::RunCopy({"C:\\SRC\\SUB"}, "C:\\DEST", true, {}), EStreamError);
+            EXPECT_THROW(copyListed({"C:\\SRC\\SUB"}, "C:\\DEST", true, {}), EStreamError);
         } else {
             staging.stage({"C:\\SRC\\A.PAS", "C:\\SRC\\B.PAS"});
             EXPECT_THROW(staging.stage({"C:\\SRC\\SUB"}), EStreamError);
@@ -96,12 +97,12 @@ TEST_F(HostileDestinations, TheOverwriteQuestionCoversLinksToo)
         asked.push_back(d);
         return answer;
     };
-    auto result = backup::RunCopy({"C:\\SRC\\A.PAS"}, "C:\\DEST", false, hooks);
+    auto result = copyListed({"C:\\SRC\\A.PAS"}, "C:\\DEST", false, hooks);
     EXPECT_EQ(asked, std::vector<std::string>{"C:\\DEST\\A.PAS"});
     EXPECT_EQ(result.copied, 0u);
     EXPECT_TRUE(fs::is_symlink(drive.host("DEST/A.PAS")));
     answer = true;
-    result = backup::RunCopy({"C:\\SRC\\A.PAS"}, "C:\\DEST", false, hooks);
+    result = copyListed({"C:\\SRC\\A.PAS"}, "C:\\DEST", false, hooks);
     EXPECT_EQ(result.copied, 1u);
     EXPECT_FALSE(fs::is_symlink(drive.host("DEST/A.PAS")));
     EXPECT_EQ(drive.read("OUTSIDE/VICTIM.PAS"), "keep me");

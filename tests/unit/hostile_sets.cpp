@@ -8,6 +8,7 @@
 #include "core/backup/Staging.h"
 #include "core/helpers/Helpers.h"
 #include "support/child_run.h"
+#include "support/copy_run.h"
 #include "support/mapped_drive.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST_F(HostileSets, EntriesThatClimbOrHoldNulsAreKeptAsTextAndNeverWrittenOutsid
         SCOPED_TRACE(::testing::PrintToString(entry));
         // Each on its own, as the first failure ends a run.
         try {
-            backup::RunCopy({entry}, "C:\\DEST", true, {});
+            copyListed({entry}, "C:\\DEST", true, {});
         } catch (const EStreamError&) {
         }
         backup::StagingRun staging("C:\\PROG");

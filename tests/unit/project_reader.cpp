@@ -223,6 +223,48 @@ TEST_F(ProjectReader, NamesThatNameNoOrdinaryFileAreReportedAndTheirFormsLeftOut
                                        "C:\\PROJ\\ROGRESS", "C:\\PROJ\\HIS PROJECT }"));
 }
 
+// A warning may wait on the user, who may mend the project meanwhile: what
+// the scan says after it is what the files are then, near it and far on, in
+// a project long enough to be checked in several shares.
+TEST_F(ProjectReader, FilesMendedWhileAWarningWaitsAreSeenAsTheyAreThen)
+{
+    constexpr int kUnits = 9000;
+    std::string text;
+    for (int i = 0; i < kUnits; ++i) {
+        const std::string unit = "unit" + std::to_string(i);
+        text += "  U" + std::to_string(i) + " in '" + unit + ".pas',\r\n";
+        if (i == 3 || i == 9 || i == 8000) continue;   // missing at first
+        drive.write("proj/" + unit + ".pas", "u");
+        if (i % 3 == 0) drive.write("proj/" + unit + ".dfm", "f");
+    }
+    project(text);
+    std::vector<std::string> said;   // entries, and "!" before a missing name, in order
+    bool mended = false;
+    const ScanTarget target {[&](const std::string& e) { said.push_back(e); },
+                             [&](const MissingFile& m) {
+                                 said.push_back("!" + m.name);
+                                 if (mended) return;
+                                 mended = true;
+                                 drive.write("proj/unit4.dfm", "f");                         // the next unit's form
+                                 std::filesystem::remove(drive.host("proj/unit6.pas"));      // a unit soon after
+                                 drive.write("proj/unit8000.pas", "u");                      // one far on
+                                 std::filesystem::remove(drive.host("proj/unit8001.pas"));
+                             }};
+    ScanUnits(kProject, target);
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < kUnits; ++i) {
+        const std::string unit = "C:\\PROJ\\UNIT" + std::to_string(i);
+        if (i == 3 || i == 6 || i == 9 || i == 8001) {
+            expected.push_back("!" + unit + ".PAS");
+            continue;
+        }
+        expected.push_back(unit + ".PAS");
+        if (i % 3 == 0 || i == 4) expected.push_back(unit + ".DFM");
+    }
+    EXPECT_EQ(said, expected);
+}
+
 TEST_F(ProjectReader, AUnitNamedTwiceIsListedTwice)
 {
     drive.write("proj/unit1.pas", "u1");

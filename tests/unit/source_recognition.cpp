@@ -2,6 +2,8 @@
 // writes, in any locale, and every project heading pass; text that only
 // resembles them, binary files and text in UTF-16 do not.
 #include "core/project/SourceRecognition.h"
+
+#include "core/project/ListLoader.h"
 #include "support/mapped_drive.h"
 
 #include <QDateTime>
@@ -109,4 +111,36 @@ TEST(SourceRecognition, AProjectHasAHeadingPastCommentsOrAUnitEntry)
     } catch (const EUnrecognisedFile& e) {
         EXPECT_STREQ(e.what(), "C:\\P.DPR does not look like a Delphi or Lazarus project");
     }
+}
+
+// The project a command's source names, without its list, is the one its
+// list would be of, and what the list refuses is refused alike.
+TEST(SourceRecognition, ASourcesProjectIsNamedAsItsListNamesItWithoutTheList)
+{
+    MappedDrive drive;
+    drive.write("set.dbb", "Week\r\nC:\\OLD\\LEDGER.DPR\r\n3/9/24\r\nC:\\OLD\\GONE.PAS\r\n");
+    drive.write("ledger.dpr", "program Ledger;\r\nuses\r\n  Gone in 'GONE.PAS';\r\n");
+    drive.write("notes.dpr", "Written in a hurry.\n");
+    drive.write("notes.dbb", "root:x:0:0:root:/root:/bin/bash\n");
+    struct Case {
+        const char* source;
+        std::string project;   // empty: refused
+    } cases[] = {
+        {"C:\\SET.DBB", "C:\\OLD\\LEDGER.DPR"},
+        {"C:\\LEDGER.DPR", "C:\\LEDGER.DPR"},
+        {"C:\\NOTES.DPR", ""},
+        {"C:\\NOTES.DBB", ""},
+    };
+    const MissingReport unheard = [](const MissingFile&) {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        if (c.project.empty()) {
+            EXPECT_THROW(ProjectOfSource(c.source), EUnrecognisedFile);
+            EXPECT_THROW(LoadList(c.source, {}, unheard), EUnrecognisedFile);
+            continue;
+        }
+        EXPECT_EQ(ProjectOfSource(c.source), c.project);
+        EXPECT_EQ(LoadList(c.source, {}, unheard).projectFile, c.project);
+    }
+    EXPECT_THROW(ProjectOfSource("C:\\NONE.DPR"), EStreamError);
 }

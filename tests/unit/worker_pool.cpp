@@ -121,3 +121,21 @@ TEST(WorkerPool, WithoutWorkersTheTakerRunsTheTasksAndWaitingIsCalledWhileItWait
               7);
     EXPECT_GE(waited, 1);
 }
+
+// Batches cover every item once, whatever the count of items and workers,
+// and a worker's number stays below the workers asked for (state is kept
+// per worker by it).
+TEST(WorkerPool, BatchesTakeEveryItemOnceOnTheWorkersAskedFor)
+{
+    struct Case { std::size_t items, threads; };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{3, 8}, Case{1000, 1}, Case{1000, 0}, Case{1001, 4}, Case{77, 16}}) {
+        std::vector<std::atomic<int>> seen(c.items);
+        std::atomic<bool> numberedWithin{true};
+        workers::inBatches(c.items, c.threads, [&](std::size_t from, std::size_t to, unsigned worker) {
+            if (worker >= std::max<std::size_t>(c.threads, 1)) numberedWithin = false;
+            for (std::size_t i = from; i < to; ++i) ++seen[i];
+        });
+        for (std::size_t i = 0; i < c.items; ++i) EXPECT_EQ(seen[i], 1) << c.items << " items, item " << i;
+        EXPECT_TRUE(numberedWithin) << c.items << " items on " << c.threads;
+    }
+}

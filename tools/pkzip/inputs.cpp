@@ -1,6 +1,7 @@
 #include "tools/pkzip/inputs.h"
 
 #include "tools/pkzip/failure.h"
+#include "tools/pkzip/options.h"
 
 #include "platform/dos/search.h"
 #include "platform/dos/text.h"
@@ -12,8 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -160,8 +159,7 @@ Inputs collectInputs(const std::string& archive, const std::vector<std::string>&
 
 bool spreadFolders()
 {
-    const char* v = std::getenv("PKZIP_SPREAD_FOLDERS");
-    return v && std::string_view(v) == "1";
+    return environmentFlag("PKZIP_SPREAD_FOLDERS");
 }
 
 } // namespace pkzip

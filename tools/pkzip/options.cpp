@@ -3,9 +3,17 @@
 #include "platform/dos/text.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace pkzip {
 
+
+bool environmentFlag(const char* variable)
+{
+    const char* v = std::getenv(variable);
+    return v && std::string_view(v) == "1";
+}
 
 void usage()
 {

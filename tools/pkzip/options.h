@@ -37,4 +37,8 @@ bool parseArgs(int argc, char** argv, Options& opt);
 // The usage line, on standard error.
 void usage();
 
+// What the starting program asks through the environment: whether it set
+// `variable` to "1".
+bool environmentFlag(const char* variable);
+
 } // namespace pkzip

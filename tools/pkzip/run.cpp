@@ -14,10 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pkzip {
@@ -39,17 +37,12 @@ void syncPath(const std::string& path, int flags)
 int deletePacked(const Inputs& inputs, bool spread)
 {
     std::vector<int> err(inputs.size(), 0);
-    const std::size_t most = spread ? workers::usableProcessors() : 4;
-    const auto n = std::clamp<std::size_t>(workers::usableProcessors(), 1, std::min<std::size_t>(most, inputs.size()));
-    // A few names a task, and a few tasks a worker.
-    const std::size_t perTask = std::max<std::size_t>(1, inputs.size() / (n * 8));
-    workers::OrderedPool<void> pool({unsigned(n - 1), SIZE_MAX, 0, true});
-    for (std::size_t from = 0; from < inputs.size(); from += perTask)
-        pool.add([&, from](unsigned) {
-            for (std::size_t i = from; i < std::min(inputs.size(), from + perTask); ++i)
-                if (::unlink(inputs.path(i).c_str()) != 0) err[i] = errno;
-        });
-    while (!pool.empty()) pool.take();
+    const unsigned processors = workers::usableProcessors();
+    workers::inBatches(inputs.size(), spread ? processors : std::min(processors, 4u),
+                       [&](std::size_t from, std::size_t to, unsigned) {
+                           for (std::size_t i = from; i < to; ++i)
+                               if (::unlink(inputs.path(i).c_str()) != 0) err[i] = errno;
+                       });
     int status = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!err[i]) continue;
@@ -64,8 +57,7 @@ int deletePacked(const Inputs& inputs, bool spread)
 // -m then neither reads the archive again nor deletes them.
 bool callerChecks()
 {
-    const char* v = std::getenv("PKZIP_CALLER_CHECKS");
-    return v && std::string_view(v) == "1";
+    return environmentFlag("PKZIP_CALLER_CHECKS");
 }
 
 } // namespace
