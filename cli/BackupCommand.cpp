@@ -253,22 +253,23 @@ int backupCommand(const std::vector<std::string>& args, const CommandContext& co
 
     // The source is read before --mkdir makes anything: a wrong one leaves no directory behind.
     MissingFiles missing;
-    const LoadedList loaded =
-        LoadSource(*a.source, sourcePath, options, [&](const MissingFile& m) { missing(m); });
-    const std::vector<std::string> entries = loaded.entries.items();
+    LoadedList loaded = LoadSource(*a.source, sourcePath, options, [&](const MissingFile& m) { missing(m); });
+    std::vector<std::string> listed = loaded.entries.items();
+    loaded.entries.clear();   // a long list is held once, by the job
 
     ProgressLine line(a.quiet);
     CopyProgress progress;
-    progress.totalFiles = entries.size();
+    progress.totalFiles = listed.size();
     bool roomDeclined = false;
     TExec archiver;
     archiver.setWait(true);
     archiver.setTimeout(0);
     const Voice voice{a.yes, a.quiet, a.output};
-    backup::BackupJob job({entries, loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
+    backup::BackupJob job({std::move(listed), loaded.projectFile, dir, a.zip ? backup::RunKind::Zip : backup::RunKind::Copy,
                            a.overwrite, layout, ProgramSettings.ZipCompression.str(), ProgramSettings.ZipMinimized,
                            a.dryRun, style.dated, style.keep, style.update},
                           terminalHooks(voice, roomDeclined, line, progress), archiver);
+    const std::vector<std::string>& entries = job.entries();
 
     // A destination refused is refused before any directory is made for it.
     if (const auto refused = job.refusal()) {

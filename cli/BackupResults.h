@@ -18,7 +18,7 @@ std::string PlanSummary(const backup::BackupOutcome& outcome, int status);
 // What the backup was asked to do, for the document.
 struct BackedUp {
     std::string directory;
-    std::vector<std::string> entries;
+    const std::vector<std::string>& entries;
     bool zip = false, dryRun = false;
 };
 // The run's fields of the document: destination, entries, what it copied or

@@ -3,13 +3,15 @@
 #include "core/backup/BackupCopies.h"
 #include "core/backup/StopSignals.h"
 #include "core/helpers/Helpers.h"
+#include "platform/dos/dos.h"
 #include "platform/workers/workers.h"
 #include "platform/zip/data.h"
 #include "platform/zip/directory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace backup {
 namespace {
@@ -17,6 +19,39 @@ namespace {
 std::string bytes(std::uint64_t n)
 {
     return FormatNumber(std::int64_t(n), ",");
+}
+
+// Places 0 to n - 1 in the order of name(i) as the DOS layer orders names,
+// ties in place order: mostly so already, which costs one look.
+template <typename Name>
+std::vector<std::uint32_t> byName(std::size_t n, Name name)
+{
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        const int c = dos::compareNoCase(name(a), name(b));
+        return c != 0 ? c < 0 : a < b;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+    return order;
+}
+
+constexpr std::uint32_t kNotStaged = UINT32_MAX;
+
+// For each member, the staged file of its name, or kNotStaged: both walked
+// once in name order rather than a table of every name.
+std::vector<std::uint32_t> stagedOf(const std::vector<zipread::Member>& members, const std::vector<StagedFile>& staged)
+{
+    const auto memberOrder = byName(members.size(), [&](std::size_t i) -> const std::string& { return members[i].name; });
+    const auto stagedOrder = byName(staged.size(), [&](std::size_t i) -> const std::string& { return staged[i].name; });
+    std::vector<std::uint32_t> of(members.size(), kNotStaged);
+    std::size_t k = 0;
+    for (const std::uint32_t m : memberOrder) {
+        const std::string& name = members[m].name;
+        while (k < stagedOrder.size() && dos::compareNoCase(staged[stagedOrder[k]].name, name) < 0) ++k;
+        if (k < stagedOrder.size() && staged[stagedOrder[k]].name == name) of[m] = stagedOrder[k];
+    }
+    return of;
 }
 
 } // namespace
@@ -30,28 +65,26 @@ std::string ArchiveProblem(std::string_view archive, const std::vector<StagedFil
         return "it cannot be read as a ZIP archive";
     }
     const std::vector<zipread::Member>& members = opened->all();
-    // Each staged name, and the member that holds it once found.
-    std::unordered_map<std::string_view, std::pair<const StagedFile*, const zipread::Member*>> expected;
-    expected.reserve(staged.size());
-    for (const StagedFile& f : staged) expected.emplace(f.name, std::pair{&f, nullptr});
-    for (const zipread::Member& m : members) {
-        const auto it = expected.find(m.name);
-        if (it == expected.end()) return "it holds " + m.name + ", which was not staged";
-        auto& [file, member] = it->second;
-        if (member) return "it holds " + m.name + " twice";
-        member = &m;
-        if (m.size != std::uint64_t(file->size))
-            return "it holds " + m.name + " with " + bytes(m.size) + " bytes instead of " + bytes(file->size);
+    const std::vector<std::uint32_t> of = stagedOf(members, staged);
+    std::vector<char> held(staged.size(), 0);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const zipread::Member& m = members[i];
+        if (of[i] == kNotStaged) return "it holds " + m.name + ", which was not staged";
+        if (held[of[i]]) return "it holds " + m.name + " twice";
+        held[of[i]] = 1;
+        const StagedFile& file = staged[of[i]];
+        if (m.size != std::uint64_t(file.size))
+            return "it holds " + m.name + " with " + bytes(m.size) + " bytes instead of " + bytes(file.size);
     }
-    for (const StagedFile& f : staged)
-        if (!expected.at(f.name).second) return "it lacks " + f.name;
+    for (std::size_t k = 0; k < staged.size(); ++k)
+        if (!held[k]) return "it lacks " + staged[k].name;
 
     const auto crcs = zipread::readMembers(opened->fd(), members, workers::usableProcessors(), StopRequested);
     if (StopRequested()) throw RunStopped();
     for (std::size_t i = 0; i < members.size(); ++i) {
         const zipread::Member& m = members[i];
         if (!crcs[i]) return "its member " + m.name + " does not read back to " + bytes(m.size) + " bytes";
-        if (*crcs[i] != expected.at(m.name).first->crc) return "its member " + m.name + " does not hold the bytes staged";
+        if (*crcs[i] != staged[of[i]].crc) return "its member " + m.name + " does not hold the bytes staged";
     }
     return {};
 }

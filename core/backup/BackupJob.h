@@ -159,6 +159,8 @@ public:
     // or an archive in it), before anything is made: a front end that makes
     // the directory first asks this before it does.
     std::optional<RunFailure> refusal() const;
+    // The list it backs up, as ordered.
+    const std::vector<std::string>& entries() const { return order_.entries; }
 
     // The whole job. The failures a backup has are in the outcome, whatever
     // the run raised; nothing is raised but what is not a std::exception.

@@ -11,6 +11,8 @@
 #include "platform/exec/exec.h"
 #include "resources/strings.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -272,9 +274,11 @@ PackResult PackList(const TakenEntries& taken, std::string_view projectFile, std
         }
         // What the archive must hold: what this run staged, as it staged it.
         const std::vector<StagedFile> staged = run.stage(packed, onStaged, hooks.waiting);
+        // What the staging's workers held goes back before the archive is read back.
+        ::malloc_trim(0);
         for (const StagedFile& f : staged) {
             if (!f.changed) continue;
-            fail(hooks, {f.entry + " changed while it was copied: nothing is packed, and " + archive
+            fail(hooks, {packed[f.listed] + " changed while it was copied: nothing is packed, and " + archive
                              + " is as it was. Back up again once the file is saved.",
                          {},
                          {}});

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -157,16 +158,43 @@ CopyJob stagingJob(const std::string& entry, std::string shown, std::string targ
     return job;
 }
 
+// The entries in the order of their staged names as the DOS layer orders
+// them, names of the same letters (with `exact`, the same bytes) in list
+// order.
+std::vector<std::uint32_t> nameOrder(const std::vector<std::string>& names, bool exact)
+{
+    std::vector<std::uint32_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = std::uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = exact ? dos::compareNoCase(names[a], names[b]) : dos::compareFolded(names[a], names[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return order;
+}
+
+// The first entry in list order whose staged name an entry before it has
+// (with `exact` the same bytes, else the same letters in any case), in the
+// order nameOrder gave; SIZE_MAX when none has.
+std::size_t firstRepeated(const std::vector<std::string>& names, const std::vector<std::uint32_t>& order, bool exact)
+{
+    std::size_t first = SIZE_MAX;
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const std::string &a = names[order[k - 1]], &b = names[order[k]];
+        if (exact ? a == b : dos::compareFolded(a, b) == 0) first = std::min<std::size_t>(first, order[k]);
+    }
+    return first;
+}
+
 // The copies of one staging, made and named by a few workers at once, each
 // file by the worker that copied it, so that no copy waits for the one
 // before it to be named. The owner of the lookups locates the sources ahead
-// of the workers and names what must be looked for again.
+// of the workers and names what must be looked for again. Only the copies
+// on their way have a job: a long list costs its names and no more.
 class ParallelStaging {
 public:
-    ParallelStaging(const std::vector<std::string>& entries, std::vector<std::string>& shown,
-                    std::vector<std::string>& targets, bool keepDates, unsigned workers)
-        : entries_(entries), shown_(shown), targets_(targets), keepDates_(keepDates), jobs_(entries.size()),
-          made_(entries.size()), copies_({workers, SIZE_MAX, 0, false})
+    using JobFor = std::function<CopyJob(std::size_t entry)>;
+    ParallelStaging(std::size_t entries, JobFor jobFor, unsigned workers)
+        : jobFor_(std::move(jobFor)), jobs_(entries), made_(entries), copies_({workers, SIZE_MAX, 0, false})
     {
     }
 
@@ -180,15 +208,16 @@ public:
             if (StopRequested()) throw RunStopped();
             if (waiting) waiting();
         };
-        constexpr std::size_t step = 256;   // located at a time, between looks at what is done
-        for (std::size_t i = 0; i < entries_.size();) {
-            for (const std::size_t end = std::min(entries_.size(), i + step); i < end; ++i) {
-                // The names go to the jobs: a long list holds each once.
-                jobs_[i] = stagingJob(entries_[i], std::move(shown_[i]), std::move(targets_[i]), keepDates_);
+        constexpr std::size_t step = 256;     // located at a time, between looks at what is done
+        constexpr std::size_t ahead = 4096;   // copies on their way at most
+        for (std::size_t i = 0; i < jobs_.size();) {
+            for (const std::size_t end = std::min(jobs_.size(), i + step); i < end; ++i) {
+                jobs_[i] = std::make_unique<CopyJob>(jobFor_(i));
                 copies_.add([this, i](unsigned) { return stage(i); });
             }
             if (StopRequested()) throw RunStopped();
             while (copies_.ready()) passOn(copies_.take(), staged);
+            while (i - passed_ >= ahead) passOn(copies_.take(stopping), staged);
         }
         while (!copies_.empty()) {
             if (StopRequested()) throw RunStopped();
@@ -216,9 +245,9 @@ private:
     {
         if (i > failedAt_ || StopRequested()) return {i, Staged::Skipped, {}};
         try {
-            PreparedCopy copy = PrepareCopy(jobs_[i]);
+            PreparedCopy copy = PrepareCopy(*jobs_[i]);
             if (copy.needsLookup()) return {i, Staged::LookAgain, std::move(copy)};
-            CommitCopy(jobs_[i], copy, true);
+            CommitCopy(*jobs_[i], copy, true);
             return {i, Staged::Named, std::move(copy)};
         } catch (...) {
             for (std::size_t at = failedAt_; i < at && !failedAt_.compare_exchange_weak(at, i);) {
@@ -228,28 +257,28 @@ private:
     }
 
     // On this thread, in list order: a copy whose source must be looked for
-    // again is named here; each one's size is passed on.
+    // again is named here; each one's size is passed on, and its job goes.
     void passOn(Staged s, const std::function<void(std::int64_t)>& staged)
     {
+        ++passed_;
         if (s.kind == Staged::Skipped) return;
         if (s.kind == Staged::LookAgain) {
             try {
-                CommitCopy(jobs_[s.entry], s.copy, true);
+                CommitCopy(*jobs_[s.entry], s.copy, true);
             } catch (...) {
                 failedAt_ = std::min<std::size_t>(failedAt_, s.entry);
                 throw;
             }
         }
+        jobs_[s.entry].reset();
         made_[s.entry] = {s.copy.size(), s.copy.crc(), s.copy.changed()};
         if (staged) staged(s.copy.size());
     }
 
-    const std::vector<std::string>& entries_;
-    std::vector<std::string>& shown_;
-    std::vector<std::string>& targets_;
-    const bool keepDates_;
-    std::vector<CopyJob> jobs_;
+    const JobFor jobFor_;
+    std::vector<std::unique_ptr<CopyJob>> jobs_;
     std::vector<Made> made_;
+    std::size_t passed_ = 0;   // results taken
     std::atomic<std::size_t> failedAt_{SIZE_MAX};
     // Last, so that its workers end before what they use.
     workers::OrderedPool<Staged> copies_;
@@ -265,38 +294,44 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     // Each entry's name below the run's directory as the host spells it;
     // each folder made here, before any copy, each as spelled: with folders
     // kept, two that differ only in case are two.
-    std::vector<std::string> names(entries.size()), shown(entries.size()), targets(entries.size());
-    std::vector<unsigned> folderOfEntry(entries.size(), 0);
-    std::set<std::string> folders, taken;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        shown[i] = stagedName(entries[i]);
+    std::vector<std::string> names(entries.size());
+    std::set<std::string> folders;
+    const auto below = [&](std::size_t i) {
+        return spread() ? std::to_string(folderOf(names[i])) + "/" + names[i] : names[i];
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i)
         names[i] = layout_.keepFolders ? KeptPath(entries[i], common_, '/') : dos::fileNamePart(entries[i]);
-        if (spread()) folderOfEntry[i] = folderOf(names[i]);
-        const std::string below = spread() ? std::to_string(folderOfEntry[i]) + "/" + names[i] : names[i];
-        targets[i] = dir + "/" + below;
-        if (!taken.insert(layout_.keepFolders ? names[i] : dos::upper(names[i])).second)
-            throw EFCreateError("Cannot create file " + shown[i] + ": another file of the list is staged there");
-        const auto cut = below.rfind('/');
-        if (cut == std::string::npos || !folders.insert(below.substr(0, cut)).second) continue;
-        if (const int rc = dos::makeSpelledDirectories(dir, below.substr(0, cut)); rc != dos::Ok)
-            throw std::runtime_error("Cannot create directory " + RemoveBackslash(dos::directoryPart(shown[i])) + ": "
+    // Once no two share a name, this is also the order of the names.
+    const std::vector<std::uint32_t> order = nameOrder(names, layout_.keepFolders);
+    if (const std::size_t i = firstRepeated(names, order, layout_.keepFolders); i != SIZE_MAX)
+        throw EFCreateError("Cannot create file " + stagedName(entries[i]) + ": another file of the list is staged there");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string path = below(i);
+        const auto cut = path.rfind('/');
+        if (cut == std::string::npos || !folders.insert(path.substr(0, cut)).second) continue;
+        if (const int rc = dos::makeSpelledDirectories(dir, path.substr(0, cut)); rc != dos::Ok)
+            throw std::runtime_error("Cannot create directory "
+                                     + RemoveBackslash(dos::directoryPart(stagedName(entries[i]))) + ": "
                                      + dos::errorMessage(rc));
     }
     if (StopRequested()) throw RunStopped();
     // Spread over folders, the copies wait for no one directory: as many
     // at once as there are processors.
     const unsigned workers = spread() ? workers::usableProcessors() : CopyWorkers();
-    ParallelStaging copies(entries, shown, targets, layout_.keepDates, workers);
+    const bool keepDates = layout_.keepDates;
+    ParallelStaging copies(
+        entries.size(),
+        [&](std::size_t i) { return stagingJob(entries[i], stagedName(entries[i]), dir + "/" + below(i), keepDates); },
+        workers);
     copies.run(staged, waiting);
     if (StopRequested()) throw RunStopped();
     std::vector<StagedFile> made;
     made.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (const std::uint32_t i : order) {
         const auto& c = copies.copy(i);
-        made.push_back({std::move(names[i]), c.size, c.crc, entries[i], c.changed, folderOfEntry[i]});
+        const unsigned folder = spread() ? folderOf(names[i]) : 0;
+        made.push_back({std::move(names[i]), c.size, c.crc, c.changed, folder, i});
     }
-    std::sort(made.begin(), made.end(),
-              [](const StagedFile& a, const StagedFile& b) { return dos::compareNoCase(a.name, b.name) < 0; });
     return made;
 }
 
@@ -310,7 +345,7 @@ void collect(const std::string& dir, const std::string& prefix, bool spread, std
 {
     const auto mask = std::uint8_t(dos::faHidden | dos::faReadOnly | dos::faArchive | dos::faDirectory);
     for (const dos::SearchRec& r : dos::findAll(dir + "\\*.*", mask)) {
-        if (!(r.attr & dos::faDirectory)) files.push_back({prefix + r.name, r.size, 0, {}, false, folder});
+        if (!(r.attr & dos::faDirectory)) files.push_back({prefix + r.name, r.size, 0, false, folder});
         else if (spread) collect(dir + "\\" + r.name, prefix, false, files, unsigned(std::stoul(r.name)));
         else collect(dir + "\\" + r.name, prefix + r.name + "/", false, files, folder);
     }

@@ -77,9 +77,9 @@ struct StagedFile {
     std::string name;        // its path in the staging directory, folders joined by '/'
     std::int64_t size = 0;
     std::uint32_t crc = 0;   // of the bytes staged, as they were read
-    std::string entry;       // the listed file it is a copy of
     bool changed = false;    // its source changed while it was copied
     unsigned folder = 0;     // the folder of a spread staging that holds it
+    std::size_t listed = 0;  // where the file it is a copy of is in the list staged
 };
 
 // One run's staging: the run's directory, holding only the copies this run
@@ -114,9 +114,10 @@ public:
     // (TakenEntries gives such entries); `staged` hears of each copy's
     // size, `waiting` runs now and then while copies are on their way.
     // Returns what it staged in name order, each copy's size and the CRC-32
-    // of its bytes as read. Raises what CopyFile raises for the first entry
-    // in list order that fails; a stop (StopRequested) ends it early with
-    // RunStopped.
+    // of its bytes as read, and where in `entries` each comes from. Refuses (EFCreateError) a list two of whose entries
+    // share a staged name before anything is copied; raises what CopyFile
+    // raises for the first entry in list order that fails; a stop
+    // (StopRequested) ends it early with RunStopped.
     std::vector<StagedFile> stage(const std::vector<std::string>& entries,
                                   const std::function<void(std::int64_t bytes)>& staged = {},
                                   const std::function<void()>& waiting = {}) const;

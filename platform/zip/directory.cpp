@@ -58,6 +58,34 @@ struct Directory {
     std::uint64_t entries = 0, size = 0, offset = 0;
 };
 
+// The central directory of `size` bytes at `offset`, read a block at a time
+// as its entries are taken in turn.
+class DirectoryWindow {
+public:
+    DirectoryWindow(int fd, std::uint64_t offset, std::uint64_t size) : fd_(fd), offset_(offset), size_(size) {}
+    // The next `n` bytes are in the window, read when they are not; false
+    // when the directory ends before them or they cannot be read.
+    bool holds(std::size_t n)
+    {
+        if (n > size_ - at_) return false;
+        if (at_ - start_ + n <= bytes_.size()) return true;
+        start_ = at_;
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(size_ - at_, std::max<std::size_t>(n, kBlock)));
+        return readAt(fd_, offset_ + at_, length, bytes_);
+    }
+    // The fields from the next byte on, within the bytes held.
+    Fields fields() const { return Fields(bytes_, std::size_t(at_ - start_)); }
+    std::string text(std::size_t from, std::size_t n) const { return bytes_.substr(std::size_t(at_ - start_) + from, n); }
+    void advance(std::size_t n) { at_ += n; }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    const int fd_;
+    const std::uint64_t offset_, size_;
+    std::uint64_t start_ = 0, at_ = 0;   // where the window starts, and the next byte, in the directory
+    std::string bytes_;
+};
+
 // Where the central directory is, from the end record (and its ZIP64 form).
 std::optional<Directory> locate(int f, std::uint64_t fileSize)
 {
@@ -121,13 +149,13 @@ std::optional<std::vector<Member>> readDirectory(int f)
     if (!dir || dir->offset > fileSize || dir->size > fileSize - dir->offset) return std::nullopt;
     // Each entry takes at least its fixed part: a count beyond that is no archive.
     if (dir->entries > dir->size / kEntrySize) return std::nullopt;
-    std::string bytes;
-    if (!readAt(f, dir->offset, std::size_t(dir->size), bytes)) return std::nullopt;
-
     std::vector<Member> members;
     members.reserve(std::size_t(dir->entries));
-    Fields entry(bytes, 0);
+    // A window of the directory at a time: a long one is never held whole.
+    DirectoryWindow window(f, dir->offset, dir->size);
     for (std::uint64_t i = 0; i < dir->entries; ++i) {
+        if (!window.holds(kEntrySize)) return std::nullopt;
+        Fields entry = window.fields();
         if (entry.get(4) != kEntrySignature) return std::nullopt;
         entry.skip(4);
         Member m;
@@ -142,12 +170,14 @@ std::optional<std::vector<Member>> readDirectory(int f)
                           commentLength = std::size_t(entry.get(2));
         entry.skip(8);
         m.offset = entry.get(4);
-        if (!entry.whole() || entry.at() + nameLength + extraLength + commentLength > bytes.size()) return std::nullopt;
-        m.name = bytes.substr(entry.at(), nameLength);
-        entry.skip(nameLength);
-        const std::size_t extraEnd = entry.at() + extraLength;
-        applyZip64(entry, extraEnd, m, m.size == kMax32, m.compressed == kMax32, m.offset == kMax32);
-        entry.moveTo(extraEnd + commentLength);
+        const std::size_t length = kEntrySize + nameLength + extraLength + commentLength;
+        if (!entry.whole() || !window.holds(length)) return std::nullopt;
+        m.name = window.text(kEntrySize, nameLength);
+        Fields extra = window.fields();
+        extra.skip(kEntrySize + nameLength);
+        const std::size_t extraEnd = extra.at() + extraLength;
+        applyZip64(extra, extraEnd, m, m.size == kMax32, m.compressed == kMax32, m.offset == kMax32);
+        window.advance(length);
         members.push_back(std::move(m));
     }
     return members;

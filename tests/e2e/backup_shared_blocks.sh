@@ -7,7 +7,8 @@
 source "$PELBURY_SOURCE_DIR/tests/support/e2e.sh"
 M="$T/xfs"
 mkdir -p "$M"
-if ! command -v mkfs.xfs > /dev/null || ! truncate -s 300M "$T/xfs.img" \
+# The programs are copied into the image too: room for a sanitizer build's.
+if ! command -v mkfs.xfs > /dev/null || ! truncate -s 600M "$T/xfs.img" \
     || ! mkfs.xfs -q -m reflink=1 "$T/xfs.img" 2> /dev/null || ! mount -o loop "$T/xfs.img" "$M" 2> /dev/null; then
     skip "no XFS image can be mounted here for file systems that share blocks"
 fi

@@ -46,7 +46,7 @@ std::uint32_t crcOf(const std::string& bytes)
 
 StagedFile staged(const std::string& name, const std::string& bytes)
 {
-    return {name, std::int64_t(bytes.size()), crcOf(bytes), "C:\\IN\\" + name, false};
+    return {name, std::int64_t(bytes.size()), crcOf(bytes), false};
 }
 
 const std::vector<StagedFile> kStaged = {staged("FORM1.DFM", std::string(70000, 'f')), staged("README", ""),
@@ -89,6 +89,44 @@ TEST_F(ArchiveTree, TheCentralDirectoryListsEveryMember)
     const auto commented = ZipMembers("D:\\COMMENT.ZIP");
     ASSERT_TRUE(commented);
     EXPECT_EQ(commented->size(), 3u);
+}
+
+// A directory of many members, longer than the reader takes at once, reads
+// as Python's zipfile wrote it, members of every length across the joins;
+// one whose last member runs past the directory's recorded end is none.
+TEST_F(ArchiveTree, ALongCentralDirectoryReadsWholeAcrossItsBlocks)
+{
+    const std::string listing = tree.host("d/long.txt");
+    const std::string make = "python3 -c \"\n"
+                             "import zipfile\n"
+                             "with zipfile.ZipFile('" + tree.host("d/long.zip") + "', 'w') as z:\n"
+                             "    for i in range(12000):\n"
+                             "        info = zipfile.ZipInfo('F%d_' % i + 'n' * (i % 250) + '.PAS')\n"
+                             "        if i % 3 == 0: info.extra = b'\\xfe\\xca' + bytes([i % 40, 0]) + b'x' * (i % 40)\n"
+                             "        if i % 5 == 0: info.comment = b'c' * (i % 70)\n"
+                             "        z.writestr(info, 'unit %d' % i)\n"
+                             "with zipfile.ZipFile('" + tree.host("d/long.zip") + "') as z, open('" + listing + "', 'w') as out:\n"
+                             "    for i in z.infolist(): out.write('%s %d %d %d\\n' % (i.filename, i.file_size, i.CRC, i.header_offset))\n"
+                             "\"";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const auto members = ZipMembers("D:\\LONG.ZIP");
+    ASSERT_TRUE(members);
+    std::string read;
+    for (const zipread::Member& m : *members)
+        read += m.name + " " + std::to_string(m.size) + " " + std::to_string(m.crc) + " " + std::to_string(m.offset) + "\n";
+    EXPECT_EQ(read, tree.read("d/long.txt"));
+
+    // The end record's directory size a byte short of its entries.
+    std::string bytes = tree.read("d/long.zip");
+    const std::size_t end = bytes.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | std::uint8_t(bytes[end + 12 + std::size_t(i)]);
+    ASSERT_GT(size, 2u << 20);
+    --size;
+    for (int i = 0; i < 4; ++i) bytes[end + 12 + std::size_t(i)] = char(size >> (8 * i));
+    tree.write("d/short.zip", bytes);
+    EXPECT_FALSE(ZipMembers("D:\\SHORT.ZIP"));
 }
 
 TEST_F(ArchiveTree, WhatIsNoArchiveReadsAsNone)

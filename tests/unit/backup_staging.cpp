@@ -109,7 +109,7 @@ TEST_F(StagingTree, EachRunStagesIntoADirectoryOfItsOwn)
         EXPECT_EQ(staged[1].size, 6);
         EXPECT_EQ(tree.read("c/tools/Temp/" + dos::fileNamePart(first.directory()) + "/UNIT1.PAS"), "from b");
         EXPECT_EQ(made[1].crc, 0xF90F65BBu);   // crc32 of "from b"
-        EXPECT_EQ(made[1].entry, "C:\\B\\UNIT1.PAS");
+        EXPECT_EQ(made[1].listed, 0u);
         EXPECT_FALSE(made[1].changed);
         ASSERT_EQ(second.staged().size(), 1u);
         // What staging says it made is what the directory holds.
@@ -218,7 +218,7 @@ TEST_F(StagingTree, ALongFlatListIsSpreadOverFoldersAndNamedByItsFiles)
         EXPECT_EQ(made[i].name, staged[i].name);
         EXPECT_EQ(made[i].size, staged[i].size);
         EXPECT_EQ(made[i].name.find('/'), std::string::npos) << made[i].name;
-        EXPECT_EQ(tree.read(dos::toHost(run.stagedName(made[i].entry)).substr(tree.root().size() + 1)), made[i].name);
+        EXPECT_EQ(tree.read(dos::toHost(run.stagedName(entries[made[i].listed])).substr(tree.root().size() + 1)), made[i].name);
     }
 
     StagingRun shortList("C:\\TOOLS");
@@ -284,6 +284,43 @@ TEST_F(StagingTree, StagedNamesNoDosPathCanHoldAreRefusedBeforeAnyCopy)
     }
     EXPECT_NO_THROW(run.check({"C:\\A\\UNIT1.PAS", "C:\\A\\-rf $(x) `y`;z.pas"}));
     EXPECT_TRUE(run.staged().empty());
+}
+
+// Two entries of one staged name would leave one copy for both: such a list
+// is refused before anything is copied, naming the first entry in list
+// order that repeats a name; with folders kept, names that differ in case
+// are two.
+TEST_F(StagingTree, EntriesSharingAStagedNameAreRefusedBeforeAnyCopy)
+{
+    for (const char* file : {"c/a/Z.PAS", "c/a/y.pas", "c/a/Y.PAS", "c/b/Y.PAS", "c/b/Z.PAS", "c/a/b/UNIT1.PAS"})
+        tree.write(file, file);
+    struct Case {
+        std::vector<std::string> entries;
+        bool keepFolders;
+        const char* repeated;   // the entry named; nullptr: staged
+    };
+    const std::vector<Case> cases = {
+        {{"C:\\A\\UNIT1.PAS", "C:\\B\\UNIT1.PAS"}, false, "C:\\B\\UNIT1.PAS"},
+        {{"C:\\A\\Z.PAS", "C:\\A\\y.pas", "C:\\B\\Y.PAS", "C:\\B\\Z.PAS"}, false, "C:\\B\\Y.PAS"},
+        {{"C:\\A\\y.pas", "C:\\A\\Y.PAS"}, true, nullptr},
+        {{"C:\\A\\UNIT1.PAS", "C:\\A\\B\\UNIT1.PAS", "C:\\A\\UNIT1.PAS"}, true, "C:\\A\\UNIT1.PAS"},
+    };
+    for (const Case& c : cases) {
+        StagingRun run("C:\\TOOLS", {c.keepFolders, false});
+        run.check(c.entries);
+        if (!c.repeated) {
+            EXPECT_EQ(run.stage(c.entries).size(), c.entries.size());
+            continue;
+        }
+        try {
+            run.stage(c.entries);
+            ADD_FAILURE() << c.repeated;
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file " + run.stagedName(c.repeated) + ": another file of the list is staged there");
+        }
+        EXPECT_TRUE(run.staged().empty()) << c.repeated;
+    }
 }
 
 namespace {

@@ -214,7 +214,7 @@ protected:
 
     TempTree tree;
     pkzip::Options opt;
-    std::vector<pkzip::Input> inputs;
+    pkzip::Inputs inputs;
     std::vector<zf::Entry> written;
 };
 
@@ -329,7 +329,7 @@ TEST(PkzipLargeFiles, PackedWholeOnFewProcessorsAsInChunksOnMany)
     tree.write("in/BIG.RES", noise);
     tree.write("in/SMALL.PAS", text.substr(0, 5000));
     pkzip::Options opt;
-    const std::vector<pkzip::Input> inputs = pkzip::collectInputs(tree.host("x.zip"), {tree.host("in/*.*")});
+    const pkzip::Inputs inputs = pkzip::collectInputs(tree.host("x.zip"), {tree.host("in/*.*")});
     struct Packed {
         std::vector<zf::Entry> entries;
         std::vector<std::string> bytes;

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,23 +40,38 @@ bool isFolder(DIR* d, const dirent* e)
     return ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The files found in one directory, each with what tells it from another
+// name of the same file.
+struct Found {
+    std::vector<Input> files;
+    std::vector<std::pair<dev_t, ino_t>> ids;
+};
+
 struct Collecting {
     std::string mask;
     bool recursive;
     bool archiveExists;
     struct stat archive;
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> seen;   // a file that two patterns match is packed once
-    std::vector<Input> inputs;
+    Inputs inputs;
 
-    // The files of `dir` (a host path ending in '/', or empty for ".") that
-    // the mask matches, their entries named below `name`, not yet checked
-    // against those seen; its folders go to `folders` when given.
-    std::vector<Input> read(const std::string& dir, const std::string& name, std::vector<std::string>* folders) const
+    // Directory `dir`'s place among the folders, for the files found there.
+    std::uint32_t folder(const std::string& dir)
+    {
+        inputs.folders.push_back(dir);
+        return std::uint32_t(inputs.folders.size() - 1);
+    }
+
+    // The files of `dir` (a host path ending in '/', or empty for ".", the
+    // folder at `at`) that the mask matches, their entries named below
+    // `name`, not yet checked against those seen; its folders go to
+    // `folders` when given.
+    Found read(const std::string& dir, std::uint32_t at, const std::string& name, std::vector<std::string>* folders) const
     {
         const std::string path = dir.empty() ? "." : dir;
         DIR* d = ::opendir(path.c_str());
         if (!d) throw Failure{"cannot read directory " + path + ": " + errnoText(errno)};
-        std::vector<Input> found;
+        Found found;
         while (dirent* e = ::readdir(d)) {
             const std::string entry = e->d_name;
             if (entry == "." || entry == "..") continue;
@@ -64,45 +80,61 @@ struct Collecting {
                 continue;
             }
             if (!dos::matchesPattern(entry, mask)) continue;
-            Input in;
-            if (::fstatat(::dirfd(d), e->d_name, &in.st, 0) != 0 || !S_ISREG(in.st.st_mode)) continue;
-            if (archiveExists && in.st.st_dev == archive.st_dev && in.st.st_ino == archive.st_ino) continue;
-            in.path = dir + entry;
-            in.name = name + entry;
-            found.push_back(std::move(in));
+            struct stat st {};
+            if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (archiveExists && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino) continue;
+            found.files.push_back({name + entry, std::uint64_t(st.st_size), std::int64_t(st.st_mtime),
+                                   std::uint32_t(st.st_mode), at});
+            found.ids.emplace_back(st.st_dev, st.st_ino);
         }
         ::closedir(d);
         return found;
     }
 
-    void keep(std::vector<Input> found)
+    void keep(Found&& found)
     {
-        for (Input& in : found)
-            if (seen.insert({in.st.st_dev, in.st.st_ino}).second) inputs.push_back(std::move(in));
+        for (std::size_t i = 0; i < found.files.size(); ++i)
+            if (seen.insert(found.ids[i]).second) inputs.files.push_back(std::move(found.files[i]));
     }
 
     // The files of `dir` and, recursively or spread, of its folders.
     void add(const std::string& dir, const std::string& name, bool spreadHere = false)
     {
         std::vector<std::string> folders;
-        keep(read(dir, name, recursive || spreadHere ? &folders : nullptr));
+        keep(read(dir, folder(dir), name, recursive || spreadHere ? &folders : nullptr));
         if (!spreadHere) {
-            for (const std::string& folder : folders) add(dir + folder + "/", name + folder + "/");
+            for (const std::string& sub : folders) add(dir + sub + "/", name + sub + "/");
             return;
         }
         // Each spread folder on a worker of its own: asking for every file's
         // size and time is most of the work.
         const auto n = unsigned(std::clamp<std::size_t>(workers::usableProcessors(), 1, std::max<std::size_t>(folders.size(), 1)));
-        workers::OrderedPool<std::vector<Input>> pool({n, SIZE_MAX, 1, true});
-        for (const std::string& folder : folders)
-            pool.add([this, folder, &dir, &name](unsigned) { return read(dir + folder + "/", name, nullptr); });
-        while (!pool.empty()) keep(pool.take());
+        std::vector<Found> found(folders.size());
+        workers::OrderedPool<void> pool({n, SIZE_MAX, 1, true});
+        for (std::size_t k = 0; k < folders.size(); ++k) {
+            std::string path = dir + folders[k] + "/";
+            const std::uint32_t at = folder(path);
+            pool.add([this, path = std::move(path), at, &name, &found, k](unsigned) {
+                found[k] = read(path, at, name, nullptr);
+            });
+        }
+        for (Found& f : found) {
+            pool.take();
+            keep(std::move(f));
+        }
     }
 };
 
 } // namespace
 
-std::vector<Input> collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive,
+std::string Inputs::path(std::size_t i) const
+{
+    const std::string& name = files[i].name;
+    const auto slash = name.rfind('/');
+    return folders[files[i].folder] + (slash == std::string::npos ? name : name.substr(slash + 1));
+}
+
+Inputs collectInputs(const std::string& archive, const std::vector<std::string>& patterns, bool recursive,
                                  bool spread)
 {
     Collecting c;
@@ -114,13 +146,14 @@ std::vector<Input> collectInputs(const std::string& archive, const std::vector<s
         c.add(slash == std::string::npos ? "" : pattern.substr(0, slash + 1), "", spread && !recursive);
     }
     // The backup list's own order, as the DOS layer folds names.
-    std::sort(c.inputs.begin(), c.inputs.end(),
+    std::vector<Input>& files = c.inputs.files;
+    std::sort(files.begin(), files.end(),
               [](const Input& a, const Input& b) { return dos::compareNoCase(a.name, b.name) < 0; });
     if (spread && !recursive)
-        for (std::size_t i = 1; i < c.inputs.size(); ++i)
-            if (c.inputs[i].name == c.inputs[i - 1].name)
-                throw Failure{"two files are named " + c.inputs[i].name + ": " + c.inputs[i - 1].path + " and "
-                              + c.inputs[i].path};
+        for (std::size_t i = 1; i < files.size(); ++i)
+            if (files[i].name == files[i - 1].name)
+                throw Failure{"two files are named " + files[i].name + ": " + c.inputs.path(i - 1) + " and "
+                              + c.inputs.path(i)};
     return std::move(c.inputs);
 }
 

@@ -90,11 +90,10 @@ public:
 
     // For a file larger than three samples. False for a file that cannot be
     // read: packing it reports the failure.
-    bool incompressible(const Input& in)
+    bool incompressible(const std::string& path, std::uint64_t size)
     {
-        const auto size = static_cast<std::uint64_t>(in.st.st_size);
         if (!ready_) return false;
-        const int fd = openToPack(in.path);
+        const int fd = openToPack(path);
         if (fd < 0) return false;
         bool result = true;
         const std::uint64_t at[samples] = {0, (size - sampleSize) / 2, size - sampleSize};
@@ -188,12 +187,12 @@ namespace {
 // are at least as many as workers, every worker has one, and libdeflate
 // (about twice zlib's speed) does the work, not zlib's chunks. Fewer, they
 // go in chunks so that every worker shares them. Never one too big to hold.
-bool largeFilesWhole(const std::vector<Input>& inputs, int level, unsigned workers)
+bool largeFilesWhole(const Inputs& inputs, int level, unsigned workers)
 {
     if (level == 0) return false;
     std::size_t large = 0;
     for (const Input& in : inputs) {
-        const auto size = static_cast<std::uint64_t>(in.st.st_size);
+        const std::uint64_t size = in.size;
         if (size <= ParallelPacker::chunkSize) continue;
         if (size > ParallelPacker::wholeLimit) return false;
         ++large;
@@ -203,15 +202,17 @@ bool largeFilesWhole(const std::vector<Input>& inputs, int level, unsigned worke
 
 } // namespace
 
-ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, int level)
+ParallelPacker::ParallelPacker(const Inputs& inputs, int level)
     : inputs_(inputs), level_(level), stored_(inputs.size(), level == 0)
 {
     const auto processors = static_cast<unsigned>(std::max<std::size_t>(workers::usableProcessors(), 1));
     const bool whole = largeFilesWhole(inputs, level, processors);
     std::vector<std::size_t> chunked;   // the files to look at before their chunks are packed
+    jobs_.reserve(inputs.size());
+    firstJob_.reserve(inputs.size() + 1);
     for (std::size_t f = 0; f < inputs.size(); ++f) {
         firstJob_.push_back(jobs_.size());
-        const auto size = static_cast<std::uint64_t>(inputs[f].st.st_size);
+        const std::uint64_t size = inputs[f].size;
         const std::uint64_t piece = whole ? std::max<std::uint64_t>(size, 1) : chunkSize;
         if (size > piece && level != 0) chunked.push_back(f);
         std::uint64_t off = 0;
@@ -232,7 +233,7 @@ ParallelPacker::ParallelPacker(const std::vector<Input>& inputs, int level)
         return [this, f](unsigned worker) {
             Worker& w = workers_[worker];
             if (!w.probe) w.probe.emplace();
-            stored_[f] = w.probe->incompressible(inputs_[f]);
+            stored_[f] = w.probe->incompressible(inputs_.path(f), inputs_[f].size);
             return std::unique_ptr<Result>();
         };
     };
@@ -292,8 +293,8 @@ std::unique_ptr<ParallelPacker::Result> ParallelPacker::pack(std::size_t j, Work
 
 bool ParallelPacker::read(const Job& job, std::uint64_t offset, std::size_t len, unsigned char* to, Result& r)
 {
-    const Input& file = inputs_[job.file];
-    const int fd = openToPack(file.path);
+    const std::string path = inputs_.path(job.file);
+    const int fd = openToPack(path);
     int err = 0;
     bool ok = fd >= 0 && readFully(fd, to, len, static_cast<off_t>(offset), err);
     if (ok && job.last) {

@@ -60,7 +60,7 @@ public:
     static constexpr std::size_t dictSize = 32 * 1024;
 
     // level 0 stores every file; 1 to 9 deflate at that level.
-    ParallelPacker(const std::vector<Input>& inputs, int level);
+    ParallelPacker(const Inputs& inputs, int level);
     ~ParallelPacker();
     ParallelPacker(const ParallelPacker&) = delete;
     ParallelPacker& operator=(const ParallelPacker&) = delete;
@@ -101,7 +101,7 @@ private:
     void packWhole(const Job& job, Worker& w, Result& r);
     void packChunk(const Job& job, Worker& w, Result& r);
 
-    const std::vector<Input>& inputs_;
+    const Inputs& inputs_;
     const int level_;
     std::vector<char> stored_;            // per file, for its chunks
     std::vector<Job> jobs_;

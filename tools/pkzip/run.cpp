@@ -34,19 +34,19 @@ void syncPath(const std::string& path, int flags)
 // what waits), or with the files spread over folders on every processor; 1
 // when one could not be deleted, each such named on standard error in entry
 // order.
-int deletePacked(const std::vector<Input>& inputs, bool spread)
+int deletePacked(const Inputs& inputs, bool spread)
 {
     std::vector<int> err(inputs.size(), 0);
     const unsigned processors = workers::usableProcessors();
     workers::inBatches(inputs.size(), spread ? processors : std::min(processors, 4u),
                        [&](std::size_t from, std::size_t to, unsigned) {
                            for (std::size_t i = from; i < to; ++i)
-                               if (::unlink(inputs[i].path.c_str()) != 0) err[i] = errno;
+                               if (::unlink(inputs.path(i).c_str()) != 0) err[i] = errno;
                        });
     int status = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (!err[i]) continue;
-        std::fprintf(stderr, "PKZIP: cannot delete %s: %s\n", inputs[i].path.c_str(), std::strerror(err[i]));
+        std::fprintf(stderr, "PKZIP: cannot delete %s: %s\n", inputs.path(i).c_str(), std::strerror(err[i]));
         status = 1;
     }
     return status;
@@ -65,7 +65,7 @@ bool callerChecks()
 int run(const Options& opt)
 {
     const bool spread = spreadFolders();
-    std::vector<Input> inputs = collectInputs(opt.archive, opt.patterns, opt.recursive, spread);
+    const Inputs inputs = collectInputs(opt.archive, opt.patterns, opt.recursive, spread);
     if (inputs.empty()) {
         std::string list;
         for (const auto& p : opt.patterns) list += (list.empty() ? "" : " ") + p;

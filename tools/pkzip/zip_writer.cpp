@@ -23,9 +23,28 @@ namespace pkzip {
 
 namespace {
 
-void check(const ParallelPacker::Result& r, const Input& in)
+void check(const ParallelPacker::Result& r, const Inputs& inputs, std::size_t f)
 {
-    if (r.err) throw Failure{"cannot read " + in.path + ": " + readErrorText(r.err)};
+    if (r.err) throw Failure{"cannot read " + inputs.path(f) + ": " + readErrorText(r.err)};
+}
+
+// Writes the central directory of the entries written and its end records,
+// a block at a time: a long archive's directory is never held whole.
+void writeDirectory(ArchiveFile& out, const Inputs& inputs, const std::vector<zip::Entry>& entries)
+{
+    constexpr std::size_t block = 1 << 20;
+    const std::uint64_t directory = out.offset();
+    std::string central;
+    central.reserve(block);
+    for (std::size_t f = 0; f < entries.size(); ++f) {
+        zip::appendCentralEntry(central, entries[f], inputs[f].name);
+        if (central.size() < block) continue;
+        out.write(central);
+        central.clear();
+    }
+    const std::uint64_t directorySize = out.offset() + central.size() - directory;
+    zip::appendEnd(central, entries.size(), directory, directorySize);
+    out.write(central);
 }
 
 // Reads back one entry of the finished archive: its local header byte for
@@ -36,10 +55,10 @@ public:
     explicit EntryCheck(int fd) : fd_(fd) {}
 
     // What is wrong with the entry; empty when nothing is.
-    std::string problem(const Input& in, const zip::Entry& e)
+    std::string problem(const Inputs& inputs, std::size_t f, const zip::Entry& e)
     {
         expected_.clear();
-        zip::appendLocalHeader(expected_, e, in.name);
+        zip::appendLocalHeader(expected_, e, inputs[f].name);
         const std::uint64_t data = e.offset + expected_.size();
         // A small entry comes in one read, its header and data together.
         const bool inOne = e.compressed <= ParallelPacker::chunkSize;
@@ -50,7 +69,7 @@ public:
         const auto crc = inOne ? data_.crcOf(head + expected_.size(), std::size_t(e.compressed), e.size, e.method)
                                : data_.crcAt(fd_, data, e.compressed, e.size, e.method);
         if (!crc) return "its data does not read back to " + std::to_string(e.size) + " bytes";
-        if (*crc != e.crc) return "its data does not read back as it was read from " + in.path;
+        if (*crc != e.crc) return "its data does not read back as it was read from " + inputs.path(f);
         return {};
     }
 
@@ -62,7 +81,7 @@ private:
 };
 
 // The central directory as libzip reads it says what was written.
-std::string directoryProblem(const std::string& path, const std::vector<Input>& inputs,
+std::string directoryProblem(const std::string& path, const Inputs& inputs,
                              const std::vector<zip::Entry>& written)
 {
     int zerr = 0;
@@ -84,15 +103,15 @@ std::string directoryProblem(const std::string& path, const std::vector<Input>& 
 
 } // namespace
 
-std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<Input>& inputs, const Options& opt)
+std::vector<zip::Entry> writeArchive(const std::string& path, const Inputs& inputs, const Options& opt)
 {
     ArchiveFile out(path, opt.archive);
     const int level = opt.method == ZIP_CM_STORE ? 0 : static_cast<int>(opt.level);
     ParallelPacker packer(inputs, level);
     std::vector<zip::Entry> entries(inputs.size());
-    std::string header, central;
+    std::string header;
     std::uint64_t bytes = 0;
-    for (const Input& in : inputs) bytes += static_cast<std::uint64_t>(in.st.st_size);
+    for (const Input& in : inputs) bytes += in.size;
     startProgress(inputs.size(), bytes);
     std::time_t lastTime = 0;
     zip::DosTime lastDos = zip::dosTime(lastTime);
@@ -100,10 +119,10 @@ std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<
         const Input& in = inputs[f];
         zip::Entry& e = entries[f];
         e.offset = out.offset();
-        e.size = static_cast<std::uint64_t>(in.st.st_size);
-        e.mode = static_cast<std::uint32_t>(in.st.st_mode);
+        e.size = in.size;
+        e.mode = in.mode;
         // Staged files mostly share a few times: each worked out once.
-        if (in.st.st_mtime != lastTime) lastDos = zip::dosTime(lastTime = in.st.st_mtime);
+        if (in.mtime != lastTime) lastDos = zip::dosTime(lastTime = std::time_t(in.mtime));
         e.time = lastDos.time;
         e.date = lastDos.date;
 
@@ -111,7 +130,7 @@ std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<
         const std::size_t end = packer.endJob(f);
         const bool chunked = end - j > 1;
         std::unique_ptr<ParallelPacker::Result> r = packer.take(j);
-        check(*r, in);
+        check(*r, inputs, f);
         e.method = r->stored ? zip::kStored : zip::kDeflated;
         e.flags = zip::flagsFor(in.name, e.method, level);
         // An entry in chunks gets its CRC and size once all are written.
@@ -122,7 +141,7 @@ std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<
         zip::appendLocalHeader(header, e, in.name);
         out.write(header);
         for (;;) {
-            check(*r, in);
+            check(*r, inputs, f);
             if (chunked) {
                 e.crc = static_cast<std::uint32_t>(crc32_combine(e.crc, r->crc, static_cast<z_off_t>(r->length)));
                 e.compressed += r->data.size();
@@ -137,17 +156,14 @@ std::vector<zip::Entry> writeArchive(const std::string& path, const std::vector<
             zip::appendLocalHeader(header, e, in.name);
             out.rewrite(e.offset, header);
         }
-        zip::appendCentralEntry(central, e, in.name);
         entryWritten(e.size);
     }
-    const std::uint64_t directory = out.offset(), directorySize = central.size();
-    zip::appendEnd(central, entries.size(), directory, directorySize);
-    out.write(central);
+    writeDirectory(out, inputs, entries);
     out.commit();
     return entries;
 }
 
-void verifyArchive(const std::string& path, const std::vector<Input>& inputs, const std::vector<zip::Entry>& written,
+void verifyArchive(const std::string& path, const Inputs& inputs, const std::vector<zip::Entry>& written,
                    const Options& opt)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -161,7 +177,7 @@ void verifyArchive(const std::string& path, const std::vector<Input>& inputs, co
     for (std::size_t i = 0; i < inputs.size(); ++i)
         pool.add([&, i](unsigned worker) {
             if (!checks[worker]) checks[worker].emplace(fd);
-            return checks[worker]->problem(inputs[i], written[i]);
+            return checks[worker]->problem(inputs, i, written[i]);
         });
     const std::string listed = directoryProblem(path, inputs, written);
     std::string problem;
