@@ -21,29 +21,17 @@ std::string bytes(std::uint64_t n)
     return FormatNumber(std::int64_t(n), ",");
 }
 
-// Places 0 to n - 1 in the order of name(i) as the DOS layer orders names,
-// ties in place order: mostly so already, which costs one look.
-template <typename Name>
-std::vector<std::uint32_t> byName(std::size_t n, Name name)
-{
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
-    const auto before = [&](std::uint32_t a, std::uint32_t b) {
-        const int c = dos::compareNoCase(name(a), name(b));
-        return c != 0 ? c < 0 : a < b;
-    };
-    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
-    return order;
-}
-
 constexpr std::uint32_t kNotStaged = UINT32_MAX;
 
 // For each member, the staged file of its name, or kNotStaged: both walked
 // once in name order rather than a table of every name.
 std::vector<std::uint32_t> stagedOf(const std::vector<zipread::Member>& members, const std::vector<StagedFile>& staged)
 {
-    const auto memberOrder = byName(members.size(), [&](std::size_t i) -> const std::string& { return members[i].name; });
-    const auto stagedOrder = byName(staged.size(), [&](std::size_t i) -> const std::string& { return staged[i].name; });
+    const auto compare = [](const std::string& a, const std::string& b) { return dos::compareNoCase(a, b); };
+    const auto memberOrder =
+        NameOrder(members.size(), [&](std::size_t i) -> const std::string& { return members[i].name; }, compare);
+    const auto stagedOrder =
+        NameOrder(staged.size(), [&](std::size_t i) -> const std::string& { return staged[i].name; }, compare);
     std::vector<std::uint32_t> of(members.size(), kNotStaged);
     std::size_t k = 0;
     for (const std::uint32_t m : memberOrder) {

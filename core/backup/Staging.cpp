@@ -158,23 +158,9 @@ CopyJob stagingJob(const std::string& entry, std::string shown, std::string targ
     return job;
 }
 
-// The entries in the order of their staged names as the DOS layer orders
-// them, names of the same letters (with `exact`, the same bytes) in list
-// order.
-std::vector<std::uint32_t> nameOrder(const std::vector<std::string>& names, bool exact)
-{
-    std::vector<std::uint32_t> order(names.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = std::uint32_t(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = exact ? dos::compareNoCase(names[a], names[b]) : dos::compareFolded(names[a], names[b]);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return order;
-}
-
 // The first entry in list order whose staged name an entry before it has
 // (with `exact` the same bytes, else the same letters in any case), in the
-// order nameOrder gave; SIZE_MAX when none has.
+// order of the names; SIZE_MAX when none has.
 std::size_t firstRepeated(const std::vector<std::string>& names, const std::vector<std::uint32_t>& order, bool exact)
 {
     std::size_t first = SIZE_MAX;
@@ -302,8 +288,13 @@ std::vector<StagedFile> StagingRun::stage(const std::vector<std::string>& entrie
     for (std::size_t i = 0; i < entries.size(); ++i)
         names[i] = layout_.keepFolders ? KeptPath(entries[i], common_, '/') : dos::fileNamePart(entries[i]);
     // Once no two share a name, this is also the order of the names.
-    const std::vector<std::uint32_t> order = nameOrder(names, layout_.keepFolders);
-    if (const std::size_t i = firstRepeated(names, order, layout_.keepFolders); i != SIZE_MAX)
+    const bool exact = layout_.keepFolders;
+    const std::vector<std::uint32_t> order = NameOrder(
+        names.size(), [&](std::size_t i) -> const std::string& { return names[i]; },
+        [exact](const std::string& a, const std::string& b) {
+            return exact ? dos::compareNoCase(a, b) : dos::compareFolded(a, b);
+        });
+    if (const std::size_t i = firstRepeated(names, order, exact); i != SIZE_MAX)
         throw EFCreateError("Cannot create file " + stagedName(entries[i]) + ": another file of the list is staged there");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string path = below(i);

@@ -8,6 +8,7 @@
 #include "core/backup/Layout.h"
 #include "platform/dos/dos.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,6 +82,21 @@ struct StagedFile {
     unsigned folder = 0;     // the folder of a spread staging that holds it
     std::size_t listed = 0;  // where the file it is a copy of is in the list staged
 };
+
+// Places 0 to n - 1 in the order `compare` (-1, 0, 1) gives name(i), ties
+// in place order; names mostly in order already cost one look.
+template <typename Name, typename Compare>
+std::vector<std::uint32_t> NameOrder(std::size_t n, const Name& name, const Compare& compare)
+{
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        const int c = compare(name(a), name(b));
+        return c != 0 ? c < 0 : a < b;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+    return order;
+}
 
 // One run's staging: the run's directory, holding only the copies this run
 // made.
