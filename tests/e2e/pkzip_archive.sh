@@ -142,6 +142,15 @@ check "an archive name taken by a directory fails" test $? -ne 0
 check "the finished temporary is removed" test -z "$(ls "$T" | grep -i '\.tmp')"
 check "nothing was deleted" test -f "$P/temp/UNIT1.PAS"
 
+# Files of the user's under the names the archiver's temporary would take
+# (exec keeps the shell's process number): packed around, never touched.
+mkdir "$T/alike"
+bash -c 'for n in "" -1 -2; do echo mine > "$1/LIKE.ZIP.$$$n.tmp"; done; exec "$2" -ex "$1/LIKE.ZIP" "$3"' \
+    - "$T/alike" "$P/PKZIP.EXE" "$P/temp/*.*" 2> "$T/err"
+check "look-alike temporaries: the archive is made" unzip -tqq "$T/alike/LIKE.ZIP"
+check "look-alike temporaries: each left as it was" \
+    test "$(cat "$T/alike/"*.tmp | tr '\n' ' ')" = "mine mine mine "
+
 "$P/PKZIP.EXE" -m -ex "$T/NONE.ZIP" "$P/temp/*.xyz" 2> "$T/err"
 check "no matching files fails clearly" grep -q "no files match" "$T/err"
 check "and makes no archive" test ! -e "$T/NONE.ZIP"

@@ -26,12 +26,33 @@ constexpr std::size_t kBufferSize = 1 << 20;
 char temporaryName[4096];
 volatile std::sig_atomic_t temporaryNamed = 0;
 
+constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void removeTemporaryAndDie(int sig)
 {
     if (temporaryNamed) ::unlink(temporaryName);
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
+
+// The guarded signals wait while a name is taken and temporaryNamed set, so
+// that a signal between the two neither leaves our file nor removes another's.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        ::sigemptyset(&set);
+        for (const int sig : kGuardedSignals) ::sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &before_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 bool writeAll(int fd, const unsigned char* data, std::size_t n, std::uint64_t at, int& err)
 {
@@ -63,15 +84,14 @@ ArchiveFile::ArchiveFile(std::string path, std::string shown) : path_(std::move(
     fd_ = ::open(directoryOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         unnamed_ = false;
-        temporaryNamed = 1;
+        const SignalsHeld held;
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) journalTemporary(path_, fd_);
+        if (fd_ >= 0) {
+            temporaryNamed = 1;
+            journalTemporary(path_, fd_);
+        }
     }
-    if (fd_ < 0) {
-        const int err = errno;
-        temporaryNamed = 0;
-        throw Failure{"cannot create " + shown_ + ": " + errnoText(err)};
-    }
+    if (fd_ < 0) throw Failure{"cannot create " + shown_ + ": " + errnoText(errno)};
     buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
 }
 
@@ -137,16 +157,16 @@ void ArchiveFile::commit()
     if (::fsync(fd_) != 0) fail(errno);
     if (unnamed_) {
         // The complete archive takes the temporary name, through its descriptor.
-        temporaryNamed = 1;
+        // The journal hears of it first: killed just after the link, the name
+        // is still removed by the next run; a name someone else took is not,
+        // its file being another.
+        journalTemporary(path_, fd_);
+        const SignalsHeld held;
         if (::linkat(fd_, "", AT_FDCWD, path_.c_str(), AT_EMPTY_PATH) != 0) {
             const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-                const int err = errno;
-                temporaryNamed = 0;
-                fail(err);
-            }
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) != 0) fail(errno);
         }
-        journalTemporary(path_, fd_);
+        temporaryNamed = 1;
     }
     const int fd = fd_;
     fd_ = -1;
@@ -161,7 +181,13 @@ void ArchiveFile::commit()
 void guardTemporary(const std::string& path)
 {
     std::snprintf(temporaryName, sizeof temporaryName, "%s", path.c_str());
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, removeTemporaryAndDie);
+    for (const int sig : kGuardedSignals) ::signal(sig, removeTemporaryAndDie);
+}
+
+void removeTemporary()
+{
+    if (temporaryNamed) ::unlink(temporaryName);
+    temporaryNamed = 0;
 }
 
 void forgetTemporary() { temporaryNamed = 0; }

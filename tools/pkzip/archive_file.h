@@ -47,6 +47,8 @@ private:
 // From here on SIGINT, SIGTERM and SIGHUP remove the archive being written
 // under the temporary name `path` before they end the run.
 void guardTemporary(const std::string& path);
+// Removes the archive under the temporary name, if it took that name.
+void removeTemporary();
 // The temporary name is gone (renamed or removed): nothing for a signal to
 // remove.
 void forgetTemporary();

@@ -60,6 +60,18 @@ bool callerChecks()
     return environmentFlag("PKZIP_CALLER_CHECKS");
 }
 
+// A name beside the archive that nothing has: a file of the user's that
+// looks like ours is never written over or removed.
+std::string freeTemporaryName(const std::string& archive)
+{
+    const std::string stem = archive + "." + std::to_string(::getpid());
+    struct stat st {};
+    for (unsigned n = 0;; ++n) {
+        std::string name = stem + (n == 0 ? "" : "-" + std::to_string(n)) + ".tmp";
+        if (::lstat(name.c_str(), &st) != 0) return name;   // free, or its creation says why not
+    }
+}
+
 } // namespace
 
 int run(const Options& opt)
@@ -77,7 +89,7 @@ int run(const Options& opt)
     if (::stat(dir.c_str(), &dst) != 0) throw Failure{"cannot create " + opt.archive + ": " + errnoText(errno)};
     if (!S_ISDIR(dst.st_mode)) throw Failure{"cannot create " + opt.archive + ": " + errnoText(ENOTDIR)};
 
-    const std::string temp = opt.archive + "." + std::to_string(::getpid()) + ".tmp";
+    const std::string temp = freeTemporaryName(opt.archive);
     guardTemporary(temp);
     try {
         const std::vector<zip::Entry> written = writeArchive(temp, inputs, opt);
@@ -85,8 +97,7 @@ int run(const Options& opt)
         if (::rename(temp.c_str(), opt.archive.c_str()) != 0)
             throw Failure{"cannot replace " + opt.archive + ": " + errnoText(errno)};
     } catch (...) {
-        ::unlink(temp.c_str());
-        forgetTemporary();
+        removeTemporary();
         throw;
     }
     forgetTemporary();
