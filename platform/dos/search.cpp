@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <span>
 #include <cerrno>
+#include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +193,41 @@ std::int64_t fileSize(std::string_view path)
 
 namespace {
 
+// Descriptors of the directories a run of stats looks in, each opened once, so
+// that a stat walks one component instead of the whole path. A few at most:
+// past them (or where one cannot be opened) a stat takes the whole path.
+class DirectoryHandles {
+public:
+    DirectoryHandles() = default;
+    DirectoryHandles(const DirectoryHandles&) = delete;
+    DirectoryHandles& operator=(const DirectoryHandles&) = delete;
+    ~DirectoryHandles()
+    {
+        for (const auto& [dir, fd] : open_)
+            if (fd >= 0) ::close(fd);
+    }
+    // A descriptor of host directory `dir`, or AT_FDCWD.
+    int of(std::string_view dir)
+    {
+        if (dir == last_) return lastFd_;
+        auto it = open_.find(dir);
+        if (it == open_.end()) {
+            if (open_.size() == kMost) return AT_FDCWD;
+            const int fd = ::open(std::string(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            it = open_.emplace(std::string(dir), fd >= 0 ? fd : AT_FDCWD).first;
+        }
+        last_ = it->first;
+        lastFd_ = it->second;
+        return lastFd_;
+    }
+
+private:
+    static constexpr std::size_t kMost = 128;
+    std::map<std::string, int, std::less<>> open_;
+    std::string_view last_;   // a key of open_, as paths in a row mostly share it
+    int lastFd_ = AT_FDCWD;
+};
+
 // Each path resolved on this thread and stat'ed on the worker pool, as
 // spelled where no listing answers for its last component: `answered(i, r)`
 // tells whether the resolution alone settles path i, `take(i, st)` takes a
@@ -199,24 +236,30 @@ namespace {
 template <typename Answered, typename Take, typename Again>
 void statEach(std::span<const std::string> paths, const Answered& answered, const Take& take, const Again& again)
 {
-    std::vector<std::string> hosts(paths.size());
+    // Path i is stat'ed as names[i] in directory at[i] (the whole host path and AT_FDCWD without one).
+    std::vector<std::string> names(paths.size());
+    std::vector<int> at(paths.size(), AT_FDCWD);
     std::vector<std::size_t> asked;   // the paths to stat
     std::vector<char> spelled(paths.size(), 0);
-    const ReadBatch batch;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        Resolved r = resolve(paths[i], false);
-        if (answered(i, r)) continue;
-        hosts[i] = std::move(r.host);
-        asked.push_back(i);
-    }
+    DirectoryHandles directories;
     const auto statRange = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             const std::size_t i = asked[k];
             struct stat st {};
-            if (::stat(hosts[i].c_str(), &st) == 0) take(i, st);
+            if (::fstatat(at[i], names[i].c_str(), &st, 0) == 0) take(i, st);
             else spelled[i] = errno == ENOENT;
         }
     };
+    const ReadBatch batch;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Resolved r = resolve(paths[i], false);
+        if (answered(i, r)) continue;
+        const std::size_t slash = r.host.rfind('/');
+        if (slash != std::string::npos && slash + 1 < r.host.size())
+            at[i] = directories.of(slash == 0 ? std::string_view("/") : std::string_view(r.host).substr(0, slash));
+        names[i] = at[i] == AT_FDCWD ? std::move(r.host) : r.host.substr(slash + 1);
+        asked.push_back(i);
+    }
     // Starting a thread costs about as much as a few dozen stats.
     workers::inShares(asked.size(), 512, 8, statRange);
     for (std::size_t i = 0; i < paths.size(); ++i)
