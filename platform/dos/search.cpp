@@ -232,14 +232,20 @@ private:
 // spelled where no listing answers for its last component: `answered(i, r)`
 // tells whether the resolution alone settles path i, `take(i, st)` takes a
 // stat made, and a name not found as spelled goes to `again(i)` afterwards,
-// on this thread, to be looked up without regard to case.
+// on this thread, to be looked up without regard to case. The stats of the
+// paths resolved so far run while this thread resolves the next ones, so the
+// two take about as long as the longer of them.
 template <typename Answered, typename Take, typename Again>
 void statEach(std::span<const std::string> paths, const Answered& answered, const Take& take, const Again& again)
 {
+    // Starting a thread costs about as much as a few dozen stats.
+    constexpr std::size_t kShare = 512;
+    constexpr unsigned kMostThreads = 8;
     // Path i is stat'ed as names[i] in directory at[i] (the whole host path and AT_FDCWD without one).
     std::vector<std::string> names(paths.size());
     std::vector<int> at(paths.size(), AT_FDCWD);
-    std::vector<std::size_t> asked;   // the paths to stat
+    std::vector<std::size_t> asked(paths.size());   // the paths to stat, the first `askedCount` of them
+    std::size_t askedCount = 0;
     std::vector<char> spelled(paths.size(), 0);
     DirectoryHandles directories;
     const auto statRange = [&](std::size_t from, std::size_t to) {
@@ -250,6 +256,15 @@ void statEach(std::span<const std::string> paths, const Answered& answered, cons
             else spelled[i] = errno == ENOENT;
         }
     };
+    const unsigned threads = unsigned(std::min<std::size_t>(
+        {workers::usableProcessors(), kMostThreads, paths.size() / kShare + 1}));
+    // After what its tasks use: a failure here finishes the tasks under way first.
+    workers::OrderedPool<void> pool({threads - 1, SIZE_MAX, 0, true});
+    std::size_t handed = 0;   // asked[0, handed) belong to the pool's tasks
+    const auto hand = [&](std::size_t to) {
+        pool.add([&statRange, from = handed, to](unsigned) { statRange(from, to); });
+        handed = to;
+    };
     const ReadBatch batch;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Resolved r = resolve(paths[i], false);
@@ -258,10 +273,11 @@ void statEach(std::span<const std::string> paths, const Answered& answered, cons
         if (slash != std::string::npos && slash + 1 < r.host.size())
             at[i] = directories.of(slash == 0 ? std::string_view("/") : std::string_view(r.host).substr(0, slash));
         names[i] = at[i] == AT_FDCWD ? std::move(r.host) : r.host.substr(slash + 1);
-        asked.push_back(i);
+        asked[askedCount++] = i;
+        if (askedCount - handed == kShare) hand(askedCount);
     }
-    // Starting a thread costs about as much as a few dozen stats.
-    workers::inShares(asked.size(), 512, 8, statRange);
+    if (askedCount > handed) hand(askedCount);
+    while (!pool.empty()) pool.take();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (spelled[i]) again(i);
 }
