@@ -1,5 +1,6 @@
 #include "platform/dos/search.h"
 
+#include "platform/dos/drives.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/resolution.h"
@@ -143,11 +144,15 @@ std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
     return search(pattern, attrMask, 0);
 }
 
+bool namesOneEntry(std::string_view path)
+{
+    const std::string part = fileNamePart(path);
+    return !part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos;
+}
+
 std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask)
 {
-    const std::string namePattern = fileNamePart(pattern);
-    if (attrMask != faVolumeID && !namePattern.empty() && namePattern != "." && namePattern != ".."
-        && namePattern.find_first_of("*?") == std::string::npos) {
+    if (attrMask != faVolumeID && namesOneEntry(pattern)) {
         // One plain name: the lookup finds the same entry a search of the whole
         // directory would (exact name first, then the first match in name order).
         auto rec = stat(pattern);
@@ -235,8 +240,8 @@ private:
 // on this thread, to be looked up without regard to case. The stats of the
 // paths resolved so far run while this thread resolves the next ones, so the
 // two take about as long as the longer of them.
-template <typename Answered, typename Take, typename Again>
-void statEach(std::span<const std::string> paths, const Answered& answered, const Take& take, const Again& again)
+template <typename Path, typename Answered, typename Take, typename Again>
+void statEach(std::span<const Path> paths, const Answered& answered, const Take& take, const Again& again)
 {
     // Starting a thread costs about as much as a few dozen stats.
     constexpr std::size_t kShare = 512;
@@ -284,13 +289,25 @@ void statEach(std::span<const std::string> paths, const Answered& answered, cons
 
 } // namespace
 
-std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
+std::vector<std::int64_t> firstMatchSizes(std::span<const std::string_view> paths)
 {
     std::vector<std::int64_t> sizes(paths.size(), -1);
+    std::vector<std::size_t> patterns;   // searched afterwards
     statEach(
-        paths, [](std::size_t, const Resolved& r) { return !r.mapped || !r.exists; },
+        paths,
+        [&](std::size_t i, const Resolved& r) {
+            // The path as resolving expanded it, so that it is not expanded twice.
+            if (!r.mapped) return true;
+            if (!namesOneEntry(r.dos)) {
+                patterns.push_back(i);
+                return true;
+            }
+            return !r.exists;
+        },
         [&](std::size_t i, const struct stat& st) { sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size; },
         [&](std::size_t i) { sizes[i] = fileSize(paths[i]); });
+    for (const std::size_t i : patterns)
+        if (const auto first = findFirst(expand(paths[i]), faAnyFile)) sizes[i] = first->size;
     return sizes;
 }
 

@@ -112,7 +112,9 @@ TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
     std::vector<std::string> kinds = {"C:\\FIVE.DAT",    "c:\\mixed.pas",   "C:\\W*.TXT",         "C:\\MISSING.DAT",
                                       "C:\\SUB",         "Q:\\FIVE.DAT",    "C:\\SUB\\..\\WA.TXT",  "C:\\.HIDDEN.PAS",
                                       "C:\\LINK.DAT",    "C:\\DANGLING.DAT", "C:\\PIPE.DAT",       "C:\\LSUB\\IN.DAT",
-                                      "C:\\A B $(X) *\\-Q\"U.PAS", "C:\\", "C:\\SUB\\",    "C:\\NODIR\\FIVE.DAT"};
+                                      "C:\\A B $(X) *\\-Q\"U.PAS", "C:\\", "C:\\SUB\\",    "C:\\NODIR\\FIVE.DAT",
+                                      "C:\\*.DAT",       "C:\\SUB\\*",      "C:\\NONE*.X",        "C:\\D1?\\F.DAT",
+                                      "C:\\SUB\\.",      "C:\\LSUB\\..\\FIVE.DAT"};
     write("F.DAT", std::string(23, 'x'));   // what a look in the wrong directory would find
     for (int d = 0; d < 300; ++d) {
         fs::create_directory(host("D" + std::to_string(d)));
@@ -128,7 +130,7 @@ TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
         }
         EXPECT_EQ(TotalSizeByName(names), expected) << count << " names";
     }
-    EXPECT_EQ(TotalSizeByName({}), 0);
+    EXPECT_EQ(TotalSizeByName(std::vector<std::string>{}), 0);
 }
 
 TEST_F(FileSizeByNameTest, LargeSparseFileKeepsItsSize)
