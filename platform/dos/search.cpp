@@ -1,6 +1,7 @@
 #include "platform/dos/search.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/handles.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/resolution.h"
@@ -11,7 +12,6 @@
 #include <span>
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,41 +198,6 @@ std::int64_t fileSize(std::string_view path)
 
 namespace {
 
-// Descriptors of the directories a run of stats looks in, each opened once, so
-// that a stat walks one component instead of the whole path. A few at most:
-// past them (or where one cannot be opened) a stat takes the whole path.
-class DirectoryHandles {
-public:
-    DirectoryHandles() = default;
-    DirectoryHandles(const DirectoryHandles&) = delete;
-    DirectoryHandles& operator=(const DirectoryHandles&) = delete;
-    ~DirectoryHandles()
-    {
-        for (const auto& [dir, fd] : open_)
-            if (fd >= 0) ::close(fd);
-    }
-    // A descriptor of host directory `dir`, or AT_FDCWD.
-    int of(std::string_view dir)
-    {
-        if (dir == last_) return lastFd_;
-        auto it = open_.find(dir);
-        if (it == open_.end()) {
-            if (open_.size() == kMost) return AT_FDCWD;
-            const int fd = ::open(std::string(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            it = open_.emplace(std::string(dir), fd >= 0 ? fd : AT_FDCWD).first;
-        }
-        last_ = it->first;
-        lastFd_ = it->second;
-        return lastFd_;
-    }
-
-private:
-    static constexpr std::size_t kMost = 128;
-    std::map<std::string, int, std::less<>> open_;
-    std::string_view last_;   // a key of open_, as paths in a row mostly share it
-    int lastFd_ = AT_FDCWD;
-};
-
 // Each path resolved on this thread and stat'ed on the worker pool, as
 // spelled where no listing answers for its last component: `answered(i, r)`
 // tells whether the resolution alone settles path i, `take(i, st)` takes a
@@ -252,7 +217,9 @@ void statEach(std::span<const Path> paths, const Answered& answered, const Take&
     std::vector<std::size_t> asked(paths.size());   // the paths to stat, the first `askedCount` of them
     std::size_t askedCount = 0;
     std::vector<char> spelled(paths.size(), 0);
-    DirectoryHandles directories;
+    // A stat in a directory opened once walks one component instead of the
+    // whole path. A few at most: past them a stat takes the whole path.
+    DirectoryHandles directories(128);
     const auto statRange = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             const std::size_t i = asked[k];
@@ -275,9 +242,15 @@ void statEach(std::span<const Path> paths, const Answered& answered, const Take&
         Resolved r = resolve(paths[i], false);
         if (answered(i, r)) continue;
         const std::size_t slash = r.host.rfind('/');
-        if (slash != std::string::npos && slash + 1 < r.host.size())
-            at[i] = directories.of(slash == 0 ? std::string_view("/") : std::string_view(r.host).substr(0, slash));
-        names[i] = at[i] == AT_FDCWD ? std::move(r.host) : r.host.substr(slash + 1);
+        const int dir = slash != std::string::npos && slash + 1 < r.host.size()
+                            ? directories.of(std::string_view(r.host).substr(0, slash))
+                            : -1;
+        if (dir >= 0) {
+            at[i] = dir;
+            names[i] = r.host.substr(slash + 1);
+        } else {
+            names[i] = std::move(r.host);
+        }
         asked[askedCount++] = i;
         if (askedCount - handed == kShare) hand(askedCount);
     }
