@@ -12,6 +12,7 @@
 #include <span>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +199,16 @@ std::int64_t fileSize(std::string_view path)
 
 namespace {
 
+// Directories a batch of stats holds open: an eighth of the files this
+// process may open, at most 128, so that the lookups meanwhile still can
+// list directories.
+std::size_t handlesToKeep()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 128;
+    return std::clamp<std::size_t>(limit.rlim_cur / 8, 1, 128);
+}
+
 // Each path resolved on this thread and stat'ed on the worker pool, as
 // spelled where no listing answers for its last component: `answered(i, r)`
 // tells whether the resolution alone settles path i, `take(i, st)` takes a
@@ -217,45 +228,48 @@ void statEach(std::span<const Path> paths, const Answered& answered, const Take&
     std::vector<std::size_t> asked(paths.size());   // the paths to stat, the first `askedCount` of them
     std::size_t askedCount = 0;
     std::vector<char> spelled(paths.size(), 0);
-    // A stat in a directory opened once walks one component instead of the
-    // whole path. A few at most: past them a stat takes the whole path.
-    DirectoryHandles directories(128);
-    const auto statRange = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
-            const std::size_t i = asked[k];
-            struct stat st {};
-            if (::fstatat(at[i], names[i].c_str(), &st, 0) == 0) take(i, st);
-            else spelled[i] = errno == ENOENT;
-        }
-    };
-    const unsigned threads = unsigned(std::min<std::size_t>(
-        {workers::usableProcessors(), kMostThreads, paths.size() / kShare + 1}));
-    // After what its tasks use: a failure here finishes the tasks under way first.
-    workers::OrderedPool<void> pool({threads - 1, SIZE_MAX, 0, true});
-    std::size_t handed = 0;   // asked[0, handed) belong to the pool's tasks
-    const auto hand = [&](std::size_t to) {
-        pool.add([&statRange, from = handed, to](unsigned) { statRange(from, to); });
-        handed = to;
-    };
     const ReadBatch batch;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        Resolved r = resolve(paths[i], false);
-        if (answered(i, r)) continue;
-        const std::size_t slash = r.host.rfind('/');
-        const int dir = slash != std::string::npos && slash + 1 < r.host.size()
-                            ? directories.of(std::string_view(r.host).substr(0, slash))
-                            : -1;
-        if (dir >= 0) {
-            at[i] = dir;
-            names[i] = r.host.substr(slash + 1);
-        } else {
-            names[i] = std::move(r.host);
+    {
+        // A stat in a directory opened once walks one component instead of the
+        // whole path. A few at most, let go before the lookups of `again`: past
+        // them a stat takes the whole path.
+        DirectoryHandles directories(handlesToKeep());
+        const auto statRange = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::size_t i = asked[k];
+                struct stat st {};
+                if (::fstatat(at[i], names[i].c_str(), &st, 0) == 0) take(i, st);
+                else spelled[i] = errno == ENOENT;
+            }
+        };
+        const unsigned threads = unsigned(std::min<std::size_t>(
+            {workers::usableProcessors(), kMostThreads, paths.size() / kShare + 1}));
+        // After what its tasks use: a failure here finishes the tasks under way first.
+        workers::OrderedPool<void> pool({threads - 1, SIZE_MAX, 0, true});
+        std::size_t handed = 0;   // asked[0, handed) belong to the pool's tasks
+        const auto hand = [&](std::size_t to) {
+            pool.add([&statRange, from = handed, to](unsigned) { statRange(from, to); });
+            handed = to;
+        };
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Resolved r = resolve(paths[i], false);
+            if (answered(i, r)) continue;
+            const std::size_t slash = r.host.rfind('/');
+            const int dir = slash != std::string::npos && slash + 1 < r.host.size()
+                                ? directories.of(std::string_view(r.host).substr(0, slash))
+                                : -1;
+            if (dir >= 0) {
+                at[i] = dir;
+                names[i] = r.host.substr(slash + 1);
+            } else {
+                names[i] = std::move(r.host);
+            }
+            asked[askedCount++] = i;
+            if (askedCount - handed == kShare) hand(askedCount);
         }
-        asked[askedCount++] = i;
-        if (askedCount - handed == kShare) hand(askedCount);
+        if (askedCount > handed) hand(askedCount);
+        while (!pool.empty()) pool.take();
     }
-    if (askedCount > handed) hand(askedCount);
-    while (!pool.empty()) pool.take();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (spelled[i]) again(i);
 }
