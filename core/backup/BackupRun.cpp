@@ -9,9 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -127,35 +125,12 @@ std::unique_ptr<RunDirectory> journalFor(const CopyRunHooks& hooks)
     }
 }
 
-// Host directories open for looking at their names without walking the
-// whole path each time (-1 for one that cannot be opened).
-class DirectoryHandles {
-public:
-    DirectoryHandles() = default;
-    DirectoryHandles(const DirectoryHandles&) = delete;
-    DirectoryHandles& operator=(const DirectoryHandles&) = delete;
-    ~DirectoryHandles()
-    {
-        for (const auto& [dir, fd] : open_)
-            if (fd >= 0) ::close(fd);
-    }
-    int of(const std::string& dir)
-    {
-        const auto [it, added] = open_.try_emplace(dir, -1);
-        if (added) it->second = ::open(dir.empty() ? "/" : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return it->second;
-    }
-
-private:
-    std::map<std::string, int> open_;
-};
-
 // A host path as a directory handle and the name in it.
 struct HostName {
     int dir = -1;
     std::string name;
 };
-HostName hostName(const std::string& host, DirectoryHandles& dirs)
+HostName hostName(const std::string& host, dos::DirectoryHandles& dirs)
 {
     const std::size_t cut = host.rfind('/');
     if (cut == std::string::npos) return {};
@@ -175,7 +150,7 @@ bool upToDate(const HostName& source, const HostName& dest)
 
 std::vector<char> UpToDateFlags(const std::vector<std::string>& entries, const Landings& landings)
 {
-    DirectoryHandles dirs;
+    dos::DirectoryHandles dirs;
     std::vector<std::pair<HostName, HostName>> names(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Landing landing = landings.of(entries[i]);

@@ -50,14 +50,6 @@ std::string RemoveBackslash(std::string_view text)
 
 namespace {
 
-// A plain name is the one entry a search would find; its size needs no
-// attributes.
-bool namesOneEntry(std::string_view fullName)
-{
-    const std::string part = dos::fileNamePart(fullName);
-    return !part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos;
-}
-
 std::int64_t sizeOfFirstMatch(std::string_view fullName)
 {
     const auto entry = dos::findFirst(fullName, dos::faAnyFile);
@@ -68,13 +60,22 @@ std::int64_t sizeOfFirstMatch(std::string_view fullName)
 
 std::int64_t FileSizeByName(std::string_view name)
 {
+    // A plain name's size needs no attributes.
     const std::string full = dos::expand(name);
-    return namesOneEntry(full) ? dos::fileSize(full) : sizeOfFirstMatch(full);
+    return dos::namesOneEntry(full) ? dos::fileSize(full) : sizeOfFirstMatch(full);
+}
+
+std::int64_t TotalSizeByName(std::span<const std::string_view> names)
+{
+    std::int64_t total = 0;
+    for (const std::int64_t size : dos::firstMatchSizes(names)) total += std::max<std::int64_t>(size, 0);
+    return total;
 }
 
 std::int64_t TotalSizeByName(const std::vector<std::string>& names)
 {
-    return TotalSizeByName(names, dos::fileSizes(names));
+    const std::vector<std::string_view> views(names.begin(), names.end());
+    return TotalSizeByName(views);
 }
 
 std::int64_t TotalSizeByName(const std::vector<std::string>& names, std::span<const std::int64_t> sizes)
@@ -82,7 +83,7 @@ std::int64_t TotalSizeByName(const std::vector<std::string>& names, std::span<co
     std::int64_t total = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string full = dos::expand(names[i]);
-        total += std::max<std::int64_t>(namesOneEntry(full) ? sizes[i] : sizeOfFirstMatch(full), 0);
+        total += std::max<std::int64_t>(dos::namesOneEntry(full) ? sizes[i] : sizeOfFirstMatch(full), 0);
     }
     return total;
 }

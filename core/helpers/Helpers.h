@@ -64,7 +64,7 @@ std::string RemoveBackslash(std::string_view text);
 std::int64_t FileSizeByName(std::string_view name);
 // Sum of FileSizeByName over the names; a name that matches nothing adds
 // nothing. The sizes of a long list are looked up together.
+std::int64_t TotalSizeByName(std::span<const std::string_view> names);
 std::int64_t TotalSizeByName(const std::vector<std::string>& names);
-// The same, the names' dos::fileSize() taken already (in order, as
-// dos::fileSizes gives them).
+// The same, the names' dos::fileSize() taken already (in order).
 std::int64_t TotalSizeByName(const std::vector<std::string>& names, std::span<const std::int64_t> sizes);

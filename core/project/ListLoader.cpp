@@ -172,6 +172,10 @@ std::string CheckSummary(const BuildCheck& check)
 
 ListTotals TotalsOf(const SortedStringList& list)
 {
-    const std::int64_t bytes = TotalSizeByName(list.items());
+    // The entries where they are, not a copy of a long list.
+    std::vector<std::string_view> names;
+    names.reserve(list.size());
+    list.forEach([&](const std::string& entry) { names.push_back(entry); });
+    const std::int64_t bytes = TotalSizeByName(names);
     return {std::to_string(list.size()) + " Files in Project", FormatNumber(bytes) + " Bytes in Project"};
 }

@@ -12,6 +12,7 @@
 #include "platform/dos/text.h"         // case folding, path parts, expand()
 #include "platform/dos/resolution.h"   // lookup without regard to case, ReadBatch
 #include "platform/dos/search.h"       // find by pattern, attributes, sizes
+#include "platform/dos/handles.h"      // host directories held open for looking in them
 #include "platform/dos/disks.h"        // directories, remove, rename, free space
 #include "platform/dos/file.h"         // buffered file handles
 #include "platform/dos/replacement.h"  // write-then-rename

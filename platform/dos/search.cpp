@@ -1,5 +1,7 @@
 #include "platform/dos/search.h"
 
+#include "platform/dos/drives.h"
+#include "platform/dos/handles.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/resolution.h"
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <span>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,11 +145,15 @@ std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask)
     return search(pattern, attrMask, 0);
 }
 
+bool namesOneEntry(std::string_view path)
+{
+    const std::string part = fileNamePart(path);
+    return !part.empty() && part != "." && part != ".." && part.find_first_of("*?") == std::string::npos;
+}
+
 std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask)
 {
-    const std::string namePattern = fileNamePart(pattern);
-    if (attrMask != faVolumeID && !namePattern.empty() && namePattern != "." && namePattern != ".."
-        && namePattern.find_first_of("*?") == std::string::npos) {
+    if (attrMask != faVolumeID && namesOneEntry(pattern)) {
         // One plain name: the lookup finds the same entry a search of the whole
         // directory would (exact name first, then the first match in name order).
         auto rec = stat(pattern);
@@ -191,47 +199,102 @@ std::int64_t fileSize(std::string_view path)
 
 namespace {
 
+// Directories a batch of stats holds open: an eighth of the files this
+// process may open, at most 128, so that the lookups meanwhile still can
+// list directories.
+std::size_t handlesToKeep()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 128;
+    return std::clamp<std::size_t>(limit.rlim_cur / 8, 1, 128);
+}
+
 // Each path resolved on this thread and stat'ed on the worker pool, as
 // spelled where no listing answers for its last component: `answered(i, r)`
 // tells whether the resolution alone settles path i, `take(i, st)` takes a
 // stat made, and a name not found as spelled goes to `again(i)` afterwards,
-// on this thread, to be looked up without regard to case.
-template <typename Answered, typename Take, typename Again>
-void statEach(std::span<const std::string> paths, const Answered& answered, const Take& take, const Again& again)
+// on this thread, to be looked up without regard to case. The stats of the
+// paths resolved so far run while this thread resolves the next ones, so the
+// two take about as long as the longer of them.
+template <typename Path, typename Answered, typename Take, typename Again>
+void statEach(std::span<const Path> paths, const Answered& answered, const Take& take, const Again& again)
 {
-    std::vector<std::string> hosts(paths.size());
-    std::vector<std::size_t> asked;   // the paths to stat
+    // Starting a thread costs about as much as a few dozen stats.
+    constexpr std::size_t kShare = 512;
+    constexpr unsigned kMostThreads = 8;
+    // Path i is stat'ed as names[i] in directory at[i] (the whole host path and AT_FDCWD without one).
+    std::vector<std::string> names(paths.size());
+    std::vector<int> at(paths.size(), AT_FDCWD);
+    std::vector<std::size_t> asked(paths.size());   // the paths to stat, the first `askedCount` of them
+    std::size_t askedCount = 0;
     std::vector<char> spelled(paths.size(), 0);
     const ReadBatch batch;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        Resolved r = resolve(paths[i], false);
-        if (answered(i, r)) continue;
-        hosts[i] = std::move(r.host);
-        asked.push_back(i);
-    }
-    const auto statRange = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to; ++k) {
-            const std::size_t i = asked[k];
-            struct stat st {};
-            if (::stat(hosts[i].c_str(), &st) == 0) take(i, st);
-            else spelled[i] = errno == ENOENT;
+    {
+        // A stat in a directory opened once walks one component instead of the
+        // whole path. A few at most, let go before the lookups of `again`: past
+        // them a stat takes the whole path.
+        DirectoryHandles directories(handlesToKeep());
+        const auto statRange = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::size_t i = asked[k];
+                struct stat st {};
+                if (::fstatat(at[i], names[i].c_str(), &st, 0) == 0) take(i, st);
+                else spelled[i] = errno == ENOENT;
+            }
+        };
+        const unsigned threads = unsigned(std::min<std::size_t>(
+            {workers::usableProcessors(), kMostThreads, paths.size() / kShare + 1}));
+        // After what its tasks use: a failure here finishes the tasks under way first.
+        workers::OrderedPool<void> pool({threads - 1, SIZE_MAX, 0, true});
+        std::size_t handed = 0;   // asked[0, handed) belong to the pool's tasks
+        const auto hand = [&](std::size_t to) {
+            pool.add([&statRange, from = handed, to](unsigned) { statRange(from, to); });
+            handed = to;
+        };
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Resolved r = resolve(paths[i], false);
+            if (answered(i, r)) continue;
+            const std::size_t slash = r.host.rfind('/');
+            const int dir = slash != std::string::npos && slash + 1 < r.host.size()
+                                ? directories.of(std::string_view(r.host).substr(0, slash))
+                                : -1;
+            if (dir >= 0) {
+                at[i] = dir;
+                names[i] = r.host.substr(slash + 1);
+            } else {
+                names[i] = std::move(r.host);
+            }
+            asked[askedCount++] = i;
+            if (askedCount - handed == kShare) hand(askedCount);
         }
-    };
-    // Starting a thread costs about as much as a few dozen stats.
-    workers::inShares(asked.size(), 512, 8, statRange);
+        if (askedCount > handed) hand(askedCount);
+        while (!pool.empty()) pool.take();
+    }
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (spelled[i]) again(i);
 }
 
 } // namespace
 
-std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths)
+std::vector<std::int64_t> firstMatchSizes(std::span<const std::string_view> paths)
 {
     std::vector<std::int64_t> sizes(paths.size(), -1);
+    std::vector<std::size_t> patterns;   // searched afterwards
     statEach(
-        paths, [](std::size_t, const Resolved& r) { return !r.mapped || !r.exists; },
+        paths,
+        [&](std::size_t i, const Resolved& r) {
+            // The path as resolving expanded it, so that it is not expanded twice.
+            if (!r.mapped) return true;
+            if (!namesOneEntry(r.dos)) {
+                patterns.push_back(i);
+                return true;
+            }
+            return !r.exists;
+        },
         [&](std::size_t i, const struct stat& st) { sizes[i] = S_ISDIR(st.st_mode) ? 0 : st.st_size; },
         [&](std::size_t i) { sizes[i] = fileSize(paths[i]); });
+    for (const std::size_t i : patterns)
+        if (const auto first = findFirst(expand(paths[i]), faAnyFile)) sizes[i] = first->size;
     return sizes;
 }
 

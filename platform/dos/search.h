@@ -33,6 +33,9 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // Ordinary files (and read-only / archive) always match; hidden and directory
 // entries only when the mask names them. "." and ".." are never returned.
 std::vector<SearchRec> findAll(std::string_view pattern, std::uint8_t attrMask);
+// Whether the file-name part of a path is one name, which a search finds as
+// that entry or not at all: not empty, "." or "..", and no pattern.
+bool namesOneEntry(std::string_view path);
 // The first match, if any.
 std::optional<SearchRec> findFirst(std::string_view pattern, std::uint8_t attrMask);
 // Attributes of one path, or nullopt when it does not exist. An ordinary
@@ -45,9 +48,12 @@ bool directoryExists(std::string_view path);   // hidden ones too
 // The size stat() would give `path` (0 for a directory), or -1 when it does
 // not exist; without working out its attributes.
 std::int64_t fileSize(std::string_view path);
-// fileSize() of each path, in order. The stats of a long list run on several
-// threads at once, which on most disks finishes far sooner than one by one.
-std::vector<std::int64_t> fileSizes(const std::vector<std::string>& paths);
+// The size of the first entry each path names, in order: for a path that
+// namesOneEntry() its fileSize(), for a pattern the size findFirst(expanded
+// path, faAnyFile) gives; -1 where nothing matches. The stats of a long list
+// run on several threads at once, which on most disks finishes far sooner
+// than one by one.
+std::vector<std::int64_t> firstMatchSizes(std::span<const std::string_view> paths);
 // A path as a list of files shows it: where it is on the host, as toHost()
 // spells it (empty where no drive maps it), its fileSize() and whether it is
 // an ordinary file (links followed).
@@ -57,10 +63,10 @@ struct HostFile {
     bool regular = false;
 };
 // HostFile of each path, in order, its stats on several threads as
-// fileSizes() takes them.
+// firstMatchSizes() takes them.
 std::vector<HostFile> hostFiles(std::span<const std::string> paths);
 // fileExists() of each path, in order (1 or 0), its stats on several
-// threads as fileSizes() takes them.
+// threads as firstMatchSizes() takes them.
 std::vector<char> filesExist(std::span<const std::string> paths);
 
 } // namespace dos

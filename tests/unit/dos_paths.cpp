@@ -234,8 +234,9 @@ TEST_F(DosPaths, ReadBatchSeesChangesOnRecheckAndAfterwards)
     // Also in directories never listed, and in another letter case.
     file("never/listed.txt");
     file("never/SAME");
-    EXPECT_EQ(dos::fileSizes({"T:\\DIR\\B.TXT", "T:\\DIR\\NEW.TXT", "T:\\DIR", "T:\\NEVER\\LISTED.TXT",
-                              "T:\\never\\SAME", "T:\\NEVER\\NONE"}),
+    const std::vector<std::string_view> paths = {"T:\\DIR\\B.TXT",         "T:\\DIR\\NEW.TXT", "T:\\DIR",
+                                                 "T:\\NEVER\\LISTED.TXT", "T:\\never\\SAME", "T:\\NEVER\\NONE"};
+    EXPECT_EQ(dos::firstMatchSizes(paths),
               (std::vector<std::int64_t>{1, -1, 0, 1, 1, -1}));
 }
 
@@ -283,7 +284,10 @@ TEST_F(DosPaths, ListsLookedAtOnceAnswerAsEachAlone)
         }
         EXPECT_EQ(dos::filesExist(paths), expected);
         const std::vector<dos::HostFile> files = dos::hostFiles(paths);
+        const std::vector<std::int64_t> sizes =
+            dos::firstMatchSizes(std::vector<std::string_view>(paths.begin(), paths.end()));
         for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(sizes[i], dos::fileSize(paths[i])) << paths[i];
             const std::string host = dos::toHost(paths[i]);
             std::error_code ec;
             EXPECT_EQ(files[i].host, host) << paths[i];

@@ -92,15 +92,35 @@ TEST_F(FileSizeByNameTest, SizeOfFirstMatchOrMinusOne)
 }
 
 // A list long enough to be measured on several threads adds up as the
-// names one by one do: patterns, missing files and directories included.
+// names one by one do: patterns, missing files, directories, links, a FIFO,
+// hidden files and odd names included, and files spread over more
+// directories than a run of stats keeps open.
 TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
 {
     write("FIVE.DAT", "12345");
     write("WA.TXT", "abc");
     write("Mixed.Pas", "1234567");
+    write(".HIDDEN.PAS", "12");
     fs::create_directory(host("SUB"));
-    const std::vector<std::string> kinds = {"C:\\FIVE.DAT", "c:\\mixed.pas", "C:\\W*.TXT", "C:\\MISSING.DAT",
-                                            "C:\\SUB",      "Q:\\FIVE.DAT",   "C:\\SUB\\..\\WA.TXT"};
+    fs::create_directory(host("A B $(X) *"));
+    write("A B $(X) */-Q\"U.PAS", "1234");
+    fs::create_symlink("FIVE.DAT", host("LINK.DAT"));
+    fs::create_symlink("NOWHERE.DAT", host("DANGLING.DAT"));
+    fs::create_directory_symlink("SUB", host("LSUB"));
+    write("SUB/IN.DAT", "123456789");
+    ASSERT_EQ(::mkfifo(host("PIPE.DAT").c_str(), 0600), 0);
+    std::vector<std::string> kinds = {"C:\\FIVE.DAT",    "c:\\mixed.pas",   "C:\\W*.TXT",         "C:\\MISSING.DAT",
+                                      "C:\\SUB",         "Q:\\FIVE.DAT",    "C:\\SUB\\..\\WA.TXT",  "C:\\.HIDDEN.PAS",
+                                      "C:\\LINK.DAT",    "C:\\DANGLING.DAT", "C:\\PIPE.DAT",       "C:\\LSUB\\IN.DAT",
+                                      "C:\\A B $(X) *\\-Q\"U.PAS", "C:\\", "C:\\SUB\\",    "C:\\NODIR\\FIVE.DAT",
+                                      "C:\\*.DAT",       "C:\\SUB\\*",      "C:\\NONE*.X",        "C:\\D1?\\F.DAT",
+                                      "C:\\SUB\\.",      "C:\\LSUB\\..\\FIVE.DAT"};
+    write("F.DAT", std::string(23, 'x'));   // what a look in the wrong directory would find
+    for (int d = 0; d < 300; ++d) {
+        fs::create_directory(host("D" + std::to_string(d)));
+        write("D" + std::to_string(d) + "/F.DAT", std::string(std::size_t(d % 7), 'x'));
+        kinds.push_back("C:\\D" + std::to_string(d) + "\\F.DAT");
+    }
     for (const std::size_t count : {kinds.size(), std::size_t(5000)}) {
         std::vector<std::string> names;
         std::int64_t expected = 0;
@@ -110,7 +130,7 @@ TEST_F(FileSizeByNameTest, TotalOfALongListMatchesTheSizesOneByOne)
         }
         EXPECT_EQ(TotalSizeByName(names), expected) << count << " names";
     }
-    EXPECT_EQ(TotalSizeByName({}), 0);
+    EXPECT_EQ(TotalSizeByName(std::vector<std::string>{}), 0);
 }
 
 TEST_F(FileSizeByNameTest, LargeSparseFileKeepsItsSize)
