@@ -360,19 +360,26 @@ void StagingRun::removeStaged(const std::vector<StagedFile>& files) const
     // Each folder's files by a worker of its own, one a folder whatever the
     // processors: no two wait for one directory's lock, and an unlink that
     // waits for the disk (giving the file's blocks back) leaves its
-    // processor to another.
+    // processor to another. The folder goes too once nothing else is in it,
+    // on the same worker: removed one after another they would wait for
+    // each other.
+    const int runFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (runFd < 0) return;
     std::vector<std::vector<const char*>> names(folders_);
     for (const StagedFile& f : files) names[f.folder % folders_].push_back(f.name.c_str());
     workers::OrderedPool<void> pool({folders_ - 1, SIZE_MAX, 0, true});
     const auto remove = [&](unsigned folder) {
-        const int fd = ::open((dir + "/" + std::to_string(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string name = std::to_string(folder);
+        const int fd = ::openat(runFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return;
-        for (const char* name : names[folder]) ::unlinkat(fd, name, 0);
+        for (const char* file : names[folder]) ::unlinkat(fd, file, 0);
         ::close(fd);
+        ::unlinkat(runFd, name.c_str(), AT_REMOVEDIR);
     };
     for (unsigned folder = 1; folder < folders_; ++folder) pool.add([&, folder](unsigned) { remove(folder); });
     remove(0);
     while (!pool.empty()) pool.take();
+    ::close(runFd);
 }
 
 std::vector<StagedFile> StagingRun::staged() const
