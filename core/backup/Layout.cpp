@@ -85,11 +85,11 @@ std::vector<std::string> DistinctEntries(const std::vector<std::string>& entries
         if (seen.insert(entry).second) unique.push_back(&entry);
     // Two spellings name one file only where they differ in case alone, so
     // only those are looked up.
-    std::unordered_map<std::string, std::size_t> firstSpelling;
+    std::unordered_map<std::string_view, std::size_t, dos::NoCaseHash, dos::NoCaseEqual> firstSpelling;
     firstSpelling.reserve(unique.size());
     std::unordered_map<std::size_t, std::vector<std::size_t>> others;   // by the first spelling's index
     for (std::size_t i = 0; i < unique.size(); ++i) {
-        const auto [at, first] = firstSpelling.try_emplace(dos::upper(*unique[i]), i);
+        const auto [at, first] = firstSpelling.try_emplace(*unique[i], i);
         if (!first) others[at->second].push_back(i);
     }
     std::vector<char> repeated(unique.size(), 0);
@@ -115,9 +115,9 @@ std::vector<NameClash> clashesAmong(const std::vector<std::string>& distinct, co
     const std::string common = layout.keepFolders ? CommonFolder(distinct) : std::string();
     // A long list mostly has no clash: each name is kept once, with the
     // places of the entries after the first that hold it.
-    std::unordered_map<std::string, std::size_t> firstOf;
-    firstOf.reserve(distinct.size());
     std::vector<std::string> names(distinct.size());
+    std::unordered_map<std::string_view, std::size_t> firstOf;   // into names, which stay where they are
+    firstOf.reserve(distinct.size());
     std::vector<std::size_t> order;   // first entries of names held more than once
     std::unordered_map<std::size_t, std::vector<std::size_t>> more;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
