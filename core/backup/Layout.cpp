@@ -85,11 +85,11 @@ std::vector<std::string> DistinctEntries(const std::vector<std::string>& entries
         if (seen.insert(entry).second) unique.push_back(&entry);
     // Two spellings name one file only where they differ in case alone, so
     // only those are looked up.
-    std::unordered_map<std::string, std::size_t> firstSpelling;
+    std::unordered_map<std::string_view, std::size_t, dos::NoCaseHash, dos::NoCaseEqual> firstSpelling;
     firstSpelling.reserve(unique.size());
     std::unordered_map<std::size_t, std::vector<std::size_t>> others;   // by the first spelling's index
     for (std::size_t i = 0; i < unique.size(); ++i) {
-        const auto [at, first] = firstSpelling.try_emplace(dos::upper(*unique[i]), i);
+        const auto [at, first] = firstSpelling.try_emplace(*unique[i], i);
         if (!first) others[at->second].push_back(i);
     }
     std::vector<char> repeated(unique.size(), 0);
@@ -107,15 +107,17 @@ std::vector<std::string> DistinctEntries(const std::vector<std::string>& entries
     return out;
 }
 
-std::vector<NameClash> NameClashes(const std::vector<std::string>& entries, const Layout& layout)
+namespace {
+
+// The clashes among entries already distinct (DistinctEntries).
+std::vector<NameClash> clashesAmong(const std::vector<std::string>& distinct, const Layout& layout)
 {
-    const std::vector<std::string> distinct = DistinctEntries(entries);
     const std::string common = layout.keepFolders ? CommonFolder(distinct) : std::string();
     // A long list mostly has no clash: each name is kept once, with the
     // places of the entries after the first that hold it.
-    std::unordered_map<std::string, std::size_t> firstOf;
-    firstOf.reserve(distinct.size());
     std::vector<std::string> names(distinct.size());
+    std::unordered_map<std::string_view, std::size_t> firstOf;   // into names, which stay where they are
+    firstOf.reserve(distinct.size());
     std::vector<std::size_t> order;   // first entries of names held more than once
     std::unordered_map<std::size_t, std::vector<std::size_t>> more;
     for (std::size_t i = 0; i < distinct.size(); ++i) {
@@ -136,29 +138,50 @@ std::vector<NameClash> NameClashes(const std::vector<std::string>& entries, cons
     return clashes;
 }
 
-std::vector<NameClash> BackupClashes(const std::vector<std::string>& entries, std::string_view directory,
-                                     const Layout& layout, bool archive)
+std::vector<NameClash> backupClashesAmong(const std::vector<std::string>& distinct, std::string_view directory,
+                                          const Layout& layout, bool archive)
 {
-    if (!layout.keepFolders) return NameClashes(entries);
+    if (!layout.keepFolders) return clashesAmong(distinct, {});
     if (archive) return {};
-    std::vector<NameClash> clashes = NameClashes(entries, layout);
+    std::vector<NameClash> clashes = clashesAmong(distinct, layout);
     if (clashes.empty() || !dos::foldsCase(directory)) return {};
     return clashes;
 }
 
-std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries, const std::vector<NameClash>& clashes)
+std::vector<std::string> keptOf(std::vector<std::string> distinct, const std::vector<NameClash>& clashes)
 {
     std::unordered_set<std::string> dropped;
     for (const NameClash& c : clashes) dropped.insert(c.entries.begin(), c.entries.end() - 1);
-    std::vector<std::string> out = DistinctEntries(entries);
-    if (!dropped.empty()) std::erase_if(out, [&](const std::string& e) { return dropped.contains(e); });
-    return out;
+    if (!dropped.empty()) std::erase_if(distinct, [&](const std::string& e) { return dropped.contains(e); });
+    return distinct;
 }
 
+} // namespace
+
+std::vector<NameClash> NameClashes(const std::vector<std::string>& entries, const Layout& layout)
+{
+    return clashesAmong(DistinctEntries(entries), layout);
+}
+
+std::vector<NameClash> BackupClashes(const std::vector<std::string>& entries, std::string_view directory,
+                                     const Layout& layout, bool archive)
+{
+    if (layout.keepFolders && archive) return {};
+    return backupClashesAmong(DistinctEntries(entries), directory, layout, archive);
+}
+
+std::vector<std::string> BackedUpEntries(const std::vector<std::string>& entries, const std::vector<NameClash>& clashes)
+{
+    return keptOf(DistinctEntries(entries), clashes);
+}
+
+// The list made distinct once, for both: on a long list that is most of the work.
 TakenEntries::TakenEntries(const std::vector<std::string>& entries, std::string_view directory, const Layout& layout,
                            bool archive)
-    : clashes_(BackupClashes(entries, directory, layout, archive)), files_(BackedUpEntries(entries, clashes_))
 {
+    std::vector<std::string> distinct = DistinctEntries(entries);
+    clashes_ = backupClashesAmong(distinct, directory, layout, archive);
+    files_ = keptOf(std::move(distinct), clashes_);
 }
 
 std::string Dropped(const NameClash& clash)

@@ -95,6 +95,8 @@ namespace {
 // folders' own cost is what grows.
 constexpr std::size_t kPerFolder = 256;
 constexpr std::size_t kMostFolders = 16;
+// A share of a spread folder's deletes: no fewer files than this.
+constexpr std::size_t kPerShare = 128;
 
 } // namespace
 
@@ -357,22 +359,38 @@ void StagingRun::removeStaged(const std::vector<StagedFile>& files) const
         ::close(fd);
         return;
     }
-    // Each folder's files by a worker of its own, one a folder whatever the
-    // processors: no two wait for one directory's lock, and an unlink that
-    // waits for the disk (giving the file's blocks back) leaves its
-    // processor to another.
+    // Each folder's files in a few shares, each share by a worker of its
+    // own, at least one a folder whatever the processors: the unlinks of a
+    // folder wait for each other only for its directory's lock, not while
+    // the files' pages and blocks are given back, and an unlink that waits
+    // for the disk leaves its processor to another. A folder goes once its
+    // last share is done and nothing else is in it: removed one after
+    // another at the end they would wait for each other.
+    const int runFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (runFd < 0) return;
     std::vector<std::vector<const char*>> names(folders_);
     for (const StagedFile& f : files) names[f.folder % folders_].push_back(f.name.c_str());
-    workers::OrderedPool<void> pool({folders_ - 1, SIZE_MAX, 0, true});
-    const auto remove = [&](unsigned folder) {
-        const int fd = ::open((dir + "/" + std::to_string(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return;
-        for (const char* name : names[folder]) ::unlinkat(fd, name, 0);
-        ::close(fd);
+    const unsigned workers = std::max(folders_, 2 * workers::usableProcessors());
+    const unsigned shares = std::clamp<unsigned>((workers + folders_ - 1) / folders_, 1,
+                                                 unsigned(std::max<std::size_t>(files.size() / folders_ / kPerShare, 1)));
+    std::vector<std::atomic<unsigned>> left(folders_);
+    for (auto& l : left) l = shares;
+    const auto remove = [&](unsigned folder, unsigned share) {
+        const std::string name = std::to_string(folder);
+        if (const int fd = ::openat(runFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+            const std::vector<const char*>& mine = names[folder];
+            const std::size_t from = mine.size() * share / shares, to = mine.size() * (share + 1) / shares;
+            for (std::size_t i = from; i < to; ++i) ::unlinkat(fd, mine[i], 0);
+            ::close(fd);
+        }
+        if (--left[folder] == 0) ::unlinkat(runFd, name.c_str(), AT_REMOVEDIR);
     };
-    for (unsigned folder = 1; folder < folders_; ++folder) pool.add([&, folder](unsigned) { remove(folder); });
-    remove(0);
+    workers::OrderedPool<void> pool({std::min(workers, folders_ * shares) - 1, SIZE_MAX, 0, true});
+    for (unsigned share = 0; share < shares; ++share)
+        for (unsigned folder = 0; folder < folders_; ++folder)
+            pool.add([&, folder, share](unsigned) { remove(folder, share); });
     while (!pool.empty()) pool.take();
+    ::close(runFd);
 }
 
 std::vector<StagedFile> StagingRun::staged() const

@@ -140,9 +140,9 @@ public:
     // What the directory holds now, folders and all (the files of spread
     // folders by their file names), in name order.
     std::vector<StagedFile> staged() const;
-    // Removes the copies `stage` made, on several processors: once the
-    // archive holding them is known good (the run's directory goes with the
-    // run in any case).
+    // Removes the copies `stage` made, on several processors, and each
+    // spread folder they leave empty: once the archive holding them is known
+    // good (the run's directory goes with the run in any case).
     void removeStaged(const std::vector<StagedFile>& files) const;
 
 private:

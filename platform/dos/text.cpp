@@ -34,6 +34,14 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::size_t NoCaseHash::operator()(std::string_view s) const
+{
+    // FNV-1a of the folded bytes.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ std::uint8_t(foldChar(c))) * 1099511628211ull;
+    return std::size_t(h);
+}
+
 int compareFolded(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());

@@ -10,6 +10,14 @@ namespace dos {
 std::string upper(std::string_view s);           // ASCII letters only
 std::string lower(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
+// Hash and equality for texts taken as equal without regard to case: a
+// table of them finds a name in any case without a copy of it in capitals.
+struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const;
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return equalsNoCase(a, b); }
+};
 // Bytes compared with A-Z folded to a-z; ties broken in byte order.
 int compareNoCase(std::string_view a, std::string_view b);
 // The first key of that order alone: 0 for texts equal without regard to case.

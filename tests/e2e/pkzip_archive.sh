@@ -160,19 +160,22 @@ check "a bad command line exits 2" test $? -eq 2
 
 # --- files spread over the staging directory's folders --------------------------
 # Told so, the archiver packs the files of the folders one level down as the
-# directory's own, by their bare names in name order; deeper folders stay
+# directory's own, with its own, by their bare names in name order (the
+# folders' names interleaved, none after another's); deeper folders stay
 # out, -m deletes exactly what it packed, and one name in two folders is
 # refused before anything is written.
 rm -rf "$P/temp" "$T/orig" && mkdir -p "$P/temp/0/Deeper" "$P/temp/1" "$T/orig"
 printf 'a\n' > "$P/temp/0/B -x \$(y).PAS"
 seq 1 5000 > "$P/temp/1/a b.pas"
 printf 'c\n' > "$P/temp/0/C.DFM"
+printf 'e\n' > "$P/temp/1/e.pas"
+printf 'top\n' > "$P/temp/D top.PAS"
 printf 'deep\n' > "$P/temp/0/Deeper/D.PAS"
-cp "$P/temp/0/"*.* "$P/temp/1/"* "$T/orig/"
+cp "$P/temp/0/"*.* "$P/temp/1/"* "$P/temp/"*.PAS "$T/orig/"
 PKZIP_SPREAD_FOLDERS=1 "$P/PKZ.BAT" -m -ei "$T/SPREAD.ZIP" "$P/temp/*.*" 2> "$T/err"
 check "spread: exits 0" test $? -eq 0
 check "spread: the folders' files by their bare names, in name order" \
-    test "$(names "$T/SPREAD.ZIP")" = 'a b.pas B -x $(y).PAS C.DFM '
+    test "$(names "$T/SPREAD.ZIP")" = 'a b.pas B -x $(y).PAS C.DFM D top.PAS e.pas '
 rm -rf "$T/out" && mkdir "$T/out" && unzip -q "$T/SPREAD.ZIP" -d "$T/out"
 check "spread: contents round-trip" diff -r "$T/orig" "$T/out"
 check "spread: -m deleted what it packed, and only that" \

@@ -266,6 +266,13 @@ TEST_F(StagingTree, RemovingTheStagedCopiesTakesThoseAlone)
         const auto left = run.staged();
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(tree.read(dir + "/" + c.extra), "not staged");
+        // A spread folder goes once its copies are gone, the one holding
+        // something else stays.
+        if (run.spread()) {
+            std::vector<std::string> folders;
+            for (const auto& e : fs::directory_iterator(tree.host(dir))) folders.push_back(e.path().filename().string());
+            EXPECT_EQ(folders, std::vector<std::string>{"0"});
+        }
         fs::remove_all(tree.host("c/rm"));
     }
 }

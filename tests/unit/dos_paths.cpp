@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -491,6 +492,12 @@ TEST(DosText, NamePartsAndCase)
     EXPECT_EQ(dos::lower("ABC\xc3\x89"), "abc\xc3\x89");
     EXPECT_TRUE(dos::equalsNoCase("Unit1.PAS", "uNIT1.pas"));
     EXPECT_FALSE(dos::equalsNoCase("\xc3\xa9", "\xc3\x89"));
+    // A table keyed without regard to case finds every spelling, and only those.
+    const std::unordered_set<std::string_view, dos::NoCaseHash, dos::NoCaseEqual> names{"C:\\Src\\Unit1.PAS", "\xc3\xa9"};
+    EXPECT_TRUE(names.contains("c:\\SRC\\unit1.pas"));
+    EXPECT_FALSE(names.contains("C:\\Src\\Unit1.PA"));
+    EXPECT_FALSE(names.contains("\xc3\x89"));
+    EXPECT_EQ(dos::NoCaseHash{}("Unit1.PAS"), dos::NoCaseHash{}("uNIT1.pas"));
     EXPECT_TRUE(dos::hasDrive("c:"));
     EXPECT_FALSE(dos::hasDrive("1:\\"));
     EXPECT_FALSE(dos::hasDrive("\\\\server"));

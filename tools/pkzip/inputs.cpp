@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <numeric>
 #include <unordered_set>
 #include <utility>
 
@@ -45,7 +46,54 @@ bool isFolder(DIR* d, const dirent* e)
 struct Found {
     std::vector<Input> files;
     std::vector<std::pair<dev_t, ino_t>> ids;
+    std::vector<std::uint32_t> byName;   // the files in name order, once ordered
+    bool ordered = false;
 };
+
+bool before(const Input& a, const Input& b)
+{
+    return dos::compareNoCase(a.name, b.name) < 0;
+}
+
+// Puts the files' order by name beside them, on the thread that found them.
+void orderByName(Found& found)
+{
+    found.byName.resize(found.files.size());
+    std::iota(found.byName.begin(), found.byName.end(), 0u);
+    std::sort(found.byName.begin(), found.byName.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return before(found.files[a], found.files[b]); });
+    found.ordered = true;
+}
+
+// The runs of `files`, each in name order and starting where `starts` says,
+// merged into one list in name order; of names that order as one, the
+// earlier run's first.
+std::vector<Input> mergeRuns(std::vector<Input>& files, const std::vector<std::size_t>& starts)
+{
+    struct Cursor {
+        std::size_t at, end;
+    };
+    std::vector<Cursor> heap;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : files.size();
+        if (starts[k] < end) heap.push_back({starts[k], end});
+    }
+    const auto later = [&](const Cursor& a, const Cursor& b) {
+        const int c = dos::compareNoCase(files[a.at].name, files[b.at].name);
+        return c != 0 ? c > 0 : a.at > b.at;
+    };
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<Input> merged;
+    merged.reserve(files.size());
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor& c = heap.back();
+        merged.push_back(std::move(files[c.at++]));
+        if (c.at == c.end) heap.pop_back();
+        else std::push_heap(heap.begin(), heap.end(), later);
+    }
+    return merged;
+}
 
 struct Collecting {
     std::string mask;
@@ -54,6 +102,7 @@ struct Collecting {
     struct stat archive;
     std::unordered_set<std::pair<dev_t, ino_t>, FileIdHash> seen;   // a file that two patterns match is packed once
     Inputs inputs;
+    std::vector<std::size_t> runs;   // where each run of files kept in name order starts, when they were ordered
 
     // Directory `dir`'s place among the folders, for the files found there.
     std::uint32_t folder(const std::string& dir)
@@ -91,31 +140,46 @@ struct Collecting {
         return found;
     }
 
+    // The files not seen before, each file's first name in the order they
+    // were found; those ordered by name go in that order, as a run.
     void keep(Found&& found)
     {
-        for (std::size_t i = 0; i < found.files.size(); ++i)
-            if (seen.insert(found.ids[i]).second) inputs.files.push_back(std::move(found.files[i]));
+        if (!found.ordered) {
+            for (std::size_t i = 0; i < found.files.size(); ++i)
+                if (seen.insert(found.ids[i]).second) inputs.files.push_back(std::move(found.files[i]));
+            return;
+        }
+        std::vector<char> fresh(found.files.size());
+        for (std::size_t i = 0; i < found.files.size(); ++i) fresh[i] = seen.insert(found.ids[i]).second;
+        runs.push_back(inputs.files.size());
+        for (const std::uint32_t i : found.byName)
+            if (fresh[i]) inputs.files.push_back(std::move(found.files[i]));
     }
 
     // The files of `dir` and, recursively or spread, of its folders.
     void add(const std::string& dir, const std::string& name, bool spreadHere = false)
     {
         std::vector<std::string> folders;
-        keep(read(dir, folder(dir), name, recursive || spreadHere ? &folders : nullptr));
+        Found here = read(dir, folder(dir), name, recursive || spreadHere ? &folders : nullptr);
         if (!spreadHere) {
+            keep(std::move(here));
             for (const std::string& sub : folders) add(dir + sub + "/", name + sub + "/");
             return;
         }
-        // Each spread folder on a worker of its own: asking for every file's
-        // size and time is most of the work.
+        orderByName(here);
+        keep(std::move(here));
+        // Each spread folder on a worker of its own, all at once: asking for
+        // every file's size and time is most of the work, and ordering them
+        // the rest, so the folders' files are merged in name order here.
         const auto n = unsigned(std::clamp<std::size_t>(workers::usableProcessors(), 1, std::max<std::size_t>(folders.size(), 1)));
         std::vector<Found> found(folders.size());
-        workers::OrderedPool<void> pool({n, SIZE_MAX, 1, true});
+        workers::OrderedPool<void> pool({n, SIZE_MAX, 0, true});
         for (std::size_t k = 0; k < folders.size(); ++k) {
             std::string path = dir + folders[k] + "/";
             const std::uint32_t at = folder(path);
             pool.add([this, path = std::move(path), at, &name, &found, k](unsigned) {
                 found[k] = read(path, at, name, nullptr);
+                orderByName(found[k]);
             });
         }
         for (Found& f : found) {
@@ -147,8 +211,8 @@ Inputs collectInputs(const std::string& archive, const std::vector<std::string>&
     }
     // The backup list's own order, as the DOS layer folds names.
     std::vector<Input>& files = c.inputs.files;
-    std::sort(files.begin(), files.end(),
-              [](const Input& a, const Input& b) { return dos::compareNoCase(a.name, b.name) < 0; });
+    if (spread && !recursive) files = mergeRuns(files, c.runs);
+    else std::sort(files.begin(), files.end(), before);
     if (spread && !recursive)
         for (std::size_t i = 1; i < files.size(); ++i)
             if (files[i].name == files[i - 1].name)

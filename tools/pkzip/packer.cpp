@@ -224,7 +224,18 @@ ParallelPacker::ParallelPacker(const Inputs& inputs, int level)
     }
     firstJob_.push_back(jobs_.size());
     const auto n = static_cast<unsigned>(std::clamp<std::size_t>(processors, 1, jobs_.size()));
-    pool_ = std::make_unique<workers::OrderedPool<std::unique_ptr<Result>>>(workers::PoolShape{n, 4 * n + 4, 0, false});
+    // A few jobs a worker on their way, and small ones up to a couple of
+    // chunks' bytes a worker: so many small files at once that a worker
+    // that finishes one finds the next waiting instead of being woken for it.
+    least_ = 4 * std::size_t(n) + 4;
+    budget_ = (2 * std::uint64_t(n) + 2) * chunkSize;
+    // Jobs of small files are handed out a few at a time: waking a worker
+    // for each would cost the adder about as much as the job.
+    std::uint64_t bytes = 0;
+    for (const Job& job : jobs_) bytes += job.length;
+    const std::size_t perThread = bytes / std::max<std::size_t>(jobs_.size(), 1) < kSmallJob ? 4 : 0;
+    pool_ = std::make_unique<workers::OrderedPool<std::unique_ptr<Result>>>(
+        workers::PoolShape{n, kMostJobsAhead * n, perThread, false});
     workers_ = std::make_unique<Worker[]>(n + 1);
 
     // The chunked files are looked at first; no job is packed before all of
@@ -249,16 +260,16 @@ ParallelPacker::~ParallelPacker() = default;
 
 void ParallelPacker::feed()
 {
-    while (fed_ < jobs_.size()
+    while (fed_ < jobs_.size() && (fed_ - taken_ < least_ || ahead_ + jobs_[fed_].length <= budget_)
            && pool_->add([this, j = fed_](unsigned worker) { return pack(j, workers_[worker]); }))
-        ++fed_;
+        ahead_ += jobs_[fed_++].length;
 }
 
 std::unique_ptr<ParallelPacker::Result> ParallelPacker::take(std::size_t j)
 {
     if (j != taken_) throw std::logic_error("ParallelPacker::take: the jobs are taken in order");
-    ++taken_;
     std::unique_ptr<Result> r = pool_->take();
+    ahead_ -= jobs_[taken_++].length;
     feed();
     return r;
 }

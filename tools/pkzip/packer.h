@@ -40,7 +40,7 @@ private:
 
 // Reads and packs the files on a pool of workers (as many as the processors
 // this process may run on) and hands the results out in entry order, at most
-// a few per worker ahead of the one taken.
+// a few jobs, or a couple of chunks' bytes, per worker ahead of the one taken.
 //
 // A file of up to chunkSize bytes is one job: read whole, its CRC reckoned,
 // deflated whole, and stored as it is instead when its bytes are spread too
@@ -106,8 +106,15 @@ private:
     std::vector<char> stored_;            // per file, for its chunks
     std::vector<Job> jobs_;
     std::vector<std::size_t> firstJob_;
+    // Jobs on their way at most, for each worker.
+    static constexpr std::size_t kMostJobsAhead = 64;
+    // Jobs this small on average are handed to the workers in batches.
+    static constexpr std::uint64_t kSmallJob = 64 * 1024;
     std::size_t fed_ = 0;                 // jobs added to the pool
     std::size_t taken_ = 0;
+    std::uint64_t ahead_ = 0;             // the bytes of the jobs fed and not taken
+    std::size_t least_ = 0;               // jobs on their way whatever their bytes
+    std::uint64_t budget_ = 0;            // bytes on their way past those
     std::mutex spareLock_;
     std::vector<std::unique_ptr<Result>> spare_;
     std::unique_ptr<Worker[]> workers_;   // one a worker, for the state it keeps
