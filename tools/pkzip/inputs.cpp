@@ -46,8 +46,7 @@ bool isFolder(DIR* d, const dirent* e)
 struct Found {
     std::vector<Input> files;
     std::vector<std::pair<dev_t, ino_t>> ids;
-    std::vector<std::uint32_t> byName;   // the files in name order, once ordered
-    bool ordered = false;
+    std::vector<std::uint32_t> byName;   // the files in name order, once ordered (else empty)
 };
 
 bool before(const Input& a, const Input& b)
@@ -62,7 +61,6 @@ void orderByName(Found& found)
     std::iota(found.byName.begin(), found.byName.end(), 0u);
     std::sort(found.byName.begin(), found.byName.end(),
               [&](std::uint32_t a, std::uint32_t b) { return before(found.files[a], found.files[b]); });
-    found.ordered = true;
 }
 
 // The runs of `files`, each in name order and starting where `starts` says,
@@ -144,7 +142,7 @@ struct Collecting {
     // were found; those ordered by name go in that order, as a run.
     void keep(Found&& found)
     {
-        if (!found.ordered) {
+        if (found.byName.empty()) {
             for (std::size_t i = 0; i < found.files.size(); ++i)
                 if (seen.insert(found.ids[i]).second) inputs.files.push_back(std::move(found.files[i]));
             return;
